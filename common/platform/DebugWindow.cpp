@@ -1,6 +1,7 @@
 #include "DebugWindow.h"
 
 #include "Registry.h"
+#include "RuntimeDir.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,10 @@ namespace DebugWindowProtocol {
 QString ServerName() {
     const QString name = qEnvironmentVariable("VELTRA_DEBUGVIEW_NAME");
     if (!name.isEmpty()) return name;
-    return QStringLiteral("veltra-debugview-%1").arg(getuid());
+    // A name in the shared temp folder could be taken first by another local
+    // user, who would then read every statement: only a private folder will do.
+    const QString dir = PrivateRuntimeDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/veltra-debugview");
 }
 
 QByteArray Encode(const TDebugMessage& msg) {
@@ -60,9 +64,16 @@ constexpr int kStartWaitMs = 3000;
 constexpr int kConnectWaitMs = 300;
 
 bool deliver(const QByteArray& frame) {
+    const QString name = DebugWindowProtocol::ServerName();
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(DebugWindowProtocol::ServerName(), QIODevice::WriteOnly);
+    socket.connectToServer(name, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kConnectWaitMs)) return false;
+    // Statements carry pupils' data: only a viewer of our own user gets them.
+    if (!PeerIsCurrentUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     socket.write(frame);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(2000)) break;
@@ -73,9 +84,11 @@ bool deliver(const QByteArray& frame) {
 }
 
 bool viewerAnswers() {
+    const QString name = DebugWindowProtocol::ServerName();
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(DebugWindowProtocol::ServerName(), QIODevice::WriteOnly);
-    const bool ok = socket.waitForConnected(kConnectWaitMs);
+    socket.connectToServer(name, QIODevice::WriteOnly);
+    const bool ok = socket.waitForConnected(kConnectWaitMs) && PeerIsCurrentUser(socket.socketDescriptor());
     socket.abort();
     return ok;
 }
@@ -101,6 +114,7 @@ QString viewerProgram() {
 }
 
 bool startViewer() {
+    if (DebugWindowProtocol::ServerName().isEmpty()) return false;
     const QString program = viewerProgram();
     if (program.isEmpty() || !QFileInfo(program).isFile()) return false;
     qint64 pid = 0;

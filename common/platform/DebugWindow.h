@@ -21,7 +21,8 @@ struct TDebugMessage {
 
 namespace DebugWindowProtocol {
 constexpr quint32 kMagic = 0x56444247u;
-// The local-socket name of the viewer: $VELTRA_DEBUGVIEW_NAME, else one name per user.
+// The local-socket name of the viewer: $VELTRA_DEBUGVIEW_NAME, else the socket
+// "veltra-debugview" in the user's private runtime folder; empty when there is none.
 QString ServerName();
 QByteArray Encode(const TDebugMessage& msg);
 // Reads one frame inside a started transaction of the stream; false when it is

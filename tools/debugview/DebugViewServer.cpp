@@ -1,5 +1,8 @@
 #include "DebugViewServer.h"
 
+#include "RuntimeDir.h"
+
+#include <QDir>
 #include <QLocalSocket>
 
 TDebugViewServer::TDebugViewServer(QObject* parent) : QObject(parent) {
@@ -10,6 +13,13 @@ QString TDebugViewServer::ServerName() const { return DebugWindowProtocol::Serve
 
 bool TDebugViewServer::Listen(QString* errorText) {
     const QString name = ServerName();
+    if (name.isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("Das Debug-Fenster findet keinen privaten Ordner für seinen Socket "
+                                        "(XDG_RUNTIME_DIR oder %1/veltra-<Benutzernummer>).")
+                             .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        return false;
+    }
     // Only a live viewer counts; a socket file left by one that crashed is replaced.
     QLocalSocket probe;
     probe.connectToServer(name);
@@ -28,6 +38,12 @@ bool TDebugViewServer::Listen(QString* errorText) {
 
 void TDebugViewServer::acceptConnections() {
     while (QLocalSocket* socket = FServer.nextPendingConnection()) {
+        // Another local user has no business writing into this window.
+        if (!PeerIsCurrentUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
             readFrom(socket);
