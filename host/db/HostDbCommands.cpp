@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ const char* const kDemoUsage =
 void initDatabase(const QString& connectionString, TSchemaKind kind) {
     const TConnectionParams params = ParseConnectionString(connectionString);
     bool created = false;
-    if (params.Engine == TDbEngine::SQLite && !QFileInfo::exists(params.FileName)) {
+    if (params.Engine == TDbEngine::SQLite && !SafeFile::entryExists(params.FileName)) {  // a dangling link is not followed
         QFile f(params.FileName);
         if (!f.open(QIODevice::WriteOnly))
             throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(params.FileName)));
