@@ -28,8 +28,6 @@ QString HoraviaCommandUsage() {
         "                           --format html|xml|lines|dump|ical --out PFAD [OPTIONEN]\n"
         "\n"
         "  new      legt eine leere Plandatei (Version 30) an\n"
-        "  info, list und export lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
-        "\n"
         "  info     zeigt Version, Signatur, Datum, Schuldaten und Anzahl der Kürzel je Art\n"
         "  list     listet die Kürzel einer Art alphabetisch, eines je Zeile\n"
         "           ART: lehrer, klasse, raum, fach, kopplung, abteilung, raumgruppe\n"
@@ -39,6 +37,7 @@ QString HoraviaCommandUsage() {
         "           lines  eine Zeile je belegter Stunde in die Datei PFAD\n"
         "           dump   die Diagnoseausgabe aller Pläne in die Datei PFAD\n"
         "           ical   eine iCalendar-Datei je Plan in das Verzeichnis PFAD\n"
+        "  info, list und export lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
         "\n"
         "  --number N       Nummer am Ende jeder Zeile (lines, ohne: 0)\n"
         "  --ini DATEI      Einstellungsdatei (ohne: die Voreinstellungen)\n"
@@ -72,12 +71,12 @@ private:
     Dialogs* FPrevious;
 };
 
+// A wrong call: the usage follows the message, exit code 2.
+// A wrong value raises an Exception instead: the message alone, exit code 1.
 struct TUsageError {
     QString Text;
 };
 
-// A wrong call: the usage follows the message, exit code 2.
-// A wrong value raises an Exception: the message alone, exit code 1.
 struct TArgs {
     QString Job, File;
     QMap<QString, QString> Values;
@@ -136,7 +135,6 @@ TKueart kindOf(const QString& name, bool plansOnly) {
     return *it;
 }
 
-QString systemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Opens the plan file as Horavia's current file, only to read it, and reads its abbreviations.
 void openPlan(const QString& file) {
@@ -235,7 +233,9 @@ int jobExport(const TArgs& a) {
     if (a.Values.contains(QStringLiteral("--number"))) {
         bool ok = false;
         number = a.Values.value(QStringLiteral("--number")).toInt(&ok);
-        if (!ok) throw EConvertError(QStringLiteral("\"%1\" ist keine ganze Zahl: --number erwartet eine ganze Zahl.").arg(a.Values.value(QStringLiteral("--number"))));
+        if (!ok)
+            throw EConvertError(QStringLiteral("\"%1\" ist keine ganze Zahl: --number erwartet eine ganze Zahl.")
+                                    .arg(a.Values.value(QStringLiteral("--number"))));
     }
     TCalendarRange range;
     if (format == QStringLiteral("ical")) {
@@ -282,8 +282,12 @@ int jobExport(const TArgs& a) {
     if (format == QStringLiteral("html") || format == QStringLiteral("ical")) {
         const QFileInfo dir(out);
         if (dir.exists() && !dir.isDir()) throw EInOutError(QStringLiteral("Das Ausgabeverzeichnis %1 ist kein Verzeichnis.").arg(out));
-        if (!dir.exists() && !QDir().mkpath(out))
-            throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2").arg(out, systemText()));
+        errno = 0;
+        if (!dir.exists() && !QDir().mkpath(out)) {
+            const int error = errno;
+            throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
+                                  .arg(out, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unbekannter Fehler")));
+        }
         // Every name is checked before the first file is written.
         for (int i : chosen) {
             TStdPlan p;

@@ -322,6 +322,16 @@ TEST(PlanCommand, ReadingJobsReadAPlanFileTheUserMayNotWrite) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(entries(out), (QStringList{"5a.html", "5b.html"}));
     EXPECT_EQ(readFile(file), bytes);
+
+    // Writing into the read-only folder fails with the file or folder and the system's reason.
+    const QString reason = geteuid() == 0 ? systemText(EROFS) : systemText(EACCES);
+    r = veltraReadOnly(dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", dir + "/plan.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Die Datei " + dir + "/plan.txt kann nicht geschrieben werden: " + reason + "\n");
+    r = veltraReadOnly(dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", dir + "/html"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Das Verzeichnis " + dir + "/html kann nicht angelegt werden: " + reason + "\n");
+    EXPECT_EQ(entries(dir), QStringList{"plan.wpl"});
 }
 
 TEST(PlanCommand, AFullDiskIsReportedWithTheFileAndTheSystemsText) {
