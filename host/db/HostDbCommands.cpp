@@ -1,5 +1,6 @@
 #include "HostDbCommands.h"
 
+#include "Console.h"
 #include "Database.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
@@ -14,12 +15,13 @@
 
 namespace {
 
+// Texts from databases may hold control characters: shown as PrintLine shows them.
 void out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 void err(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }
 
