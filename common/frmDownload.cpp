@@ -221,7 +221,7 @@ void TfrmUpdate::btnDownloadClick() {
     QString dir = QCoreApplication::applicationDirPath();
     if (!Dialogs::instance().SelectDirectory(QStringLiteral("Zielverzeichnis"), dir)) return;
     const QString target = QDir::toNativeSeparators(QDir(dir).absoluteFilePath(name));
-    if (QFileInfo::exists(target) &&
+    if (SafeFile::entryExists(target) &&
         !ConfirmDlg(QStringLiteral("Die Datei ") + target + QStringLiteral(" existiert bereits. Soll sie überschrieben werden?")))
         return;
     if (!Download(target)) return;

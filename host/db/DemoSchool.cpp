@@ -673,7 +673,7 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
 
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {
     TDemoInstallation inst = DemoInstallationIn(dir);
-    if (!force && (QFileInfo::exists(inst.HostDb) || QFileInfo::exists(inst.InternDb)))
+    if (!force && (SafeFile::entryExists(inst.HostDb) || SafeFile::entryExists(inst.InternDb)))
         throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
                               .arg(QDir::toNativeSeparators(inst.Dir)));
     if (!QDir().mkpath(inst.GroupDir))

@@ -115,6 +115,18 @@ TEST(SqliteOnlyDemo, BuildsUnderItsOwnTemporaryNamesAndFollowsNoLink) {
     EXPECT_EQ(runCommand(RunDbCommand, {"db", "init", "--db", "Data Source=" + link}), 1);
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A dangling link in the database's place is an existing installation: replaced only with --force.
+    const QString other = QDir(tempDir()).filePath(QStringLiteral("demoVerweis"));
+    QDir().mkpath(other);
+    const QString hostDb = DemoInstallationIn(other).HostDb;
+    ASSERT_TRUE(QFile::link(outside, hostDb));
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", other, "--pupils", "60"}), 1);
+    EXPECT_TRUE(QFileInfo(hostDb).isSymLink());
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", other, "--pupils", "60", "--force"}), 0);
+    EXPECT_FALSE(QFileInfo(hostDb).isSymLink());
+    EXPECT_TRUE(QFileInfo(hostDb).isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST(SqliteOnlyDemo, SameSeedSameContentAndAPhraseFileInAnsi) {
