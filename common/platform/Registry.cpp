@@ -11,11 +11,11 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <map>
-#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
