@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "GridConversions.h"
 #include "Guards.h"
+#include "SafeFile.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -475,12 +475,10 @@ void TDataGridColumns::LoadFromStream(QIODevice& S) {
 }
 
 void TDataGridColumns::SaveToFile(const QString& Filename) const {
-    QSaveFile f(Filename);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden: %2").arg(Filename, f.errorString()));
+    SafeFile f(Filename);
+    if (!f.open(QIODevice::WriteOnly)) throw EInOutError(f.errorString());
     SaveToStream(f);
-    if (!f.commit())
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(Filename, f.errorString()));
+    if (!f.commit()) throw EInOutError(f.errorString());
 }
 
 void TDataGridColumns::LoadFromFile(const QString& Filename) {

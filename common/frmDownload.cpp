@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "SafeFile.h"
 #include "StringList.h"
 #include "SysUtils.h"
 #include "VeltraArtwork.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 
@@ -221,7 +221,7 @@ void TfrmUpdate::btnDownloadClick() {
     QString dir = QCoreApplication::applicationDirPath();
     if (!Dialogs::instance().SelectDirectory(QStringLiteral("Zielverzeichnis"), dir)) return;
     const QString target = QDir::toNativeSeparators(QDir(dir).absoluteFilePath(name));
-    if (QFileInfo::exists(target) &&
+    if (SafeFile::entryExists(target) &&
         !ConfirmDlg(QStringLiteral("Die Datei ") + target + QStringLiteral(" existiert bereits. Soll sie überschrieben werden?")))
         return;
     if (!Download(target)) return;
@@ -236,9 +236,8 @@ void TfrmUpdate::btnDownloadClick() {
 
 bool TfrmUpdate::Download(const QString& aTarget) {
     const QString source = Url + FFilename;
-    QSaveFile file(aTarget);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht erstellt werden. %2").arg(aTarget, file.errorString()));
+    SafeFile file(aTarget);
+    if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
     THttpResult r;
     {
         HourglassGuard hourglass;
@@ -268,7 +267,6 @@ bool TfrmUpdate::Download(const QString& aTarget) {
         }
         throw EInOutError(r.ErrorText);
     }
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht gespeichert werden. %2").arg(aTarget, file.errorString()));
+    if (!file.commit()) throw EInOutError(file.errorString());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "PlanCalendar.h"
+#include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
@@ -13,9 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 QString HoraviaCommandUsage() {
     return QStringLiteral(
@@ -35,11 +37,14 @@ QString HoraviaCommandUsage() {
         "           lines  eine Zeile je belegter Stunde in die Datei PFAD\n"
         "           dump   die Diagnoseausgabe aller Pläne in die Datei PFAD\n"
         "           ical   eine iCalendar-Datei je Plan in das Verzeichnis PFAD\n"
+        "  info, list und export lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
         "\n"
         "  --number N       Nummer am Ende jeder Zeile (lines, ohne: 0)\n"
         "  --ini DATEI      Einstellungsdatei (ohne: die Voreinstellungen)\n"
         "  --from DATUM     erste Woche des Kalenders (ical, JJJJ-MM-TT; ohne: diese Woche)\n"
         "  --until DATUM    letzter Tag des Kalenders (ical; ohne: 31. Juli des Schuljahres)\n"
+        "  --overwrite      vorhandene Ausgabedateien überschreiben (ohne: nichts wird\n"
+        "                   überschrieben; die Plandatei selbst wird nie überschrieben)\n"
         "  --help           diese Hilfe\n"
         "\n"
         "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
@@ -66,6 +71,8 @@ private:
     Dialogs* FPrevious;
 };
 
+// A wrong call: the usage follows the message, exit code 2.
+// A wrong value raises an Exception instead: the message alone, exit code 1.
 struct TUsageError {
     QString Text;
 };
@@ -73,7 +80,7 @@ struct TUsageError {
 struct TArgs {
     QString Job, File;
     QMap<QString, QString> Values;
-    bool All = false, Help = false;
+    bool All = false, Help = false, Overwrite = false;
 };
 
 TArgs parseArgs(int argc, char** argv) {
@@ -91,6 +98,8 @@ TArgs parseArgs(int argc, char** argv) {
             a.Help = true;
         } else if (arg == QStringLiteral("--all") && !hasValue) {
             a.All = true;
+        } else if (arg == QStringLiteral("--overwrite") && !hasValue) {
+            a.Overwrite = true;
         } else if (withValue.contains(arg)) {
             if (!hasValue) {
                 if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(arg)};
@@ -120,19 +129,42 @@ TKueart kindOf(const QString& name, bool plansOnly) {
                                               {QStringLiteral("raumgruppe"), raq}};
     const auto it = kinds.find(name.toLower());
     if (it == kinds.end() || (plansOnly && *it > rau))
-        throw TUsageError{plansOnly ? QStringLiteral("--kind muss lehrer, klasse oder raum sein.")
-                                    : QStringLiteral("Unbekannte Kürzelart \"%1\".").arg(name)};
+        throw Exception(plansOnly ? QStringLiteral("Unbekannte Planart \"%1\": --kind muss lehrer, klasse oder raum sein.").arg(name)
+                                  : QStringLiteral("Unbekannte Kürzelart \"%1\": --kind muss lehrer, klasse, raum, fach, "
+                                                   "kopplung, abteilung oder raumgruppe sein.").arg(name));
     return *it;
 }
 
-// Opens the plan file as Horavia's current file and reads its abbreviations.
+
+// Opens the plan file as Horavia's current file, only to read it, and reads its abbreviations.
 void openPlan(const QString& file) {
-    if (!QFileInfo(file).isFile()) throw EInOutError(QStringLiteral("Die Plandatei %1 gibt es nicht.").arg(file));
-    auto plan = std::make_unique<TWplFile>(file, 1);
-    plan->WriteBackOnClose = false;  // info, list and export only read
-    if (plan->Status() != 0) throw EInOutError(QStringLiteral("Die Plandatei %1 konnte nicht geöffnet werden.").arg(file));
+    const QFileInfo info(file);
+    if (!info.exists()) throw EInOutError(QStringLiteral("Die Plandatei %1 gibt es nicht.").arg(file));
+    if (info.isDir()) throw EInOutError(QStringLiteral("%1 ist ein Verzeichnis, keine Plandatei.").arg(file));
+    // A pipe or device would block or never end.
+    if (!info.isFile()) throw EInOutError(QStringLiteral("%1 ist keine gewöhnliche Datei und damit keine Plandatei.").arg(file));
+    auto plan = std::make_unique<TWplFile>(file, TWplFile::OpenForReading);
+    if (plan->Status() != 0) {
+        if (!plan->ErrorText().isEmpty())
+            throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
+        const int version = plan->FileVersion();
+        if (version >= 1 && version < FirstOpenableVersion)
+            throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
+                                  .arg(file).arg(version).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.").arg(file));
+    }
     SetCurrentPlanFile(std::move(plan));
     LoadAllKuerzel();
+}
+
+// An output file may replace an existing file only when asked to, and never the plan file.
+void checkOutputFile(const QString& out, const QString& planFile, bool overwrite) {
+    if (SafeFile::sameFile(out, planFile))
+        throw EInOutError(QStringLiteral("Die Ausgabedatei %1 ist die Plandatei %2 selbst; sie wird nicht überschrieben.").arg(out, planFile));
+    const QFileInfo info(out);
+    if (info.isDir() && !info.isSymLink()) throw EInOutError(QStringLiteral("Die Ausgabedatei %1 ist ein Verzeichnis.").arg(out));
+    if (!overwrite && SafeFile::entryExists(out))
+        throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.").arg(out));
 }
 
 // Closes the current file when the job ends, however it ends.
@@ -147,19 +179,9 @@ QList<int> catalogue(TKueart k) {
 }
 
 int jobNew(const TArgs& a) {
-    if (QFileInfo::exists(a.File)) throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits.").arg(a.File));
+    if (SafeFile::entryExists(a.File)) throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits.").arg(a.File));
     // Created beside and renamed: an interrupted run leaves no file that looks like a plan file.
-    const QString temp = a.File + QStringLiteral(".neu");
-    QFile::remove(temp);
-    int status = 0;
-    {
-        TWplFile f(temp, 2);
-        status = f.Status();
-    }
-    if (status != 0 || !QFile::rename(temp, a.File)) {
-        QFile::remove(temp);
-        throw EInOutError(QStringLiteral("Die Plandatei %1 konnte nicht erstellt werden.").arg(a.File));
-    }
+    CreatePlanFile(a.File);
     PrintLine(stdout, QStringLiteral("Plandatei %1 angelegt.").arg(a.File));
     return 0;
 }
@@ -205,23 +227,30 @@ int jobExport(const TArgs& a) {
     const QString format = a.Values.value(QStringLiteral("--format")).toLower();
     static const QStringList formats{QStringLiteral("html"), QStringLiteral("xml"), QStringLiteral("lines"),
                                      QStringLiteral("dump"), QStringLiteral("ical")};
-    if (!formats.contains(format)) throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\".").arg(format)};
+    if (!formats.contains(format))
+        throw Exception(QStringLiteral("Unbekanntes Format \"%1\": --format muss html, xml, lines, dump oder ical sein.").arg(format));
     int number = 0;
     if (a.Values.contains(QStringLiteral("--number"))) {
         bool ok = false;
         number = a.Values.value(QStringLiteral("--number")).toInt(&ok);
-        if (!ok) throw TUsageError{QStringLiteral("--number erwartet eine ganze Zahl.")};
+        if (!ok)
+            throw EConvertError(QStringLiteral("\"%1\" ist keine ganze Zahl: --number erwartet eine ganze Zahl.")
+                                    .arg(a.Values.value(QStringLiteral("--number"))));
     }
     TCalendarRange range;
     if (format == QStringLiteral("ical")) {
         for (const char* o : {"--from", "--until"}) {
             if (!a.Values.contains(QLatin1String(o))) continue;
             const QDate d = QDate::fromString(a.Values.value(QLatin1String(o)), Qt::ISODate);
-            if (!d.isValid()) throw TUsageError{QStringLiteral("%1 erwartet ein Datum JJJJ-MM-TT.").arg(QLatin1String(o))};
+            if (!d.isValid())
+                throw EConvertError(QStringLiteral("\"%1\" ist kein Datum: %2 erwartet ein Datum JJJJ-MM-TT.")
+                                        .arg(a.Values.value(QLatin1String(o)), QLatin1String(o)));
             (qstrcmp(o, "--from") == 0 ? range.From : range.Until) = d;
         }
         range = DefaultCalendarRange(range);
-        if (range.Until < range.From) throw TUsageError{QStringLiteral("--until liegt vor --from.")};
+        if (range.Until < range.From)
+            throw Exception(QStringLiteral("--until (%1) liegt vor --from (%2).")
+                                .arg(range.Until.toString(Qt::ISODate), range.From.toString(Qt::ISODate)));
     }
     const QString out = a.Values.value(QStringLiteral("--out"));
 
@@ -251,7 +280,20 @@ int jobExport(const TArgs& a) {
     };
 
     if (format == QStringLiteral("html") || format == QStringLiteral("ical")) {
-        if (!QDir().mkpath(out)) throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(out));
+        const QFileInfo dir(out);
+        if (dir.exists() && !dir.isDir()) throw EInOutError(QStringLiteral("Das Ausgabeverzeichnis %1 ist kein Verzeichnis.").arg(out));
+        errno = 0;
+        if (!dir.exists() && !QDir().mkpath(out)) {
+            const int error = errno;
+            throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
+                                  .arg(out, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unbekannter Fehler")));
+        }
+        // Every name is checked before the first file is written.
+        for (int i : chosen) {
+            TStdPlan p;
+            p.Kuerzel = int16_t(i);
+            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Overwrite);
+        }
         for (int i : chosen) {
             TStdPlan p = load(i);
             if (format == QStringLiteral("html")) p.ExportToHTML(out);
@@ -260,6 +302,7 @@ int jobExport(const TArgs& a) {
         return 0;
     }
     // One file: it appears under its name only once every plan is in it.
+    checkOutputFile(out, a.File, a.Overwrite);
     TTextFile text(out);
     for (int i : chosen) {
         TStdPlan p = load(i);

@@ -2,13 +2,13 @@
 
 #include "Exceptions.h"
 #include "KvUtils.h"
+#include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlanUtils.h"
 #include "uPlandatei.h"
 #include "uStdPlan.h"
 
-#include <QSaveFile>
 #include <QTimeZone>
 #include <cmath>
 
@@ -148,11 +148,14 @@ QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
     return out;
 }
 
-void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
+QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory) {
     QString dir = aDirectory;
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    QSaveFile f(dir + PlanFileName(aPlan.KuerzelStr()) + QStringLiteral(".ics"));
+    return dir + PlanFileName(aPlan.KuerzelStr()) + QStringLiteral(".ics");
+}
+
+void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
+    SafeFile f(CalendarFileName(aPlan, aDirectory));
     const QByteArray text = PlanCalendarText(aPlan, aRange);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(f.fileName()));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) throw EInOutError(f.errorString());
 }

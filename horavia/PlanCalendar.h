@@ -17,5 +17,7 @@ TCalendarRange DefaultCalendarRange(TCalendarRange r, QDate today = QDate::curre
 
 // The calendar text of a plan of the current plan file (both variants are read).
 QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange);
-// Writes it as <directory>/<abbreviation>.ics, beside and renamed.
+// <directory>/<abbreviation>.ics
+QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory);
+// Writes it under CalendarFileName, beside and renamed.
 void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory);

@@ -2,20 +2,31 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 EPlanIOError::EPlanIOError(int code)
-    : EInOutError(QStringLiteral("E/A-Fehler %1").arg(code)), FErrorCode(code) {}
+    : EInOutError(QStringLiteral("E/A-Fehler %1 (%2)").arg(code).arg(PlanIOErrorText(code))), FErrorCode(code) {}
+
+QString PlanIOErrorText(int code) {
+    switch (code) {
+    case 100: return QStringLiteral("Die Datei endet vorzeitig.");
+    case 101: return QStringLiteral("Die Datei wurde nicht vollständig geschrieben.");
+    case 103: return QStringLiteral("Die Datei ist nicht geöffnet.");
+    case 131: return QStringLiteral("Die Position liegt vor dem Anfang der Datei.");
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
 
 PlanFileIO::~PlanFileIO() { close(); }
 
-int PlanFileIO::open(const QString& fileName, bool create) {
+int PlanFileIO::open(const QString& fileName, Access access) {
     close();
     const QByteArray name = QFile::encodeName(fileName);
-    int flags = O_RDWR | O_CLOEXEC;
-    if (create) flags |= O_CREAT | O_TRUNC;
+    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    if (access == Access::Create) flags |= O_CREAT | O_TRUNC;
     FFd = ::open(name.constData(), flags, 0666);
     return FFd < 0 ? (errno ? errno : EIO) : 0;
 }

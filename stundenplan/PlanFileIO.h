@@ -17,6 +17,9 @@ private:
     int FErrorCode;
 };
 
+// The text for such a code: the system's text, or what 100, 101 and 103 mean.
+QString PlanIOErrorText(int code);
+
 class PlanFileIO {
 public:
     PlanFileIO() = default;
@@ -24,8 +27,9 @@ public:
     PlanFileIO(const PlanFileIO&) = delete;
     PlanFileIO& operator=(const PlanFileIO&) = delete;
 
-    // Opens for reading and writing; create truncates. Returns 0 or the error code.
-    int open(const QString& fileName, bool create);
+    enum class Access { Read, ReadWrite, Create };
+    // Create makes the file or empties it. Returns 0 or the system's error number.
+    int open(const QString& fileName, Access access);
     void close();
     bool isOpen() const { return FFd >= 0; }
     qint64 size() const;

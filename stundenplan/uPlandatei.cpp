@@ -4,12 +4,13 @@
 #include "KvUtils.h"
 #include "Oldtype.h"
 #include "PlanFileIO.h"
+#include "SafeFile.h"
 #include "Wpdb.h"
 #include "uPlanUtils.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 using namespace PlanUtils;
@@ -113,6 +114,18 @@ void SetCurrentPlanFile(std::unique_ptr<TWplFile> file) {
     // The previous file is closed (and written back) before the new one takes its place.
     currentPlanFileSlot().reset();
     currentPlanFileSlot() = std::move(file);
+}
+
+void CreatePlanFile(const QString& aFileName, const std::function<void(TWplFile&)>& aFill) {
+    const QString failed = QStringLiteral("Die Plandatei %1 konnte nicht erstellt werden: %2");
+    SafeFile target(aFileName);
+    if (!target.open(QIODevice::WriteOnly)) throw EInOutError(failed.arg(aFileName, target.systemErrorText()));
+    {
+        TWplFile f(target.tempFileName(), TWplFile::CreateNew);
+        if (f.Status() != 0) throw EInOutError(failed.arg(aFileName, f.ErrorText()));
+        if (aFill) aFill(f);
+    }
+    if (!target.commit()) throw EInOutError(failed.arg(aFileName, target.systemErrorText()));
 }
 
 // ---------------------------------------------------------------- tKueStr
@@ -370,24 +383,31 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
     FModified = false;
     FStatus = 0;
     FSchulDaten.Init();
-    if (Mode == 2) {
+    // The creator of the file reports a failure, with ErrorText().
+    if (Mode == CreateNew) {
         FIsCreated = false;
-        const int e = Ffile->open(Filename, true);
+        const int e = Ffile->open(Filename, PlanFileIO::Access::Create);
         if (e != 0) {
-            ErrorDlg(QStringLiteral("Die Plandatei konnte nicht erstellt werden"));
             FStatus = int16_t(e);
+            FErrorText = PlanIOErrorText(e);
         } else {
             try {
                 CreatePlan();
             } catch (const EPlanIOError& x) {
-                ErrorDlg(QStringLiteral("Die Plandatei konnte nicht erstellt werden"));
                 FStatus = int16_t(x.ErrorCode());
+                FErrorText = PlanIOErrorText(x.ErrorCode());
             }
         }
     } else {
-        const int e = Ffile->open(Filename, false);
-        if (e != 0) FStatus = int16_t(e);
-        else FIsCreated = true;
+        FReadOnly = Mode == OpenForReading;
+        if (FReadOnly) WriteBackOnClose = false;
+        const int e = Ffile->open(Filename, FReadOnly ? PlanFileIO::Access::Read : PlanFileIO::Access::ReadWrite);
+        if (e != 0) {
+            FStatus = int16_t(e);
+            FErrorText = PlanIOErrorText(e);
+        } else {
+            FIsCreated = true;
+        }
     }
     if (FStatus != 0) {
         Ffile->close();
@@ -453,29 +473,31 @@ void TWplFile::writeBack() {
             if (onDisk != p.bytes) { same = false; break; }
         }
         if (same) return;
-        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError(5);
-        QSaveFile out(FDataFileName);
-        if (!out.open(QIODevice::WriteOnly)) throw EPlanIOError(5);
+        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError(EACCES);
+        SafeFile out(FDataFileName);
+        if (!out.open(QIODevice::WriteOnly)) throw EInOutError(out.systemErrorText());
         QByteArray chunk(1 << 20, Qt::Uninitialized);
         Ffile->seek(0);
         for (qint64 done = 0; done < size;) {
             const qint64 n = std::min<qint64>(chunk.size(), size - done);
             Ffile->read(chunk.data(), n);
-            if (out.write(chunk.constData(), n) != n) throw EPlanIOError(101);
+            if (out.write(chunk.constData(), n) != n) throw EInOutError(out.systemErrorText());
             done += n;
         }
         for (const Patch& p : patches) {
-            if (!out.seek(p.pos) || out.write(p.bytes) != p.bytes.size()) throw EPlanIOError(101);
+            if (!out.seek(p.pos) || out.write(p.bytes) != p.bytes.size()) throw EInOutError(out.systemErrorText());
         }
-        if (!out.commit()) throw EPlanIOError(101);
-    } catch (const EInOutError&) {
-        ErrorDlg(kIOError);
+        if (!out.commit()) throw EInOutError(out.systemErrorText());
+    } catch (const EPlanIOError& x) {
+        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, PlanIOErrorText(x.ErrorCode())));
+    } catch (const EInOutError& x) {
+        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Message()));
     }
 }
 
 void TWplFile::reopen() {
     Ffile->close();
-    const int e = Ffile->open(FDataFileName, false);
+    const int e = Ffile->open(FDataFileName, FReadOnly ? PlanFileIO::Access::Read : PlanFileIO::Access::ReadWrite);
     if (e != 0) FStatus = int16_t(e);
 }
 

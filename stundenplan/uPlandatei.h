@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Abbreviation kinds; only the first seven are stored in plan files.
@@ -159,7 +160,10 @@ private:
 
 class TWplFile {
 public:
-    // Mode 1 opens an existing file, Mode 2 creates a new one.
+    // Modes: open an existing file to change it, create a new one (an existing
+    // file of that name is emptied), open an existing file only to read it
+    // (it is never written, so a file the user may only read opens too).
+    static constexpr uint16_t OpenForWriting = 1, CreateNew = 2, OpenForReading = 3;
     TWplFile(const QString& Filename, uint16_t Mode);
     // Writes header, school data and string lists back and closes.
     ~TWplFile();
@@ -168,6 +172,7 @@ public:
 
     // False for jobs that only read: closing then leaves the file exactly as it was
     // (opening counts the week on, which would otherwise be written back).
+    // OpenForReading sets it false.
     bool WriteBackOnClose = true;
 
     const TWplHeader& Header() const { return FHeader; }
@@ -175,6 +180,8 @@ public:
     QString FileDate() const { return GetFileDate(); }
     QString CreateTime() const { return GetCreateTime(); }
     int16_t Status() const { return FStatus; }
+    // The system's text for a file that could not be opened or created (Status() set), else empty.
+    const QString& ErrorText() const { return FErrorText; }
     const QString& DataFilename() const { return FDataFileName; }
     const TWplOptions& Options() const { return FOptions; }
     TFileStringList& Kursarten() { return FKursarten; }
@@ -230,6 +237,8 @@ private:
     TWplHeader FHeader;
     std::unique_ptr<PlanFileIO> Ffile;
     int16_t FStatus = 0;
+    QString FErrorText;
+    bool FReadOnly = false;
     int16_t FTyp = 0;
     QString FDataFileName;
     int32_t FLastTime = 0;
@@ -244,6 +253,11 @@ private:
     bool FSchulDatenOwned = false;
     bool FListsOwned = false;
 };
+
+// Creates a new plan file: under a unique name beside aFileName (no file that is
+// there is touched), filled by aFill, then renamed onto aFileName. Raises
+// EInOutError with the reason; a failure leaves nothing behind.
+void CreatePlanFile(const QString& aFileName, const std::function<void(TWplFile&)>& aFill = {});
 
 // The plan file Horavia has open; replacing it frees the previous one.
 TWplFile* CurrentPlanFile();

@@ -9,7 +9,6 @@
 #include "uPlandatei.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <algorithm>
 #include <functional>
 
@@ -423,6 +422,14 @@ QString xmlLesson(TKueart k) {
     }
 }
 
+// Texts from the plan file and the settings enter the pages as text, never as markup.
+QString html(const QString& s) { return s.toHtmlEscaped(); }
+// An XML attribute value in single quotes.
+QString xmlAttribute(const QString& s) {
+    return QLatin1Char('\'') + s.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;")) + QLatin1Char('\'');
+}
+QString xmlKuerzel(int i) { return xmlAttribute(IsFreeKuerzel(i) ? QString() : KuerzelName(i)); }
+
 QString indent(int level) { return 2 * level >= 2 ? QString(2 * level, QLatin1Char(' ')) : QStringLiteral(" "); }
 
 // "%2.2d": at least two digits, a minus sign in front.
@@ -461,13 +468,13 @@ void TStdPlan::ExportToHTML(const QString& aDirectory) {
     f.WriteLn(QStringLiteral("<head>"));
     f.WriteLn(QStringLiteral("<title>VelTRAPlan - Stundenplan für Windows</title>"));
     f.WriteLn(QStringLiteral("</head>"));
-    f.WriteLn(QStringLiteral("<body bgcolor=\"#") + o.optBGFarbe + QStringLiteral("\">"));
-    f.WriteLn(QStringLiteral("<h1>") + heading(PlanTyp()) + KuerzelStr() + QStringLiteral("</h1>"));
+    f.WriteLn(QStringLiteral("<body bgcolor=\"#") + html(o.optBGFarbe) + QStringLiteral("\">"));
+    f.WriteLn(QStringLiteral("<h1>") + heading(PlanTyp()) + html(KuerzelStr()) + QStringLiteral("</h1>"));
     f.WriteLn(table);
     f.WriteLn(QStringLiteral("<thead>"));
     f.WriteLn(QStringLiteral("<td bgcolor=silver> * </td>"));
     for (int d = 1; d <= daysPerWeek(); ++d)
-        f.WriteLn(QStringLiteral("<td  width=\"150\" bgcolor=\"silver\"> ") + dayName(d) + QStringLiteral(" </td>"));
+        f.WriteLn(QStringLiteral("<td  width=\"150\" bgcolor=\"silver\"> ") + html(dayName(d)) + QStringLiteral(" </td>"));
     f.WriteLn(QStringLiteral("</thead>"));
     for (int p = 1; p <= periodsPerDay(); ++p) {
         f.WriteLn(QStringLiteral("<tr>"));
@@ -478,7 +485,7 @@ void TStdPlan::ExportToHTML(const QString& aDirectory) {
                                  : IsCouplingCell(c) ? QStringLiteral("bgcolor=yellow")
                                                      : QString();
             f.WriteLn(QStringLiteral("<td %1> %2 %3 %4 </td>")
-                          .arg(attr, storedName(c.partner[0]), storedName(c.partner[1]), storedName(c.partner[2])));
+                          .arg(attr, html(storedName(c.partner[0])), html(storedName(c.partner[1])), html(storedName(c.partner[2]))));
         }
         f.WriteLn(QStringLiteral("</tr>"));
     }
@@ -494,7 +501,7 @@ void TStdPlan::ExportToXML(TTextFile& F, int L) {
     const TKueart kind = PlanTyp();
     const QString element = xmlElement(kind);
     const QString lesson = xmlLesson(kind);
-    F.WriteLn(indent(L) + QLatin1Char('<') + element + QStringLiteral(" Kuerzel=") + QuotedKuerzelName(Kuerzel) + QLatin1Char('>'));
+    F.WriteLn(indent(L) + QLatin1Char('<') + element + QStringLiteral(" Kuerzel=") + xmlKuerzel(Kuerzel) + QLatin1Char('>'));
     const int owner = Kuerzel;
     for (int i = 1; i <= 2; ++i) {
         CurrentVariant = i;
@@ -505,15 +512,14 @@ void TStdPlan::ExportToXML(TTextFile& F, int L) {
         if (count <= 0) continue;
         F.WriteLn(indent(L + 1) + QStringLiteral("<PLAN Variante='%1'>").arg(i));
         for (int d = 1; d <= daysPerWeek(); ++d) {
-            F.WriteLn(indent(L + 2) + QStringLiteral("<TAG Tag='") + dayName(d) + QStringLiteral("'>"));
+            F.WriteLn(indent(L + 2) + QStringLiteral("<TAG Tag=") + xmlAttribute(dayName(d)) + QStringLiteral(">"));
             for (int p = 1; p <= periodsPerDay(); ++p) {
                 const TPlanCell& c = cell(p, d);
                 const QString nr = twoDigits(VeltraplanOptions().ErsteStd + p - 1);
                 if (c.blocked)
                     F.WriteLn(indent(L + 3) + lesson.arg(nr, QStringLiteral("'Gesperrt'"), QStringLiteral("''"), QStringLiteral("''")));
                 else
-                    F.WriteLn(indent(L + 3) + lesson.arg(nr, QuotedKuerzelName(c.partner[0]), QuotedKuerzelName(c.partner[1]),
-                                                         QuotedKuerzelName(c.partner[2])));
+                    F.WriteLn(indent(L + 3) + lesson.arg(nr, xmlKuerzel(c.partner[0]), xmlKuerzel(c.partner[1]), xmlKuerzel(c.partner[2])));
             }
             F.WriteLn(indent(L + 2) + QStringLiteral("</TAG>"));
         }

@@ -4,6 +4,7 @@
 #include "EQ10Export.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "SafeFile.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -83,7 +84,7 @@ int runExport(const TExportOptions& opts, std::FILE* out, std::FILE* err) {
         return 1;
     }
     const QString fileName = ExportFileName(dir);
-    if (QFileInfo::exists(fileName) && !opts.Overwrite) {
+    if (SafeFile::entryExists(fileName) && !opts.Overwrite) {
         PrintLine(err, OverwriteQuestionText(fileName));
         PrintLine(err, QStringLiteral("Die Datei wurde nicht verändert; --overwrite überschreibt sie."));
         return 1;

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Guards.h"
 #include "KvUtils.h"
+#include "SafeFile.h"
 #include "VersionInfo.h"
 #include "frmInfo.h"
 
@@ -152,7 +153,7 @@ void TfrmEQ10::btnOkClick() {
             return;
         }
         const QString fileName = ExportFileName(dir);
-        if (QFileInfo::exists(fileName) && !ConfirmDlg(OverwriteQuestionText(fileName))) {
+        if (SafeFile::entryExists(fileName) && !ConfirmDlg(OverwriteQuestionText(fileName))) {
             JvDirectoryEdit1->setFocus();
             return;
         }

@@ -2,10 +2,10 @@
 
 #include "Codec1252.h"
 #include "Exceptions.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 // Text reaches SimpleIni as UTF-8 already; it needs no converter of its own.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -143,7 +143,7 @@ void IniFile::SetText(const QString& text) {
 
 void IniFile::UpdateFile() const {
     if (FFileName.isEmpty()) return;
-    QSaveFile out(FFileName);
+    SafeFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(Codec1252::encode(Text())) < 0 || !out.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, out.errorString()));
+        throw EInOutError(out.errorString());
 }

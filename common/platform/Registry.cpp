@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "Exceptions.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -127,11 +130,10 @@ public:
         doc[rootName(HKEY_LOCAL_MACHINE)] = toJson(FMachine);
         const QString file = TRegistry::StoreFileName();
         QDir().mkpath(QFileInfo(file).absolutePath());
-        QSaveFile out(file);
+        SafeFile out(file);
         if (!out.open(QIODevice::WriteOnly) ||
             out.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
-            throw ERegistryException(QStringLiteral("Die Registrierung %1 kann nicht geschrieben werden: %2")
-                                         .arg(file, out.errorString()));
+            throw ERegistryException(QStringLiteral("Die Registrierung kann nicht gespeichert werden. %1").arg(out.errorString()));
         FStamp = stamp(file);
         FFile = file;
     }
@@ -141,6 +143,22 @@ private:
         qint64 sec = -1, nsec = -1, size = -1, ino = -1;
         bool operator==(const Stamp&) const = default;
     };
+
+    // The rename never replaces an existing entry, so an earlier rescued copy is
+    // not lost (not even to another process doing the same at that moment).
+    static void keepDamaged(const QString& file) {
+        const QByteArray from = QFile::encodeName(file);
+        for (int n = 0; n < 10000; ++n) {
+            const QString to = file + QStringLiteral(".defekt") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+            const QByteArray target = QFile::encodeName(to);
+            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return;
+            if (errno == EINVAL && !SafeFile::entryExists(to)) {  // a file system without RENAME_NOREPLACE
+                ::rename(from.constData(), target.constData());
+                return;
+            }
+            if (errno != EEXIST) return;
+        }
+    }
 
     static Stamp stamp(const QString& file) {
         struct stat st {};
@@ -161,10 +179,10 @@ private:
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-            // Never overwrite a store we cannot read: keep it beside for inspection.
+            // Never overwrite a store we cannot read: keep it beside for inspection,
+            // each damaged copy under its own name (.defekt, .defekt.1, .defekt.2, ...).
             in.close();
-            QFile::remove(file + QStringLiteral(".defekt"));
-            QFile::rename(file, file + QStringLiteral(".defekt"));
+            keepDamaged(file);
             FStamp = stamp(file);
             return;
         }

@@ -2,9 +2,9 @@
 
 #include "Codec1252.h"
 #include "Exceptions.h"
+#include "SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 const QString& TStringList::Strings(int i) const {
@@ -222,9 +222,8 @@ void TStringList::LoadFromFile(const QString& fileName) {
 }
 
 void TStringList::SaveToFile(const QString& fileName) const {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToBytes()) < 0 || !f.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+    SafeFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToBytes()) < 0 || !f.commit()) throw EInOutError(f.errorString());
 }
 
 // Text is encoded into one reused buffer and handed to the file in large
@@ -234,7 +233,7 @@ constexpr qsizetype kTextFileBlock = 64 * 1024;
 }
 
 struct TTextFile::Impl {
-    QSaveFile file;
+    SafeFile file;
     QByteArray buffer;
     explicit Impl(const QString& name) : file(name) { buffer.reserve(kTextFileBlock + 1024); }
     bool flush() {
@@ -249,7 +248,7 @@ TTextFile::TTextFile(const QString& fileName) : d(new Impl(fileName)), FFileName
     if (!d->file.open(QIODevice::WriteOnly)) {
         const QString err = d->file.errorString();
         delete d;
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(fileName, err));
+        throw EInOutError(err);
     }
 }
 
@@ -262,7 +261,7 @@ void TTextFile::Write(QStringView text) {
     if (!d) throw EInOutError(QStringLiteral("Die Datei %1 ist nicht geöffnet").arg(FFileName));
     Codec1252::encodeAppend(text, d->buffer);
     if (d->buffer.size() >= kTextFileBlock && !d->flush())
-        throw EInOutError(QStringLiteral("Fehler beim Schreiben in %1: %2").arg(FFileName, d->file.errorString()));
+        throw EInOutError(d->file.errorString());
 }
 
 void TTextFile::WriteLn(QStringView text) {
@@ -272,11 +271,9 @@ void TTextFile::WriteLn(QStringView text) {
 
 void TTextFile::CloseFile() {
     if (!d) return;
-    const bool flushed = d->flush();
-    const bool ok = flushed && d->file.commit();
-    if (!flushed) d->file.cancelWriting();
+    const bool ok = d->flush() && d->file.commit();
     const QString err = d->file.errorString();
-    delete d;
+    delete d;  // an uncommitted file is removed with it
     d = nullptr;
-    if (!ok) throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, err));
+    if (!ok) throw EInOutError(err);
 }

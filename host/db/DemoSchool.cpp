@@ -2,6 +2,7 @@
 
 #include "Codec1252.h"
 #include "HostSchema.h"
+#include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -525,28 +525,19 @@ bool DemoInstallationExists(const QString& dir) { return QFileInfo(DemoInstallat
 
 namespace {
 
-// Builds a database beside its final name and renames it into place.
+// Builds a database under a unique name beside its final name and renames it
+// into place; a failure leaves nothing behind.
 template <typename Fill>
 void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
-    const QString temp = path + QStringLiteral(".neu");
-    QFile::remove(temp);
+    SafeFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
     {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(temp)));
-    }
-    try {
-        TADOConnection conn(QStringLiteral("Data Source=") + temp);
+        TADOConnection conn(QStringLiteral("Data Source=") + file.tempFileName());
         CreateSchema(conn, kind);
         fill(conn);
         conn.Close();
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
     }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path))
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
+    if (!file.commit()) throw EInOutError(file.errorString());
 }
 
 }  // namespace
@@ -617,83 +608,72 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
         }
     }
 
-    // The plan file is built beside and renamed.
-    const QString temp = path + QStringLiteral(".neu");
-    QFile::remove(temp);
+    // The plan file is built under a unique name beside and renamed.
     TVeltraplanOptions& o = VeltraplanOptions();
     const int16_t savedDays = o.TageProWoche, savedPeriods = o.StundenProTag;
     o.TageProWoche = days;
     o.StundenProTag = periods;
-    int status = 0;
-    {
-        TWplFile f(temp, 2);
-        status = f.Status();
-        if (status == 0) {
-            TSchulDaten sd;
-            sd.Init();
-            sd.Schulnummer = DemoSchulnr;
-            sd.Jahr = DemoSchuljahr;
-            sd.Abschnitt = DemoAbschnitt;
-            sd.AnzAbschnitte = 2;
-            sd.SchulBez1 = QStringLiteral("Gesamtschule am Lindenhof");
-            sd.Strasse = QStringLiteral("Lindenhofweg 12");
-            sd.Plz = QStringLiteral("12345");
-            sd.Ort = QStringLiteral("Musterstadt");
-            sd.Schulform = QStringLiteral("GE");
-            f.SetSchuldaten(sd);
-            const QString savedComment = o.kommentar, savedForm = o.Schulform;
-            o.kommentar = QStringLiteral("Stundenplan %1/%2").arg(DemoSchuljahr).arg((DemoSchuljahr + 1) % 100, 2, 10, QLatin1Char('0'));
-            o.Schulform = QStringLiteral("GE");
-            f.WriteOptions();
-            o.kommentar = savedComment;
-            o.Schulform = savedForm;
-            auto names = [&f](TKueart k, const QStringList& list) {
-                for (int i = 0; i < list.size() && i < KueRecords(k) - 2; ++i) f.WriteKuerzel(k, int16_t(i + 1), tKueStr::fromString(list[i]));
-            };
-            QStringList teachers;
-            for (const char* t : kTeachers) teachers << QString::fromLatin1(t);
-            names(leh, teachers);
-            names(kla, classes);
-            names(rau, rooms);
-            names(fac, subjects);
-            const int16_t le = KueFirst[leh], kl = KueFirst[kla], ra = KueFirst[rau], fa = KueFirst[fac];
-            std::vector<TStdPlan> lp(std::size(kTeachers)), kp(size_t(classes.size())), rp(size_t(rooms.size()));
-            for (size_t t = 0; t < lp.size(); ++t) { lp[t].Kuerzel = int16_t(le + 1 + int(t)); lp[t].Init(); }
-            for (size_t c = 0; c < kp.size(); ++c) { kp[c].Kuerzel = int16_t(kl + 1 + int(c)); kp[c].Init(); }
-            for (size_t r = 0; r < rp.size(); ++r) { rp[r].Kuerzel = int16_t(ra + 1 + int(r)); rp[r].Init(); }
-            for (size_t c = 0; c < kp.size(); ++c)
-                for (int d = 0; d < days; ++d)
-                    for (int p = 0; p < periods; ++p) {
-                        const Lesson& l = plan[c][size_t(d)][size_t(p)];
-                        if (l.teacher < 0) continue;
-                        const int16_t t = int16_t(le + 1 + l.teacher), k = int16_t(kl + 1 + int(c)),
-                                      sub = int16_t(fa + 1 + l.subject), r = int16_t(ra + 1 + l.room);
-                        kp[c].cell(p + 1, d + 1).partner = {t, sub, r, le};
-                        lp[size_t(l.teacher)].cell(p + 1, d + 1).partner = {k, sub, r, le};
-                        rp[size_t(l.room)].cell(p + 1, d + 1).partner = {t, k, sub, le};
-                    }
-            for (auto* list : {&lp, &kp, &rp})
-                for (TStdPlan& pl : *list) {
-                    pl.LastMod = 0;
-                    const TKueart k = pl.PlanTyp();
-                    f.PutPlanVar(k, pl.Kuerzel - KueFirst[k], pl, 1);
+    struct TRestore {
+        TVeltraplanOptions& o;
+        int16_t days, periods;
+        ~TRestore() { o.TageProWoche = days; o.StundenProTag = periods; }
+    } restore{o, savedDays, savedPeriods};
+    CreatePlanFile(path, [&](TWplFile& f) {
+        TSchulDaten sd;
+        sd.Init();
+        sd.Schulnummer = DemoSchulnr;
+        sd.Jahr = DemoSchuljahr;
+        sd.Abschnitt = DemoAbschnitt;
+        sd.AnzAbschnitte = 2;
+        sd.SchulBez1 = QStringLiteral("Gesamtschule am Lindenhof");
+        sd.Strasse = QStringLiteral("Lindenhofweg 12");
+        sd.Plz = QStringLiteral("12345");
+        sd.Ort = QStringLiteral("Musterstadt");
+        sd.Schulform = QStringLiteral("GE");
+        f.SetSchuldaten(sd);
+        const QString savedComment = o.kommentar, savedForm = o.Schulform;
+        o.kommentar = QStringLiteral("Stundenplan %1/%2").arg(DemoSchuljahr).arg((DemoSchuljahr + 1) % 100, 2, 10, QLatin1Char('0'));
+        o.Schulform = QStringLiteral("GE");
+        f.WriteOptions();
+        o.kommentar = savedComment;
+        o.Schulform = savedForm;
+        auto names = [&f](TKueart k, const QStringList& list) {
+            for (int i = 0; i < list.size() && i < KueRecords(k) - 2; ++i) f.WriteKuerzel(k, int16_t(i + 1), tKueStr::fromString(list[i]));
+        };
+        QStringList teachers;
+        for (const char* t : kTeachers) teachers << QString::fromLatin1(t);
+        names(leh, teachers);
+        names(kla, classes);
+        names(rau, rooms);
+        names(fac, subjects);
+        const int16_t le = KueFirst[leh], kl = KueFirst[kla], ra = KueFirst[rau], fa = KueFirst[fac];
+        std::vector<TStdPlan> lp(std::size(kTeachers)), kp(size_t(classes.size())), rp(size_t(rooms.size()));
+        for (size_t t = 0; t < lp.size(); ++t) { lp[t].Kuerzel = int16_t(le + 1 + int(t)); lp[t].Init(); }
+        for (size_t c = 0; c < kp.size(); ++c) { kp[c].Kuerzel = int16_t(kl + 1 + int(c)); kp[c].Init(); }
+        for (size_t r = 0; r < rp.size(); ++r) { rp[r].Kuerzel = int16_t(ra + 1 + int(r)); rp[r].Init(); }
+        for (size_t c = 0; c < kp.size(); ++c)
+            for (int d = 0; d < days; ++d)
+                for (int p = 0; p < periods; ++p) {
+                    const Lesson& l = plan[c][size_t(d)][size_t(p)];
+                    if (l.teacher < 0) continue;
+                    const int16_t t = int16_t(le + 1 + l.teacher), k = int16_t(kl + 1 + int(c)),
+                                  sub = int16_t(fa + 1 + l.subject), r = int16_t(ra + 1 + l.room);
+                    kp[c].cell(p + 1, d + 1).partner = {t, sub, r, le};
+                    lp[size_t(l.teacher)].cell(p + 1, d + 1).partner = {k, sub, r, le};
+                    rp[size_t(l.room)].cell(p + 1, d + 1).partner = {t, k, sub, le};
                 }
-        }
-    }
-    o.TageProWoche = savedDays;
-    o.StundenProTag = savedPeriods;
-    if (status != 0) {
-        QFile::remove(temp);
-        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path))
-        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
+        for (auto* list : {&lp, &kp, &rp})
+            for (TStdPlan& pl : *list) {
+                pl.LastMod = 0;
+                const TKueart k = pl.PlanTyp();
+                f.PutPlanVar(k, pl.Kuerzel - KueFirst[k], pl, 1);
+            }
+    });
 }
 
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {
     TDemoInstallation inst = DemoInstallationIn(dir);
-    if (!force && (QFileInfo::exists(inst.HostDb) || QFileInfo::exists(inst.InternDb)))
+    if (!force && (SafeFile::entryExists(inst.HostDb) || SafeFile::entryExists(inst.InternDb)))
         throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
                               .arg(QDir::toNativeSeparators(inst.Dir)));
     if (!QDir().mkpath(inst.GroupDir))
@@ -701,12 +681,10 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
     buildDatabase(inst.HostDb, TSchemaKind::Host, [&](TADOConnection& c) { inst.Summary = FillDemoSchool(c, options); });
     buildDatabase(inst.InternDb, TSchemaKind::Intern, [&](TADOConnection& c) { FillDemoIntern(c); });
     // The phrase file is an "ANSI" file with CR LF line ends.
-    QSaveFile file(QDir(inst.GroupDir).filePath(QStringLiteral("floskeln.txt")));
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file.fileName())));
-    file.write(Codec1252::encode(DemoPhrases().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file.fileName())));
+    SafeFile file(QDir(inst.GroupDir).filePath(QStringLiteral("floskeln.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(Codec1252::encode(DemoPhrases().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
+        !file.commit())
+        throw EInOutError(file.errorString());
     WriteDemoPlan(inst.PlanFile, inst.Summary.Classes, options.Seed);
     return inst;
 }

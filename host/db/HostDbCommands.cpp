@@ -1,8 +1,10 @@
 #include "HostDbCommands.h"
 
+#include "Console.h"
 #include "Database.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,13 @@
 
 namespace {
 
+// Texts from databases may hold control characters: shown as PrintLine shows them.
 void out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 void err(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -56,7 +59,7 @@ const char* const kDemoUsage =
 void initDatabase(const QString& connectionString, TSchemaKind kind) {
     const TConnectionParams params = ParseConnectionString(connectionString);
     bool created = false;
-    if (params.Engine == TDbEngine::SQLite && !QFileInfo::exists(params.FileName)) {
+    if (params.Engine == TDbEngine::SQLite && !SafeFile::entryExists(params.FileName)) {  // a dangling link is not followed
         QFile f(params.FileName);
         if (!f.open(QIODevice::WriteOnly))
             throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(params.FileName)));

@@ -6,9 +6,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace testing_support;
 using namespace planwriter;
@@ -80,7 +86,7 @@ TEST(PlanCommand, NewInfoAndListOnFreshAndBrokenFiles) {
     r = veltra({"plan", "info", dir + "/fehlt.wpl"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("gibt es nicht")) << r.err.toStdString();
-    EXPECT_EQ(veltra({"plan", "list", file, "--kind", "schueler"}).code, 2);
+    EXPECT_EQ(veltra({"plan", "list", file, "--kind", "schueler"}).code, 1);  // a wrong value
     EXPECT_EQ(veltra({"plan", "list", file}).code, 2);
     r = veltra({"plan", "--help"});
     EXPECT_EQ(r.code, 0);
@@ -136,9 +142,9 @@ TEST(PlanCommand, ListAndExportTheChosenPlans) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QString::fromUtf8("Das Kürzel \"9z\" (Klasse) gibt es in der Plandatei nicht."))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out + "/none.txt"));
-    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "fach", "--all", "--format", "lines", "--out", out + "/x"}).code, 2);
+    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "fach", "--all", "--format", "lines", "--out", out + "/x"}).code, 1);
     EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--format", "lines", "--out", out + "/x"}).code, 2);
-    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", out + "/x"}).code, 2);
+    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", out + "/x"}).code, 1);
 }
 
 TEST(PlanCommand, CalendarParsesWithWeeklyRecurrenceInTheWeeksOfEachVariant) {
@@ -169,6 +175,256 @@ for e in sorted(cal.walk('VEVENT'), key=lambda e: e.decoded('dtstart')):
               QString::fromUtf8("2027-01-04 07:45|Europe/Berlin|45|WEEKLY|2027-02-05|[3, 4]|D – MUE – R1\n"
                                 "2027-01-04 08:30|Europe/Berlin|45|WEEKLY|2027-02-05|[1, 2, 5]|D – SCH\n"
                                 "2027-01-05 09:30|Europe/Berlin|45|WEEKLY|2027-02-05|[3, 4]|D – SCH – R1\n"));
+}
+
+namespace {
+QString freshFolder(const QString& name) {
+    const QString dir = tempDir() + "/" + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool isLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+
+QString systemText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+// Runs the command after a shell line has prepared the folder DIR. As root the
+// line runs in a private mount namespace (a read-only bind mount, a full
+// tmpfs), since the permission bits do not stop root.
+Result veltraAfter(const QString& prepare, const QString& dir, const QStringList& args) {
+    QProcess p;
+    const QString line = prepare + " && shift && exec \"$@\"";
+    QStringList all{"-m", "sh", "-c", line, "sh", dir, VELTRA_BIN_DIR "/veltra"};
+    p.start("unshare", all + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The command with DIR read-only for it.
+Result veltraReadOnly(const QString& dir, const QStringList& args) {
+    if (geteuid() == 0) return veltraAfter("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\"", dir, args);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const QString& f : QDir(dir).entryList(QDir::Files)) QFile::setPermissions(dir + "/" + f, QFileDevice::ReadOwner);
+    const Result r = veltra(args);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return r;
+}
+}  // namespace
+
+TEST(PlanCommand, ExportNeverReplacesThePlanFileNorAnExistingFileUnasked) {
+    const QString dir = freshFolder("selbst");
+    const QString file = makeSchool("selbst/plan.wpl");
+    const QByteArray bytes = readFile(file);
+    ASSERT_TRUE(QFile::link(file, dir + "/verweis.wpl"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir + "/hart.wpl").constData()), 0);
+    for (const QString& out : {file, dir + "/verweis.wpl", dir + "/hart.wpl", dir + "/../selbst/plan.wpl"}) {
+        for (const QStringList& extra : {QStringList{}, QStringList{"--overwrite"}}) {
+            SCOPED_TRACE((out + " " + extra.join(' ')).toStdString());
+            const Result r = veltra(QStringList{"plan", "export", file, "--kind", "klasse", "--all", "--format", "dump", "--out", out} + extra);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, "Die Ausgabedatei " + out + " ist die Plandatei " + file + " selbst; sie wird nicht überschrieben.\n");
+            EXPECT_EQ(readFile(file), bytes);
+        }
+    }
+    // The plan file inside the output folder under the name of a page.
+    const QString html = freshFolder("selbst-html");
+    QFile::copy(file, html + "/5a.html");
+    Result r = veltra({"plan", "export", html + "/5a.html", "--kind", "klasse", "--all", "--format", "html", "--out", html, "--overwrite"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(readFile(html + "/5a.html"), bytes);
+    EXPECT_EQ(entries(html), QStringList{"5a.html"});
+
+    // An existing output file stays as it was unless --overwrite is given.
+    const QString out = freshFolder("vorhanden");
+    writeFile(out + "/plan.txt", "alt");
+    writeFile(out + "/5b.html", "alt");
+    const QStringList lines{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", out + "/plan.txt"};
+    const QStringList pages{"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", out};
+    for (const QStringList& args : {lines, pages}) {
+        r = veltra(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.endsWith(" besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n")) << r.err.toStdString();
+    }
+    // Every name is checked before anything is written: 5a.html was not written either.
+    EXPECT_EQ(entries(out), (QStringList{"5b.html", "plan.txt"}));
+    EXPECT_EQ(readFile(out + "/plan.txt"), "alt");
+    for (const QStringList& args : {lines, pages}) EXPECT_EQ(veltra(args + QStringList{"--overwrite"}).code, 0);
+    EXPECT_EQ(entries(out), (QStringList{"5a.html", "5b.html", "plan.txt"}));
+    EXPECT_TRUE(readFile(out + "/plan.txt").startsWith("5a;1;1;MUE;D;R1;...;0\r\n"));
+    EXPECT_TRUE(readFile(out + "/5b.html").startsWith("<!DOCTYPE HTML"));
+    EXPECT_TRUE(veltra({"plan", "--help"}).out.contains("--overwrite"));
+}
+
+TEST(PlanCommand, ADanglingLinkAsTheExportTargetIsReplacedNeverFollowed) {
+    const QString file = makeSchool("verweis.wpl");
+    struct Case {
+        const char* format;
+        const char* name;  // of the link in the output folder; --out is the folder for pages, else the link
+    };
+    for (const Case& c : {Case{"lines", "plan.txt"}, Case{"xml", "plan.xml"}, Case{"html", "5a.html"}, Case{"ical", "5a.ics"}}) {
+        SCOPED_TRACE(c.format);
+        const QString out = freshFolder(QString("verweis-") + c.format);
+        const QString outside = freshFolder(QString("verweis-ziel-") + c.format) + "/ausserhalb";
+        const QString link = out + "/" + c.name;
+        ASSERT_TRUE(QFile::link(outside, link));
+        const bool folder = QString(c.format) == "html" || QString(c.format) == "ical";
+        const QStringList args{"plan", "export", file, "--kind", "klasse", "--name", "5a", "--format", c.format, "--out", folder ? out : link};
+        Result r = veltra(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "Die Datei " + link + " besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n");
+        EXPECT_TRUE(isLink(link));
+        r = veltra(args + QStringList{"--overwrite"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_FALSE(isLink(link));
+        EXPECT_TRUE(QFileInfo(link).isFile());
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_EQ(entries(out), QStringList{c.name});
+    }
+}
+
+TEST(PlanCommand, NewUsesItsOwnTemporaryFileAndSaysOnceWhyItFailed) {
+    const QString dir = freshFolder("neu-beiseite");
+    writeFile(dir + "/X.wpl.neu", "fremd");
+    Result r = veltra({"plan", "new", dir + "/X.wpl"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(dir + "/X.wpl.neu"), "fremd");
+    EXPECT_EQ(entries(dir), (QStringList{"X.wpl", "X.wpl.neu"}));
+
+    r = veltra({"plan", "new", dir + "/fehlt/neu.wpl"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Die Plandatei " + dir + "/fehlt/neu.wpl konnte nicht erstellt werden: " + systemText(ENOENT) + "\n");
+
+    const QString readOnly = freshFolder("neu-schreibgeschuetzt");
+    r = veltraReadOnly(readOnly, {"plan", "new", readOnly + "/neu.wpl"});
+    EXPECT_EQ(r.code, 1);
+    const QString reason = geteuid() == 0 ? systemText(EROFS) : systemText(EACCES);
+    EXPECT_EQ(r.err, "Die Plandatei " + readOnly + "/neu.wpl konnte nicht erstellt werden: " + reason + "\n");
+    EXPECT_EQ(entries(readOnly), QStringList{});
+}
+
+TEST(PlanCommand, ReadingJobsReadAPlanFileTheUserMayNotWrite) {
+    const QString dir = freshFolder("nur-lesen");
+    const QString file = makeSchool("nur-lesen/plan.wpl");
+    const QByteArray bytes = readFile(file);
+    const QString out = freshFolder("nur-lesen-aus");
+    Result r = veltraReadOnly(dir, {"plan", "info", file});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Version: 30\n"));
+    r = veltraReadOnly(dir, {"plan", "list", file, "--kind", "klasse"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "5a\n5b\n");
+    r = veltraReadOnly(dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", out});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(entries(out), (QStringList{"5a.html", "5b.html"}));
+    EXPECT_EQ(readFile(file), bytes);
+
+    // Writing into the read-only folder fails with the file or folder and the system's reason.
+    const QString reason = geteuid() == 0 ? systemText(EROFS) : systemText(EACCES);
+    r = veltraReadOnly(dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", dir + "/plan.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Die Datei " + dir + "/plan.txt kann nicht geschrieben werden: " + reason + "\n");
+    r = veltraReadOnly(dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", dir + "/html"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Das Verzeichnis " + dir + "/html kann nicht angelegt werden: " + reason + "\n");
+    EXPECT_EQ(entries(dir), QStringList{"plan.wpl"});
+}
+
+TEST(PlanCommand, AFullDiskIsReportedWithTheFileAndTheSystemsText) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
+    const QString file = makeSchool("voll.wpl");
+    const QString dir = freshFolder("voll");
+    const QString fill = "mount -t tmpfs -o size=64k tmpfs \"$1\" && mkdir \"$1/html\" && { cat /dev/zero > \"$1/fuellung\" 2>/dev/null; true; }";
+    Result r = veltraAfter(fill, dir, {"plan", "export", file, "--kind", "klasse", "--name", "5a", "--format", "html", "--out", dir + "/html"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Die Datei " + dir + "/html/5a.html kann nicht geschrieben werden: " + systemText(ENOSPC) + "\n");
+    r = veltraAfter(fill, dir, {"plan", "export", file, "--kind", "klasse", "--all", "--format", "xml", "--out", dir + "/plan.xml"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Die Datei " + dir + "/plan.xml kann nicht geschrieben werden: " + systemText(ENOSPC) + "\n");
+}
+
+TEST(PlanCommand, MessagesNameWhatIsWrongAndExitCodesSeparateValuesFromCalls) {
+    const QString file = makeSchool("meldungen.wpl");
+    const QString dir = freshFolder("meldungen");
+    Writer old(30);
+    memcpy(old.at(127), "KV0596", 6);  // the signature of version 12
+    old.save(dir + "/alt.wpl");
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;  // the first line of stderr
+    };
+    const QString x = dir + "/x.txt";
+    const Case cases[] = {
+        {{"plan", "info", dir}, 1, dir + " ist ein Verzeichnis, keine Plandatei."},
+        {{"plan", "info", dir + "/alt.wpl"}, 1, "Die Plandatei " + dir + "/alt.wpl hat die Version 12; gelesen werden die Versionen 19 bis 30."},
+        {{"plan", "info", dir + "/fehlt.wpl"}, 1, "Die Plandatei " + dir + "/fehlt.wpl gibt es nicht."},
+        {{"plan", "info", "/dev/null"}, 1, "/dev/null ist keine gewöhnliche Datei und damit keine Plandatei."},
+        {{"plan", "list", file, "--kind", "schueler"}, 1, "Unbekannte Kürzelart \"schueler\": --kind muss lehrer, klasse, raum, fach, kopplung, abteilung oder raumgruppe sein."},
+        {{"plan", "export", file, "--kind", "fach", "--all", "--format", "lines", "--out", x}, 1, "Unbekannte Planart \"fach\": --kind muss lehrer, klasse oder raum sein."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", x}, 1, "Unbekanntes Format \"pdf\": --format muss html, xml, lines, dump oder ical sein."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--number", "drei", "--out", x}, 1, "\"drei\" ist keine ganze Zahl: --number erwartet eine ganze Zahl."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "ical", "--from", "2027-13-01", "--out", dir}, 1, "\"2027-13-01\" ist kein Datum: --from erwartet ein Datum JJJJ-MM-TT."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "ical", "--from", "2027-03-01", "--until", "2027-02-01", "--out", dir}, 1, "--until (2027-02-01) liegt vor --from (2027-03-01)."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", dir}, 1, "Die Ausgabedatei " + dir + " ist ein Verzeichnis."},
+        {{"plan", "info", file, "--frob"}, 2, "Unbekannte Option \"--frob\"."},
+        {{"plan", "list", file}, 2, "Die Option --kind fehlt."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--name", "5a", "--format", "lines", "--out", x}, 2, "Genau eine der Optionen --name und --all ist anzugeben."},
+        {{"plan", "export", file, "--kind"}, 2, "Zur Option --kind fehlt der Wert."},
+        {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\"."},
+        {{"plan", "info", file, file}, 2, "Überzähliges Argument \"" + file + "\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = veltra(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.section('\n', 0, 0), c.message);
+        EXPECT_EQ(r.err.contains("Aufruf: veltra plan"), c.code == 2);
+    }
+    EXPECT_EQ(entries(dir), QStringList{"alt.wpl"});
+}
+
+TEST(PlanCommand, TextsFromThePlanFileAreEscapedInTheTerminalAndInHtmlAndXml) {
+    Writer w(30);
+    w.setKue(Le, 1, "O'<\"x");
+    w.setKue(Kl, 1, "Xb>A&");
+    w.setKue(Fa, 1, "D");
+    putStr(w.at(256), 11, "Schule\x1b[2J\x1b]0;fremd\x07\rEnde");
+    uint8_t* kl = w.plan(Kl, 1);
+    put16(kl, 8, 514 + 1);
+    putEntry(kl, 1, 0, 1, 1, {1, 772, 0, 0});  // Monday 1st: O'<"x D
+    const QString dir = freshFolder("zeichen");
+    const QString file = dir + "/plan.wpl";
+    w.save(file);
+
+    Result r = veltra({"plan", "info", file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Kommentar: Schule\\x1b[2J\\x1b]0;fremd\\x07\\x0dEnde\n")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+    EXPECT_FALSE(r.out.contains(QChar('\r')));
+
+    r = veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", dir + "/html"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString page = QString::fromLatin1(readFile(dir + "/html/Xb>A&.html"));
+    EXPECT_TRUE(page.contains("<h1>Klassenplan: Xb&gt;A&amp;</h1>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<td > O'&lt;&quot;x D .......... </td>")) << page.toStdString();
+
+    r = veltra({"plan", "export", file, "--kind", "lehrer", "--all", "--format", "xml", "--out", dir + "/plan.xml"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QByteArray xml = readFile(dir + "/plan.xml");
+    EXPECT_TRUE(xml.startsWith(" <LEHRER Kuerzel='O&apos;&lt;&quot;x'>\r\n")) << xml.toStdString();
+    // The export is a sequence of elements; inside one root it is well-formed XML.
+    QXmlStreamReader reader("<root>" + xml + "</root>");
+    QStringList teachers;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("LEHRER"))
+            teachers << reader.attributes().value("Kuerzel").toString();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(teachers, QStringList{"O'<\"x"});
 }
 
 TEST(PlanCalendarRange, DefaultsAreThisWeeksMondayAndTheEndOfTheSchoolYear) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -94,6 +95,38 @@ TEST(SqliteOnlyDbCommand, InitCreatesTheTablesOnceAndReportsUsage) {
     EXPECT_EQ(runCommand(RunDbCommand, {"db", "drop", "--db", host}), 2);
     EXPECT_EQ(runCommand(RunDbCommand, {"db", "init", "--db", host, "--egal"}), 2);
     EXPECT_EQ(runCommand(RunDbCommand, {"db", "--help"}), 0);
+}
+
+TEST(SqliteOnlyDemo, BuildsUnderItsOwnTemporaryNamesAndFollowsNoLink) {
+    const QString dir = QDir(tempDir()).filePath(QStringLiteral("demoFremd"));
+    QDir().mkpath(dir);
+    // Files of the names the builders once used for their temporary files belong to somebody else.
+    const QStringList foreign{"intern.db.neu", "stundenplan.wpl.neu", "veltra.db.neu"};
+    for (const QString& f : foreign) writeFile(QDir(dir).filePath(f), "fremd");
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", dir, "--pupils", "60"}), 0);
+    for (const QString& f : foreign) EXPECT_EQ(readFile(QDir(dir).filePath(f)), QByteArray("fremd")) << f.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"gruppe", "intern.db", "intern.db.neu", "stundenplan.wpl", "stundenplan.wpl.neu", "veltra.db", "veltra.db.neu"}));
+
+    // "db init" does not follow a dangling link to create the database elsewhere.
+    const QString link = QDir(dir).filePath(QStringLiteral("verweis.db"));
+    const QString outside = QDir(dir).filePath(QStringLiteral("gruppe/ausserhalb.db"));
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_EQ(runCommand(RunDbCommand, {"db", "init", "--db", "Data Source=" + link}), 1);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A dangling link in the database's place is an existing installation: replaced only with --force.
+    const QString other = QDir(tempDir()).filePath(QStringLiteral("demoVerweis"));
+    QDir().mkpath(other);
+    const QString hostDb = DemoInstallationIn(other).HostDb;
+    ASSERT_TRUE(QFile::link(outside, hostDb));
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", other, "--pupils", "60"}), 1);
+    EXPECT_TRUE(QFileInfo(hostDb).isSymLink());
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", other, "--pupils", "60", "--force"}), 0);
+    EXPECT_FALSE(QFileInfo(hostDb).isSymLink());
+    EXPECT_TRUE(QFileInfo(hostDb).isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST(SqliteOnlyDemo, SameSeedSameContentAndAPhraseFileInAnsi) {

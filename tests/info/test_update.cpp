@@ -10,6 +10,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -282,6 +284,30 @@ TEST_F(UpdateTest, AnExistingFileIsOnlyReplacedAfterYes) {
     w->btnDownloadClick();
     EXPECT_EQ(readFile(target), data);
     EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdateTest, ADanglingLinkInTheTargetsPlaceIsAskedAboutAndReplacedNeverFollowed) {
+    FlavorScope classic(TKvUtilsFlavor::Classic);
+    const QByteArray data = payload(5000);
+    server.route("/dl/Setup.zip", {200, data, "application/zip"});
+    const QString folder = newFolder();
+    const QString outside = newFolder() + "/ausserhalb.zip";
+    const QString target = folder + "/Setup.zip";
+    ASSERT_TRUE(QFile::link(outside, target));
+    auto w = window("Setup.zip", data.size());
+
+    dialogs.answerText(folder);
+    dialogs.answer(mrNo);
+    w->btnDownloadClick();
+    EXPECT_EQ(dialogs.lastText(), "Die Datei " + target + " existiert bereits. Soll sie überschrieben werden?");
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    dialogs.answerText(folder);
+    dialogs.answer(mrYes);
+    w->btnDownloadClick();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(readFile(target), data);
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST_F(UpdateTest, ShortOrBrokenDownloadLeavesTheOldFileAndNothingElse) {

@@ -1,19 +1,30 @@
 #include "Codec1252.h"
+#include "Console.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "Guards.h"
 #include "IniFile.h"
 #include "Registry.h"
+#include "SafeFile.h"
 #include "TestSupport.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -117,6 +128,174 @@ TEST_F(RegistryTest, AnUnreadableStoreIsKeptAsideNotOverwritten) {
     TRegistry reg;
     EXPECT_FALSE(reg.KeyExists("\\K"));
     EXPECT_EQ(readFile(file + ".defekt"), QByteArray("{ kaputt"));
+    // Every later damaged store is kept too, under the next free number.
+    for (const char* damage : {"{ zweimal", "{ dreimal"}) {
+        writeFile(file, damage);
+        EXPECT_FALSE(TRegistry().KeyExists("\\K"));
+    }
+    EXPECT_EQ(readFile(file + ".defekt"), QByteArray("{ kaputt"));
+    EXPECT_EQ(readFile(file + ".defekt.1"), QByteArray("{ zweimal"));
+    EXPECT_EQ(readFile(file + ".defekt.2"), QByteArray("{ dreimal"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+namespace {
+// A fresh folder per case, so that what a write leaves behind shows in a listing.
+QString freshFolder(const QString& name) {
+    const QString dir = tempDir() + "/safefile_" + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool isLink(const QString& path) {
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st{};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(SafeFileTest, ReplacesTheEntryItselfAndKeepsTheModeOfAReplacedFile) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir, const QString& target)> before;
+        mode_t mode;  // of the written file
+    };
+    const Case cases[] = {
+        {"new", [](const QString&, const QString&) {}, mode_t(0666 & ~mask)},
+        {"file", [](const QString&, const QString& t) {
+             writeFile(t, "alt");
+             ::chmod(QFile::encodeName(t).constData(), 0640);
+         }, 0640},
+        {"dangling_link", [](const QString& dir, const QString& t) { QFile::link(dir + "/ziel/fehlt.txt", t); }, mode_t(0666 & ~mask)},
+        {"link_to_file", [](const QString& dir, const QString& t) {
+             writeFile(dir + "/ziel/da.txt", "bleibt");
+             QFile::link(dir + "/ziel/da.txt", t);
+         }, mode_t(0666 & ~mask)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = freshFolder(c.name);
+        QDir().mkpath(dir + "/ziel");
+        const QString target = dir + "/out.txt";
+        c.before(dir, target);
+        const QStringList targetFolder = entries(dir + "/ziel");
+        const QByteArray targetFolderBytes = QFile::exists(dir + "/ziel/da.txt") ? readFile(dir + "/ziel/da.txt") : QByteArray();
+        SafeFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+        EXPECT_EQ(f.write("neu"), 3);
+        ASSERT_TRUE(f.commit()) << f.errorString().toStdString();
+        EXPECT_FALSE(isLink(target));
+        EXPECT_EQ(readFile(target), QByteArray("neu"));
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_EQ(entries(dir), (QStringList{"out.txt", "ziel"}));
+        // A link's target is neither created nor changed.
+        EXPECT_EQ(entries(dir + "/ziel"), targetFolder);
+        if (!targetFolderBytes.isEmpty()) {
+            EXPECT_EQ(readFile(dir + "/ziel/da.txt"), targetFolderBytes);
+        }
+    }
+}
+
+TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+    const QString dir = freshFolder("failures");
+    const QString target = dir + "/out.txt";
+    writeFile(target, "alt");
+    // A file of the name a temporary file once had belongs to somebody else.
+    writeFile(target + ".neu", "fremd");
+    const QStringList before = entries(dir);
+    {
+        SafeFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("halb");
+        EXPECT_EQ(entries(dir).size(), before.size() + 1);
+    }  // abandoned
+    {
+        SafeFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("halb");
+        f.cancelWriting();
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(entries(dir), before);
+    EXPECT_EQ(readFile(target), QByteArray("alt"));
+    EXPECT_EQ(readFile(target + ".neu"), QByteArray("fremd"));
+
+    // Disk full, as the file-size limit makes it: German context, then the system's text.
+    {
+        SafeFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        struct rlimit old{}, small{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        small = old;
+        small.rlim_cur = 1024;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const qint64 written = f.write(QByteArray(4096, 'x'));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(written, -1);
+        EXPECT_FALSE(f.commit());
+        EXPECT_EQ(f.errorString(), "Die Datei " + target + " kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(EFBIG)));
+    }
+    EXPECT_EQ(entries(dir), before);
+    EXPECT_EQ(readFile(target), QByteArray("alt"));
+
+    // A folder that is not there, and a folder where the file should be.
+    SafeFile missing(dir + "/fehlt/out.txt");
+    EXPECT_FALSE(missing.open(QIODevice::WriteOnly));
+    EXPECT_EQ(missing.errorString(),
+              "Die Datei " + dir + "/fehlt/out.txt kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(ENOENT)));
+    QDir().mkpath(dir + "/ordner");
+    SafeFile folder(dir + "/ordner");
+    ASSERT_TRUE(folder.open(QIODevice::WriteOnly));
+    folder.write("x");
+    EXPECT_FALSE(folder.commit());
+    EXPECT_EQ(folder.errorString(), "Die Datei " + dir + "/ordner kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(entries(dir), (QStringList{"ordner", "out.txt", "out.txt.neu"}));
+}
+
+TEST(SafeFileTest, EntriesAndIdentityWithoutAndWithFollowingLinks) {
+    const QString dir = freshFolder("entries");
+    writeFile(dir + "/a", "a");
+    writeFile(dir + "/b", "a");
+    QFile::link(dir + "/a", dir + "/zu_a");
+    QFile::link(dir + "/fehlt", dir + "/haengt");
+    ASSERT_EQ(::link(QFile::encodeName(dir + "/a").constData(), QFile::encodeName(dir + "/hart_a").constData()), 0);
+    EXPECT_TRUE(SafeFile::entryExists(dir + "/haengt"));
+    EXPECT_TRUE(SafeFile::entryExists(dir + "/a"));
+    EXPECT_FALSE(SafeFile::entryExists(dir + "/fehlt"));
+    EXPECT_FALSE(SafeFile::entryExists(QString()));
+    EXPECT_TRUE(SafeFile::sameFile(dir + "/a", dir + "/zu_a"));
+    EXPECT_TRUE(SafeFile::sameFile(dir + "/a", dir + "/hart_a"));
+    EXPECT_TRUE(SafeFile::sameFile(dir + "/a", dir + "/../safefile_entries/./a"));
+    EXPECT_FALSE(SafeFile::sameFile(dir + "/a", dir + "/b"));
+    EXPECT_FALSE(SafeFile::sameFile(dir + "/haengt", dir + "/fehlt"));
+}
+
+TEST(ConsoleTest, ControlCharactersReachTheTerminalVisibly) {
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"Schule \x1b[2J\x1b]0;Titel\x07", "Schule \\x1b[2J\\x1b]0;Titel\\x07"},
+        {"Zeile 1\nZeile 2\tSpalte", "Zeile 1\nZeile 2\tSpalte"},
+        {"Wagen\rRücklauf", "Wagen\\x0dRücklauf"},
+        {QString("DEL") + QChar(0x7f) + QChar(0x9b) + "31m", "DEL\\x7f\\x9b31m"},
+        {QString::fromUtf8("Grüße € „x“"), QString::fromUtf8("Grüße € „x“")},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(Codec1252, RoundTripsTheCodePageAndReplacesTheRest) {

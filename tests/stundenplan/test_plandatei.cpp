@@ -3,7 +3,9 @@
 #include "uStdPlan.h"
 
 #include <QFile>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace testing_support;
@@ -378,7 +380,8 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
         ASSERT_EQ(f.Status(), 0);
         QFile::setPermissions(path(), QFileDevice::ReadOwner);
     }
-    EXPECT_EQ(dialogs.texts(), QStringList{"I/O - Fehler!"});
+    const QString context = "Die Plandatei " + path() + " kann nicht gespeichert werden: ";
+    EXPECT_EQ(dialogs.texts(), QStringList{context + QString::fromLocal8Bit(strerror(EACCES))});
     EXPECT_EQ(readFile(path()), before);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
@@ -397,7 +400,7 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
     }
-    EXPECT_EQ(dialogs.texts(), QStringList{"I/O - Fehler!"});
+    EXPECT_EQ(dialogs.texts(), QStringList{context + QString::fromLocal8Bit(strerror(EFBIG))});
     EXPECT_EQ(readFile(path()), before);
     { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 0); }
     EXPECT_EQ(uint8_t(readFile(path())[231]), 2);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -126,6 +127,25 @@ TEST_F(FrmEQ10Test, ExportButtonChecksDirectoryAsksBeforeOverwritingAndReports) 
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     EXPECT_EQ(dialogs.lastText(), "8 Datensätze in die Datei " + file + " exportiert");
     EXPECT_EQ(firstLine(), "Erzeugt mit Version 1.1.1.6");
+}
+
+TEST_F(FrmEQ10Test, ADanglingLinkAsTheExportFileIsAskedAboutAndReplacedNeverFollowed) {
+    auto dlg = open();
+    const QString outside = dir + "/ausserhalb.txt";
+    ASSERT_TRUE(QFile::link(outside, file));
+    dlg->JvDirectoryEdit1->SetText(dir);
+    dialogs.answer(mrNo);
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(), "Die Datei " + file + " existiert bereits.\nSoll die Datei überschrieben werden?");
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+
+    dialogs.answer(mrYes);
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(), "8 Datensätze in die Datei " + file + " exportiert");
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(firstLine(), "Erzeugt mit Version 1.1.1.6");
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST_F(FrmEQ10Test, CtrlAltPressSwitchesTheDiagnosticVariantForTheNextRuns) {

@@ -5,7 +5,9 @@
 #include "Registry.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -132,5 +134,23 @@ TEST_F(Eq10CommandTest, HelpAndUsageErrors) {
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Aufruf: veltra eq10 export"));
     }
+}
+
+TEST_F(Eq10CommandTest, ADanglingLinkAsTheExportFileIsReplacedNeverFollowed) {
+    const QString outside = tempDir() + "/cmd_ausserhalb_" + QString::number(QCoreApplication::applicationPid()) + ".txt";
+    QFile::remove(outside);
+    ASSERT_TRUE(QFile::link(outside, file));
+    Result r = run(exportArgs());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("Die Datei " + file + " existiert bereits.")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+
+    r = run(exportArgs({"--overwrite"}));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);  // schule.db and the export
 }
 }  // namespace
