@@ -92,7 +92,7 @@ qint64 copyTable(TADOConnection& source, TADOConnection& target, const TTableDef
     QStringList order;
     for (const char* k : t.PrimaryKey) order.append(QString::fromLatin1(k));
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columnNames(t).join(QLatin1Char(',')), name, order.join(QLatin1Char(',')));
-    if (progress) progress(name, 0, total);
+    if (progress && total > 0) progress(name, 0, total);
     TableCopy copy(target, t);
     // Forward only: a table of a large school need not fit into memory.
     QSqlQuery read(source.Database());

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-// Reports the rows of a table copied so far out of its rows in all: once when
-// the table starts, after every TCopyProgressStep rows and when it is done.
+// Reports the rows of a table copied so far out of its rows in all: when a
+// table with rows starts, after every TCopyProgressStep rows and when it is done.
 using TCopyProgress = std::function<void(const QString& table, qint64 copied, qint64 total)>;
 constexpr qint64 TCopyProgressStep = 50000;
 
