@@ -8,6 +8,7 @@
 #include "uPlandatei.h"
 #include "uStdPlan.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QSqlQuery>
 
 #include <QMap>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <span>
 #include <random>
@@ -533,16 +537,36 @@ bool DemoInstallationExists(const QString& dir) { return QFileInfo(DemoInstallat
 
 namespace {
 
+// A new, empty file beside path with a name no one else uses. It is created
+// exclusively (never an existing file, never through a link), so removing it
+// later removes only what this run made.
+QString newFileBeside(const QString& path) {
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = QStringLiteral("%1.neu-%2-%3").arg(path).arg(QCoreApplication::applicationPid()).arg(n);
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink())
+            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
+                                  .arg(QDir::toNativeSeparators(name), f.errorString()));
+    }
+    throw EInOutError(QStringLiteral("Neben %1 kann keine neue Datei angelegt werden.").arg(QDir::toNativeSeparators(path)));
+}
+
+// Puts the finished file in place in one step: the directory entry is
+// replaced (a link there is replaced, not followed), and a failure leaves the
+// old file as it was.
+void replaceFile(const QString& temp, const QString& path, const QString& failure) {
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        throw EInOutError(failure + QStringLiteral(": ") + reason);
+    }
+}
+
 // Builds a database beside its final name and renames it into place.
 template <typename Fill>
 void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
-    const QString temp = path + QStringLiteral(".neu");
-    QFile::remove(temp);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(temp)));
-    }
+    const QString temp = newFileBeside(path);
     try {
         TADOConnection conn(QStringLiteral("Data Source=") + temp);
         CreateSchema(conn, kind);
@@ -553,9 +577,7 @@ void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
         QFile::remove(temp);
         throw;
     }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path))
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
+    replaceFile(temp, path, QStringLiteral("Die Datei %1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(path)));
 }
 
 // Fills a database the user named: its tables are created when it holds none,
@@ -650,8 +672,7 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
 
     // The plan file is built beside and renamed.
     const FixedPlanClock clock;
-    const QString temp = path + QStringLiteral(".neu");
-    QFile::remove(temp);
+    const QString temp = newFileBeside(path);
     TVeltraplanOptions& o = VeltraplanOptions();
     const int16_t savedDays = o.TageProWoche, savedPeriods = o.StundenProTag;
     o.TageProWoche = days;
@@ -718,9 +739,7 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
         QFile::remove(temp);
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
     }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path))
-        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
+    replaceFile(temp, path, QStringLiteral("Die Plandatei %1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(path)));
 }
 
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {

@@ -195,3 +195,24 @@ TEST(SqliteOnlyStatistics, DemoAndInitAnalyseAndAClosingConnectionOptimises) {
     }
     EXPECT_GT(statRows(file), 0);
 }
+
+// The demo builds its files beside their places under names of its own: files
+// of the same name it did not make stay, and a link in a file's place is
+// replaced, its target left alone.
+TEST(SqliteOnlyDemo, LeavesOtherFilesAndLinkTargetsAlone) {
+    const QString dir = QDir(tempDir()).filePath(QStringLiteral("fremd"));
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString elsewhere = QDir(tempDir()).filePath(QStringLiteral("anderswo.db"));
+    writeFile(elsewhere, "nicht anfassen");
+    ASSERT_TRUE(QFile::link(elsewhere, dir + "/veltra.db"));
+    for (const char* name : {"/veltra.db.neu", "/intern.db.neu", "/stundenplan.wpl.neu"}) writeFile(dir + name, "fremd");
+    const TCommandRun r = runDemo({"--dir", dir, "--pupils", "20", "--force"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    for (const char* name : {"/veltra.db.neu", "/intern.db.neu", "/stundenplan.wpl.neu"})
+        EXPECT_EQ(readFile(dir + name), QByteArray("fremd")) << name;
+    EXPECT_EQ(readFile(elsewhere), QByteArray("nicht anfassen"));
+    EXPECT_FALSE(QFileInfo(dir + "/veltra.db").isSymLink());
+    EXPECT_GT(rowCount(QStringLiteral("Data Source=") + dir + "/veltra.db", QStringLiteral("Schueler")), 0);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System).size(), 6);  // two databases and the plan file, three strangers
+}
