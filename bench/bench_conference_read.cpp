@@ -1,6 +1,8 @@
 // Reading one class the way the conference does (a query per pupil for its
 // section record and results, through the data layer) against one joined query
-// on the same SQLite file that returns the same rows. Large demo school.
+// on the same SQLite file that returns the same rows. The large demo school as
+// `veltra demo --pupils 5000` writes it (the command's own code), as a user has it.
+#include "BenchRatio.h"
 #include "Database.h"
 #include "DemoSchool.h"
 
@@ -9,9 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -84,15 +83,13 @@ long long readInOneQuery(QSqlDatabase& db) {
     return cells;
 }
 
-double perPupilSeconds = 0, oneQuerySeconds = 0;
-
 void BM_ConferencePerPupilQueries(benchmark::State& state) {
     ensureSchool();
     TADOConnection conn(inst.HostConnectionString);
     conn.Open();
     for (auto _ : state) benchmark::DoNotOptimize(readLikeTheConference(conn));
 }
-BENCHMARK(BM_ConferencePerPupilQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConferencePerPupilQueries)->Name("Conference/PerPupilQueries")->Unit(benchmark::kMillisecond);
 
 void BM_BaselineOneQuery(benchmark::State& state) {
     ensureSchool();
@@ -104,30 +101,16 @@ void BM_BaselineOneQuery(benchmark::State& state) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
 }
-BENCHMARK(BM_BaselineOneQuery)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double t = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("PerPupil") != std::string::npos) perPupilSeconds = t;
-            if (r.benchmark_name().find("Baseline") != std::string::npos) oneQuerySeconds = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_BaselineOneQuery)->Name("Conference/Baseline")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::printf("Klasse %s der Demo-Schule mit 5000 Schülern\n", qPrintable(kKlasse));
+    bench_ratio::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (oneQuerySeconds > 0)
-        std::printf("Klasse %s, 5000 Schüler: Abfrage je Schüler / eine Abfrage = %.1f\n", qPrintable(kKlasse),
-                    perPupilSeconds / oneQuerySeconds);
     benchmark::Shutdown();
     delete dir;
     return 0;

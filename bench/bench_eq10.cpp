@@ -1,11 +1,14 @@
 // The EQ10 export of a large school (100 000 record lines) against SQLite itself
-// running the export's main statement and writing its rows to a file.
+// running the export's main statement and writing its rows to a file; and the
+// export on the demo school of `veltra demo --pupils 5000` as a user has it.
 #include "BenchRatio.h"
 #include "Codec1252.h"
+#include "DemoSchool.h"
 #include "EQ10Export.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -138,36 +141,80 @@ TEQ10Selection selection() {
 
 QString connStr() { return QStringLiteral("Data Source=") + school().file; }
 
+// SQLite's own run of a statement on a file, every column of every row written
+// as text separated by ";", as its command-line shell does with -separator.
+// Returns the number of rows, -1 when the statement does not prepare.
+long runStatementToFile(const QString& file, const QByteArray& sql, const QByteArray& out) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    std::FILE* f = std::fopen(out.constData(), "wb");
+    const int cols = sqlite3_column_count(st);
+    long rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            if (c) std::fputc(';', f);
+            const unsigned char* v = sqlite3_column_text(st, c);
+            if (v) std::fputs(reinterpret_cast<const char*>(v), f);
+        }
+        std::fputs("\r\n", f);
+        ++rows;
+    }
+    std::fclose(f);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The demo school as `veltra demo --pupils 5000` writes it (the command's own
+// code), and a copy of it that surely has its statistics for the baseline.
+struct DemoInstall {
+    QTemporaryDir dir;
+    TDemoInstallation inst;
+    QString tuned;
+    DemoInstall() {
+        inst = InstallDemo(dir.filePath(QStringLiteral("demo")), TDemoOptions{1, 5000}, true);
+        tuned = dir.filePath(QStringLiteral("mit-statistik.db"));
+        QFile::copy(inst.HostDb, tuned);
+        sqlite3* db = nullptr;
+        sqlite3_open(tuned.toUtf8().constData(), &db);
+        exec(db, "ANALYZE;");
+        sqlite3_close(db);
+    }
+};
+
+DemoInstall& demo() {
+    static DemoInstall d;
+    return d;
+}
+
+// What the dialog preselects on the demo school: its number, the last section of
+// the current school year, active pupils of grade 10.
+TEQ10Selection demoSelection() {
+    TEQ10Export exp(demo().inst.HostConnectionString, DemoSchulnr);
+    TEQ10Selection sel;
+    int year = 0, sections = 0, jgs = 0;
+    exp.ReadSchuljahr(year, sections, jgs);
+    SplitSchuljahr(SchuljahrText(year, sections * jgs), sel.Schuljahr, sel.Abschnitt);
+    sel.Status = kStatusAktiv;
+    sel.Jahrgang = JahrgangText(QStringLiteral("10"));
+    sel.Schulform = exp.ReadSchulform();
+    return sel;
+}
+
 // SQLite running the same statement and writing every column of every row as
 // text separated by ";", as its command-line shell does with -separator.
 void EQ10_Baseline(benchmark::State& state) {
     const QByteArray sql = TEQ10Export(connStr(), 100).MainStatement(selection()).toUtf8();
     const QByteArray out = school().dir.filePath(QStringLiteral("baseline.txt")).toUtf8();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(school().file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_close(db);
-            return;
-        }
-        std::FILE* f = std::fopen(out.constData(), "wb");
-        const int cols = sqlite3_column_count(st);
-        long rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < cols; ++c) {
-                if (c) std::fputc(';', f);
-                const unsigned char* v = sqlite3_column_text(st, c);
-                if (v) std::fputs(reinterpret_cast<const char*>(v), f);
-            }
-            std::fputs("\r\n", f);
-            ++rows;
-        }
-        std::fclose(f);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        if (rows != kPupils * kSubjectsPerPupil) state.SkipWithError("unexpected row count");
+        const long rows = runStatementToFile(school().file, sql, out);
+        if (rows < 0) state.SkipWithError("statement does not prepare");
+        else if (rows != kPupils * kSubjectsPerPupil) state.SkipWithError("unexpected row count");
     }
 }
 BENCHMARK(EQ10_Baseline)->Name("EQ10/Baseline")->Unit(benchmark::kMillisecond);
@@ -194,6 +241,27 @@ void EQ10_WriteExportFileWithProgress(benchmark::State& state) {
     }
 }
 BENCHMARK(EQ10_WriteExportFileWithProgress)->Name("EQ10/WriteExportFileWithProgress")->Unit(benchmark::kMillisecond);
+// The demo school: SQLite's own run of the statement on the copy with statistics.
+void EQ10Demo_Baseline(benchmark::State& state) {
+    const QByteArray sql = TEQ10Export(demo().inst.HostConnectionString, DemoSchulnr).MainStatement(demoSelection()).toUtf8();
+    const QByteArray out = demo().dir.filePath(QStringLiteral("baseline.txt")).toUtf8();
+    for (auto _ : state) {
+        const long rows = runStatementToFile(demo().tuned, sql, out);
+        if (rows <= 0) state.SkipWithError("no rows on the demo school");
+    }
+}
+BENCHMARK(EQ10Demo_Baseline)->Name("EQ10Demo/Baseline")->Unit(benchmark::kMillisecond);
+
+// The export as the user runs it, on the database as the demo command left it.
+void EQ10Demo_WriteExportFile(benchmark::State& state) {
+    const TEQ10Selection sel = demoSelection();
+    const QString out = demo().dir.filePath(QStringLiteral("EQ10Export.txt"));
+    for (auto _ : state) {
+        TEQ10Export exp(demo().inst.HostConnectionString, DemoSchulnr);
+        if (exp.WriteExportFile(out, sel) <= 0) state.SkipWithError("no records on the demo school");
+    }
+}
+BENCHMARK(EQ10Demo_WriteExportFile)->Name("EQ10Demo/WriteExportFile")->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -8,8 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstring>
-#include <vector>
+#include <cstdio>
 
 namespace {
 // Points the host window's fields at an installation, so `./run demo` opens
@@ -34,25 +33,10 @@ void fillHostFields(const TDemoInstallation& inst) {
     }
 }
 
-int runDemo(int argc, char** argv) {
-    std::vector<char*> args;
-    bool host = false;
-    QString dir = QStringLiteral("demo");
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--host")) {
-            host = true;
-            continue;
-        }
-        if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = QString::fromLocal8Bit(argv[i + 1]);
-        args.push_back(argv[i]);
-    }
-    const int rc = RunDemoCommand(int(args.size()), args.data());
-    if (rc == 0 && host) {
-        fillHostFields(DemoInstallationIn(dir));
-    }
-    return rc;
-}
+int runDemo(int argc, char** argv) { return RunDemoCommand(argc, argv, stdout, stderr, fillHostFields); }
+
+int runDb(int argc, char** argv) { return RunDbCommand(argc, argv); }
 }  // namespace
 
-VELTRA_HOST_COMMAND(db, "db", "Datenbank anlegen: veltra db init --db VERBINDUNG [--intern VERBINDUNG]", RunDbCommand);
+VELTRA_HOST_COMMAND(db, "db", "Datenbanken anlegen (db init) und kopieren, etwa nach PostgreSQL (db copy)", runDb);
 VELTRA_HOST_COMMAND(demo, "demo", "Demo-Installation (Gesamtschule) schreiben und den Host darauf einstellen", runDemo);

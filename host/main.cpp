@@ -1,7 +1,9 @@
 // veltra: the reference host. Without arguments the main window; with a
 // command the command line of the host or of the plug-in that owns it.
+#include "Console.h"
 #include "HostCommands.h"
 #include "HostWindow.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,19 +23,33 @@ void ensureRuntimeDir() {
     if (::stat(dir.constData(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) == 0700)
         qputenv("XDG_RUNTIME_DIR", dir);
 }
+bool noDisplay() {
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool commandLine = argc >= 2;
     ensureRuntimeDir();
-    // Batch jobs never need a display.
-    if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (noDisplay()) {
+        // Batch jobs never need a display.
+        if (commandLine) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            // Qt would abort with an English message of its own.
+            PrintLine(stderr, QStringLiteral(
+                                  "Das Hauptfenster von Veltra braucht einen Bildschirm, es ist aber keiner eingestellt "
+                                  "(DISPLAY, WAYLAND_DISPLAY und QT_QPA_PLATFORM sind leer).\n"
+                                  "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie."));
+            return 2;
+        }
+    }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltra"));
     QApplication::setOrganizationName(QStringLiteral("Veltra Schulsoftware"));
+    InstallQtTranslations(app);
     if (commandLine) return RunHostCommandLine(argc, argv);
     THostWindow window;
     window.show();

@@ -333,6 +333,14 @@ void TADOConnection::Close() {
     emit Closing();
     if (FInTransaction && FDb.isOpen()) FDb.rollback();
     FInTransaction = false;
+    if (FParams.Engine == TDbEngine::SQLite && FDb.isOpen()) {
+        // SQLite plans without statistics until asked to gather them: at close it
+        // analyses the tables whose queries would have been planned better (bounded
+        // effort). A file that cannot be written stays as it is; closing never fails.
+        QSqlQuery q(FDb);
+        q.exec(QStringLiteral("PRAGMA analysis_limit=400"));
+        q.exec(QStringLiteral("PRAGMA optimize"));
+    }
     FDb.close();
     FDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(FName);

@@ -5,9 +5,12 @@
 #include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
+#include "uPlanUtils.h"
 #include "uPlandatei.h"
 #include "uStdPlan.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,9 @@
 #include <QSqlQuery>
 
 #include <QMap>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <span>
 #include <random>
@@ -45,7 +51,13 @@ public:
         if (!FQuery.prepare(FSql)) throw EDatabaseError(FQuery.lastError().databaseText(), FSql);
     }
     void operator()(const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i) FQuery.bindValue(i, values.at(i));
+        for (int i = 0; i < values.size(); ++i) {
+            // A null text is NULL on every engine (the SQLite driver would store
+            // NULL, the PostgreSQL driver an empty text).
+            const QVariant& v = values.at(i);
+            const bool nullText = v.typeId() == QMetaType::QString && v.toString().isNull();
+            FQuery.bindValue(i, nullText ? QVariant() : v);
+        }
         if (!FQuery.exec()) throw EDatabaseError(FQuery.lastError().databaseText(), FSql);
         ++FCount;
     }
@@ -535,10 +547,33 @@ void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
         TADOConnection conn(QStringLiteral("Data Source=") + file.tempFileName());
         CreateSchema(conn, kind);
         fill(conn);
+        AnalyzeDatabase(conn);
         conn.Close();
     }
     if (!file.commit()) throw EInOutError(file.errorString());
 }
+
+// Fills a database the user named: its tables are created when it holds none,
+// and it must not hold data.
+template <typename Fill>
+void fillDatabase(const QString& connectionString, TSchemaKind kind, Fill fill) {
+    TADOConnection conn(connectionString);
+    PrepareEmptySchema(conn, kind);
+    fill(conn);
+    AnalyzeDatabase(conn);
+}
+
+// The plan layer stamps the file's creation and every record with its clock;
+// a fixed moment of the demo's school year makes the file the same for a seed.
+class FixedPlanClock {
+public:
+    FixedPlanClock() {
+        PlanUtils::setClockForTesting([] { return QDateTime(QDate(DemoSchuljahr + 1, 2, 3), QTime(7, 45)); });
+    }
+    ~FixedPlanClock() { PlanUtils::setClockForTesting({}); }
+    FixedPlanClock(const FixedPlanClock&) = delete;
+    FixedPlanClock& operator=(const FixedPlanClock&) = delete;
+};
 
 }  // namespace
 
@@ -609,6 +644,7 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
     }
 
     // The plan file is built under a unique name beside and renamed.
+    const FixedPlanClock clock;
     TVeltraplanOptions& o = VeltraplanOptions();
     const int16_t savedDays = o.TageProWoche, savedPeriods = o.StundenProTag;
     o.TageProWoche = days;
@@ -673,13 +709,26 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
 
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {
     TDemoInstallation inst = DemoInstallationIn(dir);
-    if (!force && (SafeFile::entryExists(inst.HostDb) || SafeFile::entryExists(inst.InternDb)))
-        throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
-                              .arg(QDir::toNativeSeparators(inst.Dir)));
+    if (!options.HostDatabase.isEmpty()) {
+        inst.HostDb.clear();
+        inst.HostConnectionString = options.HostDatabase;
+    }
+    if (!options.InternDatabase.isEmpty()) {
+        inst.InternDb.clear();
+        inst.InternConnectionString = options.InternDatabase;
+    }
+    for (const QString& file : {inst.HostDb, inst.InternDb})
+        if (!force && !file.isEmpty() && SafeFile::entryExists(file))
+            throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
+                                  .arg(QDir::toNativeSeparators(inst.Dir)));
     if (!QDir().mkpath(inst.GroupDir))
         throw EInOutError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(inst.GroupDir)));
-    buildDatabase(inst.HostDb, TSchemaKind::Host, [&](TADOConnection& c) { inst.Summary = FillDemoSchool(c, options); });
-    buildDatabase(inst.InternDb, TSchemaKind::Intern, [&](TADOConnection& c) { FillDemoIntern(c); });
+    const auto fillHost = [&](TADOConnection& c) { inst.Summary = FillDemoSchool(c, options); };
+    const auto fillIntern = [](TADOConnection& c) { FillDemoIntern(c); };
+    if (inst.HostDb.isEmpty()) fillDatabase(inst.HostConnectionString, TSchemaKind::Host, fillHost);
+    else buildDatabase(inst.HostDb, TSchemaKind::Host, fillHost);
+    if (inst.InternDb.isEmpty()) fillDatabase(inst.InternConnectionString, TSchemaKind::Intern, fillIntern);
+    else buildDatabase(inst.InternDb, TSchemaKind::Intern, fillIntern);
     // The phrase file is an "ANSI" file with CR LF line ends.
     SafeFile file(QDir(inst.GroupDir).filePath(QStringLiteral("floskeln.txt")));
     if (!file.open(QIODevice::WriteOnly) || file.write(Codec1252::encode(DemoPhrases().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
@@ -687,4 +736,11 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
         throw EInOutError(file.errorString());
     WriteDemoPlan(inst.PlanFile, inst.Summary.Classes, options.Seed);
     return inst;
+}
+
+bool DemoSchoolExistsIn(const QString& connectionString) {
+    TADOConnection conn(connectionString);
+    if (!ExistingSchemaTables(conn, TSchemaKind::Host).contains(QStringLiteral("EigeneSchule"))) return false;
+    const TStatementResult r = RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM EigeneSchule"));
+    return !r.Rows.isEmpty() && r.Rows.first().value(0).toLongLong() > 0;
 }

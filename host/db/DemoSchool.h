@@ -11,13 +11,20 @@
 struct TDemoOptions {
     quint32 Seed = 1;
     int Pupils = 600;
+    // Connection strings of the databases to fill; empty: a SQLite file in the
+    // installation folder. A given database must hold no tables of the schema or
+    // only empty ones (the tables are created when it holds none).
+    QString HostDatabase;
+    QString InternDatabase;
 };
 
 // The school number of the demo school (SchulnrEigner).
 constexpr int DemoSchulnr = 156789;
-// Current school year and section of the demo school.
+// Current school year and section of the demo school: the second half-year,
+// when the exams of grade 10 are exported, so the export's preselected section
+// (the year's last) and the conference's (the current one) both hold data.
 constexpr int DemoSchuljahr = 2024;
-constexpr int DemoAbschnitt = 1;
+constexpr int DemoAbschnitt = 2;
 
 struct TDemoSummary {
     int Schulnr = DemoSchulnr;
@@ -36,8 +43,8 @@ QStringList DemoPhrases();
 
 struct TDemoInstallation {
     QString Dir;
-    QString HostDb;
-    QString InternDb;
+    QString HostDb;    // SQLite file; empty when the school went into another database
+    QString InternDb;  // likewise
     QString GroupDir;
     QString PlanFile;  // the timetable of the demo school (plan file, version 30)
     QString HostConnectionString;
@@ -48,7 +55,8 @@ struct TDemoInstallation {
 
 // Writes the timetable of the demo school: its classes, teachers and subjects,
 // rooms, and a full week of lessons without clashes. The lessons depend only
-// on the classes and the seed.
+// on the classes and the seed, and every stamp in the file is a fixed date, so
+// the same seed gives the same bytes.
 void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed);
 
 // The files of an installation in dir, whether or not they exist yet.
@@ -57,5 +65,9 @@ TDemoInstallation DemoInstallationIn(const QString& dir);
 bool DemoInstallationExists(const QString& dir);
 // Writes the installation into dir. Existing installation files are replaced
 // only with force; otherwise EInOutError. The databases are built beside and
-// renamed, so a failed run leaves no half-filled database behind.
+// renamed, so a failed run leaves no half-filled database behind. A database
+// given in options is filled in one transaction instead. Every database gets
+// its planner statistics (ANALYZE), as a user's queries need them from the start.
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force);
+// True when the host database of the connection string holds a school.
+bool DemoSchoolExistsIn(const QString& connectionString);

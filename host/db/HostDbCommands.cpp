@@ -2,173 +2,303 @@
 
 #include "Console.h"
 #include "Database.h"
+#include "DatabaseCopy.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
-#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace {
 
-// Texts from databases may hold control characters: shown as PrintLine shows them.
-void out(const QString& text) {
-    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-void err(const QString& text) {
-    std::fputs(TerminalSafe(text).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
-QStringList arguments(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    return args;
-}
+const char* const kExitCodes = "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n";
 
 const char* const kDbUsage =
     "Aufruf: veltra db init --db VERBINDUNG [--intern VERBINDUNG]\n"
+    "        veltra db copy --from VERBINDUNG --to VERBINDUNG\n"
     "\n"
-    "Legt die Tabellen der Host-Datenbank (und mit --intern die der internen\n"
-    "Datenbank) in einer leeren Datenbank an.\n"
+    "  init  legt die Tabellen der Host-Datenbank (und mit --intern die der\n"
+    "        internen Datenbank) in einer leeren Datenbank an.\n"
+    "  copy  kopiert alle Tabellen einer Datenbank in eine andere, etwa wenn eine\n"
+    "        Schule von der SQLite-Datei auf einen PostgreSQL-Server umzieht (und\n"
+    "        zurück). Alles geschieht in einer Transaktion: Die Zieldatenbank muss\n"
+    "        leer sein, ohne Tabellen (sie werden angelegt) oder mit den leeren\n"
+    "        Tabellen von \"db init\". Vor dem Übernehmen werden die Zeilenzahlen\n"
+    "        jeder Tabelle verglichen; bei einem Fehler bleibt das Ziel unverändert.\n"
+    "        Der Fortschritt (Tabelle und Zeilen) erscheint auf stderr.\n"
     "\n"
     "VERBINDUNG ist eine Verbindungszeichenfolge:\n"
-    "  \"Data Source=DATEI\"   SQLite-Datei (wird angelegt, wenn sie fehlt)\n"
-    "  \"Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=...\"\n";
+    "  \"Data Source=DATEI\"   SQLite-Datei (als Ziel angelegt, wenn sie fehlt)\n"
+    "  \"Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=...\"\n"
+    "\n";
 
 const char* const kDemoUsage =
-    "Aufruf: veltra demo [--dir ORDNER] [--seed N] [--pupils N] [--force] [--install] [--host]\n"
+    "Aufruf: veltra demo [--dir ORDNER] [--db VERBINDUNG] [--intern VERBINDUNG]\n"
+    "                    [--seed N] [--pupils N] [--force] [--install]%1\n"
     "\n"
     "Schreibt eine vollständige Demo-Installation (Gesamtschule) nach ORDNER\n"
-    "(Vorgabe: demo/ im aktuellen Ordner): Host-Datenbank, interne Datenbank und\n"
-    "ein Gruppenverzeichnis mit \"floskeln.txt\". Gleicher Seed, gleicher Inhalt.\n"
+    "(Vorgabe: demo/ im aktuellen Ordner): Host-Datenbank, interne Datenbank,\n"
+    "ein Gruppenverzeichnis mit \"floskeln.txt\" und eine Plandatei. Gleicher\n"
+    "Seed, gleicher Inhalt (auch die Plandatei, Byte für Byte).\n"
     "\n"
-    "  --seed N     Startwert des Zufallsgenerators (Vorgabe 1)\n"
-    "  --pupils N   Zahl der Schüler (Vorgabe 600; 5000 für Messungen)\n"
-    "  --force      eine vorhandene Installation ersetzen\n"
-    "  --install    nur anlegen, wenn noch keine Installation vorhanden ist\n"
-    "  --host       die Felder des Host-Fensters auf die Installation setzen\n";
+    "  --db VERBINDUNG      die Schule in diese Datenbank schreiben statt in\n"
+    "                       ORDNER/veltra.db, auch auf einen PostgreSQL-Server; sie\n"
+    "                       muss leer sein (ihre Tabellen werden angelegt, wenn sie\n"
+    "                       keine hat)\n"
+    "  --intern VERBINDUNG  ebenso für die interne Datenbank statt ORDNER/intern.db\n"
+    "  --seed N             Startwert des Zufallsgenerators, 0 bis 4294967295 (Vorgabe 1)\n"
+    "  --pupils N           Zahl der Schüler, 1 bis 200000 (Vorgabe 600; 5000 für Messungen)\n"
+    "  --force              vorhandene Datenbankdateien in ORDNER ersetzen\n"
+    "  --install            nur anlegen, wenn noch keine Installation vorhanden ist\n"
+    "%2"
+    "\n"
+    "Gruppenverzeichnis und Plandatei kommen immer nach ORDNER. Die Datenbanken\n"
+    "erhalten gleich ihre Statistik (ANALYZE), damit Abfragen von Anfang an schnell sind.\n"
+    "\n";
 
-// Opens the database of a connection string for creating tables: a missing
-// SQLite file is created here (and only here), as an empty database.
-void initDatabase(const QString& connectionString, TSchemaKind kind) {
-    const TConnectionParams params = ParseConnectionString(connectionString);
-    bool created = false;
-    if (params.Engine == TDbEngine::SQLite && !SafeFile::entryExists(params.FileName)) {  // a dangling link is not followed
-        QFile f(params.FileName);
-        if (!f.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(params.FileName)));
-        created = true;
+QString dbUsage() { return QString::fromUtf8(kDbUsage) + QString::fromUtf8(kExitCodes); }
+
+QString demoUsage(bool withHost) {
+    return QString::fromUtf8(kDemoUsage)
+               .arg(withHost ? QStringLiteral(" [--host]") : QString(),
+                    withHost ? QStringLiteral("  --host               die Felder des Host-Fensters auf die Installation setzen\n")
+                             : QString()) +
+           QString::fromUtf8(kExitCodes);
+}
+
+// The options of one command: values by name, flags given.
+struct TOptions {
+    QMap<QString, QString> Values;
+    QSet<QString> Flags;
+    bool Help = false;
+};
+
+// "--name value" or "--name=value". Returns the text of a wrong call, or empty.
+QString parseOptions(int argc, char** argv, int first, const QStringList& withValue, const QStringList& flags, TOptions& opts) {
+    for (int i = first; i < argc; ++i) {
+        const TCommandArg a = SplitCommandArg(argv[i]);
+        if ((a.Name == QLatin1String("--help") || a.Name == QLatin1String("-h")) && !a.HasValue) {
+            opts.Help = true;
+        } else if (flags.contains(a.Name) && !a.HasValue) {
+            opts.Flags.insert(a.Name);
+        } else if (withValue.contains(a.Name)) {
+            QString value = a.Value;
+            if (!a.HasValue) {
+                if (i + 1 >= argc) return QStringLiteral("Zur Option %1 fehlt der Wert.").arg(a.Name);
+                value = QString::fromLocal8Bit(argv[++i]);
+            }
+            if (opts.Values.contains(a.Name)) return QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(a.Name);
+            opts.Values.insert(a.Name, value);
+        } else {
+            return QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]));
+        }
     }
+    return {};
+}
+
+// The missing one of the required options, as the text of a wrong call.
+QString requireOptions(const TOptions& opts, const QStringList& required) {
+    for (const QString& name : required)
+        if (!opts.Values.contains(name)) return QStringLiteral("Die Option %1 fehlt.").arg(name);
+    return {};
+}
+
+int usageError(std::FILE* err, const QString& text, const QString& usage) {
+    PrintLine(err, text + QStringLiteral("\n\n") + usage.trimmed());
+    return 2;
+}
+
+// A SQLite target that does not exist yet is created as an empty database, as
+// a new file only (never through a link or over a file that appeared meanwhile).
+// Returns the file to remove again when the job fails, or empty.
+QString createMissingSqliteFile(const QString& connectionString) {
+    const TConnectionParams params = ParseConnectionString(connectionString);
+    if (params.Engine != TDbEngine::SQLite || QFileInfo(params.FileName).exists() || QFileInfo(params.FileName).isSymLink())
+        return {};
+    QFile f(params.FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
+                              .arg(QDir::toNativeSeparators(params.FileName), f.errorString()));
+    return params.FileName;
+}
+
+void initDatabase(const QString& connectionString, TSchemaKind kind) {
+    const QString created = createMissingSqliteFile(connectionString);
     try {
         TADOConnection conn(connectionString);
         CreateSchema(conn, kind);
+        AnalyzeDatabase(conn);
     } catch (...) {
-        if (created) QFile::remove(params.FileName);
+        if (!created.isEmpty()) QFile::remove(created);
         throw;
     }
 }
 
-bool parseInt(const QString& text, int min, int& value) {
+bool sameDatabase(const QString& a, const QString& b) {
+    const TConnectionParams pa = ParseConnectionString(a), pb = ParseConnectionString(b);
+    if (pa.Engine != pb.Engine) return false;
+    if (pa.Engine == TDbEngine::SQLite) {
+        const QFileInfo fa(pa.FileName), fb(pb.FileName);
+        return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+    }
+    return pa.Host == pb.Host && pa.Port == pb.Port && pa.Database == pb.Database;
+}
+
+int runInit(const TOptions& opts, std::FILE* out, std::FILE* err) {
+    const QString host = opts.Values.value(QStringLiteral("--db"));
+    const QString intern = opts.Values.value(QStringLiteral("--intern"));
+    QString current = host;
+    try {
+        initDatabase(host, TSchemaKind::Host);
+        PrintLine(out, QStringLiteral("Tabellen der Host-Datenbank angelegt."));
+        if (!intern.isEmpty()) {
+            current = intern;
+            initDatabase(intern, TSchemaKind::Intern);
+            PrintLine(out, QStringLiteral("Tabellen der internen Datenbank angelegt."));
+        }
+    } catch (const Exception& e) {
+        QString where;
+        try {
+            where = QStringLiteral(" in %1").arg(DatabaseLabel(current));
+        } catch (const Exception&) {
+            // An unusable connection string: its own message says so.
+        }
+        PrintLine(err, QStringLiteral("Anlegen der Tabellen%1: %2").arg(where, e.Message()));
+        return 1;
+    }
+    return 0;
+}
+
+int runCopy(const TOptions& opts, std::FILE* out, std::FILE* err) {
+    const QString from = opts.Values.value(QStringLiteral("--from"));
+    const QString to = opts.Values.value(QStringLiteral("--to"));
+    QString context = QStringLiteral("Kopieren der Datenbank");
+    QString created;
+    try {
+        context = QStringLiteral("Kopieren von %1 nach %2").arg(DatabaseLabel(from), DatabaseLabel(to));
+        if (sameDatabase(from, to)) throw EDatabaseError(QStringLiteral("Quelle und Ziel sind dieselbe Datenbank."));
+        TADOConnection source(from);
+        source.Open();
+        created = createMissingSqliteFile(to);
+        TADOConnection target(to);
+        const std::vector<TCopiedTable> tables =
+            CopyDatabase(source, target, [err](const QString& table, qint64 copied, qint64 total) {
+                PrintLine(err, QStringLiteral("%1: %2 von %3 Zeilen").arg(table).arg(copied).arg(total));
+            });
+        qint64 rows = 0;
+        for (const TCopiedTable& t : tables) rows += t.Rows;
+        PrintLine(out, QStringLiteral("%1 Tabellen mit %2 Zeilen kopiert und geprüft: von %3 nach %4.")
+                           .arg(tables.size()).arg(rows).arg(DatabaseLabel(from), DatabaseLabel(to)));
+    } catch (const Exception& e) {
+        if (!created.isEmpty()) QFile::remove(created);
+        PrintLine(err, QStringLiteral("%1: %2\nDie Zieldatenbank wurde nicht verändert.").arg(context, e.Message()));
+        return 1;
+    }
+    return 0;
+}
+
+// A number option: true when it is absent or a number in range.
+bool numberOption(const TOptions& opts, const QString& name, quint64 min, quint64 max, quint64& value) {
+    if (!opts.Values.contains(name)) return true;
     bool ok = false;
-    value = text.toInt(&ok);
-    return ok && value >= min;
+    const QString text = opts.Values.value(name).trimmed();
+    value = text.toULongLong(&ok);
+    return ok && !text.startsWith(QLatin1Char('+')) && value >= min && value <= max;
 }
 
 }  // namespace
 
-int RunDbCommand(int argc, char** argv) {
-    const QStringList args = arguments(argc, argv);
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        out(QString::fromUtf8(kDbUsage));
+int RunDbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || sub == QLatin1String("help")) {
+        std::fputs(dbUsage().toLocal8Bit().constData(), out);
         return 0;
     }
-    if (args.value(0) != QLatin1String("init")) {
-        err(QString::fromUtf8(kDbUsage));
-        return 2;
+    if (sub != QLatin1String("init") && sub != QLatin1String("copy"))
+        return usageError(err, sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
+                                             : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub),
+                          dbUsage());
+    const bool init = sub == QLatin1String("init");
+    const QStringList withValue = init ? QStringList{QStringLiteral("--db"), QStringLiteral("--intern")}
+                                       : QStringList{QStringLiteral("--from"), QStringLiteral("--to")};
+    TOptions opts;
+    QString wrong = parseOptions(argc, argv, 2, withValue, {}, opts);
+    if (opts.Help) {
+        std::fputs(dbUsage().toLocal8Bit().constData(), out);
+        return 0;
     }
-    QString db, intern;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if ((a == QLatin1String("--db") || a == QLatin1String("--intern")) && i + 1 < args.size()) {
-            (a == QLatin1String("--db") ? db : intern) = args.at(++i);
-        } else {
-            err(QStringLiteral("Unbekanntes Argument: %1\n\n").arg(a) + QString::fromUtf8(kDbUsage));
-            return 2;
-        }
+    if (wrong.isEmpty()) wrong = requireOptions(opts, init ? QStringList{QStringLiteral("--db")} : withValue);
+    if (!wrong.isEmpty()) return usageError(err, wrong, dbUsage());
+    return init ? runInit(opts, out, err) : runCopy(opts, out, err);
+}
+
+int RunDbCommand(int argc, char** argv) { return RunDbCommand(argc, argv, stdout, stderr); }
+
+int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHostHook& afterInstall) {
+    const QString usage = demoUsage(bool(afterInstall));
+    QStringList flags{QStringLiteral("--force"), QStringLiteral("--install")};
+    if (afterInstall) flags.append(QStringLiteral("--host"));
+    TOptions opts;
+    const QString wrong = parseOptions(argc, argv, 1,
+                                       {QStringLiteral("--dir"), QStringLiteral("--db"), QStringLiteral("--intern"),
+                                        QStringLiteral("--seed"), QStringLiteral("--pupils")},
+                                       flags, opts);
+    if (opts.Help) {
+        std::fputs(usage.toLocal8Bit().constData(), out);
+        return 0;
     }
-    if (db.isEmpty()) {
-        err(QStringLiteral("--db fehlt.\n\n") + QString::fromUtf8(kDbUsage));
-        return 2;
+    if (!wrong.isEmpty()) return usageError(err, wrong, usage);
+
+    TDemoOptions options;
+    quint64 n = 0;
+    if (!numberOption(opts, QStringLiteral("--seed"), 0, 4294967295u, n)) {
+        PrintLine(err, QStringLiteral("--seed erwartet eine Zahl von 0 bis 4294967295."));
+        return 1;
     }
+    if (opts.Values.contains(QStringLiteral("--seed"))) options.Seed = quint32(n);
+    if (!numberOption(opts, QStringLiteral("--pupils"), 1, 200000, n)) {
+        PrintLine(err, QStringLiteral("--pupils erwartet eine Zahl von 1 bis 200000."));
+        return 1;
+    }
+    if (opts.Values.contains(QStringLiteral("--pupils"))) options.Pupils = int(n);
+    options.HostDatabase = opts.Values.value(QStringLiteral("--db"));
+    options.InternDatabase = opts.Values.value(QStringLiteral("--intern"));
+    const QString dir = opts.Values.value(QStringLiteral("--dir"), QStringLiteral("demo"));
+    const bool force = opts.Flags.contains(QStringLiteral("--force"));
+    const bool installOnly = opts.Flags.contains(QStringLiteral("--install"));
+
     try {
-        initDatabase(db, TSchemaKind::Host);
-        out(QStringLiteral("Tabellen der Host-Datenbank angelegt.\n"));
-        if (!intern.isEmpty()) {
-            initDatabase(intern, TSchemaKind::Intern);
-            out(QStringLiteral("Tabellen der internen Datenbank angelegt.\n"));
+        TDemoInstallation inst = DemoInstallationIn(dir);
+        if (!options.HostDatabase.isEmpty()) inst.HostConnectionString = options.HostDatabase;
+        if (!options.InternDatabase.isEmpty()) inst.InternConnectionString = options.InternDatabase;
+        const bool exists = options.HostDatabase.isEmpty() ? DemoInstallationExists(dir) : DemoSchoolExistsIn(options.HostDatabase);
+        if (installOnly && !force && exists) {
+            PrintLine(out, QStringLiteral("Demo-Installation vorhanden in %1").arg(QDir::toNativeSeparators(inst.Dir)));
+        } else {
+            inst = InstallDemo(dir, options, force);
+            PrintLine(out, QStringLiteral("Demo-Installation geschrieben nach %1 (%2 Schüler, %3 Klassen)")
+                               .arg(QDir::toNativeSeparators(inst.Dir))
+                               .arg(inst.Summary.Pupils)
+                               .arg(inst.Summary.Classes.size()));
         }
+        // A database the user named is shown by its label: the string may hold a password.
+        PrintLine(out, QStringLiteral("Datenbank:          %1")
+                           .arg(options.HostDatabase.isEmpty() ? inst.HostConnectionString : DatabaseLabel(options.HostDatabase)));
+        PrintLine(out, QStringLiteral("Interne Datenbank:  %1")
+                           .arg(options.InternDatabase.isEmpty() ? inst.InternConnectionString : DatabaseLabel(options.InternDatabase)));
+        PrintLine(out, QStringLiteral("Gruppenverzeichnis: %1").arg(QDir::toNativeSeparators(inst.GroupDir)));
+        PrintLine(out, QStringLiteral("Schulnummer:        %1").arg(inst.Schulnr));
+        PrintLine(out, QStringLiteral("Plandatei:          %1").arg(QDir::toNativeSeparators(inst.PlanFile)));
+        if (afterInstall && opts.Flags.contains(QStringLiteral("--host"))) afterInstall(inst);
     } catch (const Exception& e) {
-        err(e.Message() + QLatin1Char('\n'));
+        PrintLine(err, QStringLiteral("Demo-Installation in %1: %2").arg(QDir::toNativeSeparators(QDir(dir).absolutePath()), e.Message()));
         return 1;
     }
     return 0;
 }
 
-int RunDemoCommand(int argc, char** argv) {
-    const QStringList args = arguments(argc, argv);
-    QString dir = QStringLiteral("demo");
-    TDemoOptions options;
-    bool force = false, installOnly = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        int n = 0;
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out(QString::fromUtf8(kDemoUsage));
-            return 0;
-        } else if (a == QLatin1String("--dir") && hasValue) {
-            dir = args.at(++i);
-        } else if (a == QLatin1String("--seed") && hasValue && parseInt(args.at(i + 1), 0, n)) {
-            options.Seed = quint32(n);
-            ++i;
-        } else if (a == QLatin1String("--pupils") && hasValue && parseInt(args.at(i + 1), 1, n) && n <= 200000) {
-            options.Pupils = n;
-            ++i;
-        } else if (a == QLatin1String("--force")) {
-            force = true;
-        } else if (a == QLatin1String("--install")) {
-            installOnly = true;
-        } else {
-            err(QStringLiteral("Unbekanntes oder unvollständiges Argument: %1\n\n").arg(a) + QString::fromUtf8(kDemoUsage));
-            return 2;
-        }
-    }
-    try {
-        TDemoInstallation inst;
-        if (installOnly && !force && DemoInstallationExists(dir)) {
-            inst = DemoInstallationIn(dir);
-            out(QStringLiteral("Demo-Installation vorhanden in %1\n").arg(QDir::toNativeSeparators(inst.Dir)));
-        } else {
-            inst = InstallDemo(dir, options, force);
-            out(QStringLiteral("Demo-Installation geschrieben nach %1 (%2 Schüler, %3 Klassen)\n")
-                    .arg(QDir::toNativeSeparators(inst.Dir))
-                    .arg(inst.Summary.Pupils)
-                    .arg(inst.Summary.Classes.size()));
-        }
-        out(QStringLiteral("Datenbank:          %1\n").arg(inst.HostConnectionString));
-        out(QStringLiteral("Interne Datenbank:  %1\n").arg(inst.InternConnectionString));
-        out(QStringLiteral("Gruppenverzeichnis: %1\n").arg(QDir::toNativeSeparators(inst.GroupDir)));
-        out(QStringLiteral("Schulnummer:        %1\n").arg(inst.Schulnr));
-        out(QStringLiteral("Plandatei:          %1\n").arg(QDir::toNativeSeparators(inst.PlanFile)));
-    } catch (const Exception& e) {
-        err(e.Message() + QLatin1Char('\n'));
-        return 1;
-    }
-    return 0;
-}
+int RunDemoCommand(int argc, char** argv) { return RunDemoCommand(argc, argv, stdout, stderr); }

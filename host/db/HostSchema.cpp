@@ -1,5 +1,7 @@
 #include "HostSchema.h"
 
+#include <QDir>
+
 namespace {
 
 using T = TColumnType;
@@ -141,19 +143,63 @@ QStringList SchemaStatements(TSchemaKind kind, TDbEngine engine) {
     return statements;
 }
 
+namespace {
+void runSchemaStatements(TADOConnection& connection, TSchemaKind kind) {
+    for (const QString& sql : SchemaStatements(kind, connection.Engine())) connection.Execute(sql);
+}
+}  // namespace
+
+QStringList ExistingSchemaTables(TADOConnection& connection, TSchemaKind kind) {
+    const QStringList existing = connection.GetTableNames();
+    QStringList found;
+    for (const TTableDef& t : SchemaTables(kind)) {
+        const QString name = QString::fromLatin1(t.Name);
+        if (existing.contains(name, Qt::CaseInsensitive)) found.append(name);
+    }
+    return found;
+}
+
 void CreateSchema(TADOConnection& connection, TSchemaKind kind) {
     connection.Open();
-    const QStringList existing = connection.GetTableNames();
-    for (const TTableDef& t : SchemaTables(kind))
-        for (const QString& e : existing)
-            if (e.compare(QString::fromLatin1(t.Name), Qt::CaseInsensitive) == 0)
-                throw EDatabaseError(QStringLiteral("Die Datenbank enthält bereits die Tabelle %1.").arg(QString::fromLatin1(t.Name)));
+    const QStringList existing = ExistingSchemaTables(connection, kind);
+    if (!existing.isEmpty())
+        throw EDatabaseError(QStringLiteral("Die Datenbank enthält bereits die Tabelle %1.").arg(existing.first()));
     connection.BeginTrans();
     try {
-        for (const QString& sql : SchemaStatements(kind, connection.Engine())) connection.Execute(sql);
+        runSchemaStatements(connection, kind);
         connection.CommitTrans();
     } catch (...) {
         if (connection.InTransaction()) connection.RollbackTrans();
         throw;
     }
+}
+
+bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind) {
+    const QStringList existing = ExistingSchemaTables(connection, kind);
+    if (existing.isEmpty()) {
+        if (connection.InTransaction()) runSchemaStatements(connection, kind);
+        else CreateSchema(connection, kind);
+        return true;
+    }
+    for (const TTableDef& t : SchemaTables(kind)) {
+        const QString name = QString::fromLatin1(t.Name);
+        if (!existing.contains(name))
+            throw EDatabaseError(QStringLiteral("Der Datenbank %1 fehlt die Tabelle %2; sie hat nur einen Teil der Tabellen.")
+                                     .arg(DatabaseLabel(connection.ConnectionString()), name));
+        const TStatementResult r = RunStatement(connection, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name));
+        const qint64 rows = r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toLongLong();
+        if (rows > 0)
+            throw EDatabaseError(QStringLiteral("Die Datenbank %1 ist nicht leer: Die Tabelle %2 enthält %3 Zeilen.")
+                                     .arg(DatabaseLabel(connection.ConnectionString()), name)
+                                     .arg(rows));
+    }
+    return false;
+}
+
+void AnalyzeDatabase(TADOConnection& connection) { connection.Execute(QStringLiteral("ANALYZE")); }
+
+QString DatabaseLabel(const QString& connectionString) {
+    const TConnectionParams p = ParseConnectionString(connectionString);
+    if (p.Engine == TDbEngine::SQLite) return QDir::toNativeSeparators(p.FileName);
+    return QStringLiteral("%1 (PostgreSQL, %2:%3)").arg(p.Database, p.Host).arg(p.Port);
 }

@@ -39,3 +39,21 @@ QStringList SchemaStatements(TSchemaKind kind, TDbEngine engine);
 // Creates the tables in an empty database, in one transaction. Raises
 // EDatabaseError, naming the table, when one of them exists already.
 void CreateSchema(TADOConnection& connection, TSchemaKind kind = TSchemaKind::Host);
+
+// The schema's tables that the database holds (schema spelling), in schema order.
+QStringList ExistingSchemaTables(TADOConnection& connection, TSchemaKind kind);
+
+// Readies a database to take the rows of a schema: creates the tables when it
+// holds none of them, accepts them when it holds all and every one is empty.
+// Anything else raises EDatabaseError naming the table. Inside an open
+// transaction the tables are created in it, so a later failure undoes them too.
+// Returns true when it created the tables.
+bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind);
+
+// A database as messages name it: the file of a SQLite database, name and
+// server of a PostgreSQL one; never the password.
+QString DatabaseLabel(const QString& connectionString);
+
+// Gathers the planner statistics of every table (SQLite and PostgreSQL alike):
+// without them SQLite may choose a plan thousands of times slower.
+void AnalyzeDatabase(TADOConnection& connection);

@@ -2,8 +2,10 @@
 #include "Exceptions.h"
 #include "HostWindow.h"
 #include "PluginLoader.h"
+#include "QtTranslations.h"
 #include "TestSupport.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -153,4 +155,36 @@ TEST_F(HostTest, DemoCommandPointsTheHostWindowAtTheInstallation) {
     EXPECT_FALSE(w.edtKlasse->text().isEmpty());
     EXPECT_EQ(w.edtPlandatei->text(), dir + "/stundenplan.wpl");
     EXPECT_TRUE(QFileInfo(w.edtPlandatei->text()).isFile());
+}
+
+// Without any display the window cannot open: a German message that names the
+// way out instead of Qt's English abort; the batch commands still run.
+TEST_F(HostTest, WithoutADisplayTheWindowSaysSoInGermanAndCommandsStillRun) {
+    auto run = [](const QStringList& args, QString* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+        p.start(VELTRA_BIN_DIR "/veltra", args);
+        p.waitForFinished(60000);
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString err;
+    EXPECT_EQ(run({}, &err), 2);
+    EXPECT_EQ(err, QString::fromUtf8("Das Hauptfenster von Veltra braucht einen Bildschirm, es ist aber keiner eingestellt "
+                                     "(DISPLAY, WAYLAND_DISPLAY und QT_QPA_PLATFORM sind leer).\n"
+                                     "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie.\n"));
+    EXPECT_EQ(run({"--help"}, &err), 0);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+}
+
+// Qt's own buttons and dialogs speak German, like the rest of the program.
+TEST_F(HostTest, QtsOwnTextsAreGermanAfterTheSetUp) {
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance())) << QtTranslationsDir().toStdString();
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Abbrechen"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), QString::fromUtf8("Speichern"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("Suchen in:"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Directory:"), QString::fromUtf8("Verzeichnis:"));
 }

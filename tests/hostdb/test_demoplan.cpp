@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "Wpdb.h"
 #include "uOptions.h"
+#include "uPlanUtils.h"
 #include "uPlandatei.h"
 #include "uStdPlan.h"
 
@@ -75,4 +76,19 @@ TEST(DemoPlan, AWeekWithoutClashesForEveryClassSameForTheSameSeed) {
 
     EXPECT_EQ(classLines(DemoInstallationIn(b).PlanFile), linesA);
     SetCurrentPlanFile(nullptr);
+}
+
+// `demo --help` promises the same content for the same seed: the plan file too,
+// byte for byte, whenever it is written.
+TEST(DemoPlan, SameSeedSameBytesOnAnotherDay) {
+    ResetVeltraplanOptions();
+    const QString a = tempDir() + "/demoplanTagA", b = tempDir() + "/demoplanTagB";
+    PlanUtils::setClockForTesting([] { return QDateTime(QDate(2023, 5, 2), QTime(9, 15, 10)); });
+    const TDemoInstallation ia = InstallDemo(a, {4, 60}, true);
+    PlanUtils::setClockForTesting([] { return QDateTime(QDate(2026, 11, 20), QTime(17, 40, 2)); });
+    const TDemoInstallation ib = InstallDemo(b, {4, 60}, true);
+    PlanUtils::setClockForTesting({});
+    const QByteArray bytes = readFile(ia.PlanFile);
+    EXPECT_GT(bytes.size(), 10000);
+    EXPECT_TRUE(bytes == readFile(ib.PlanFile));
 }

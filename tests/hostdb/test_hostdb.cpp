@@ -3,6 +3,7 @@
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
 #include "HostDbCommands.h"
+#include "HostDbTestSupport.h"
 #include "HostSchema.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace testing_support;
+using namespace hostdb_testing;
 
 namespace {
 
@@ -21,25 +23,6 @@ int runCommand(int (*command)(int, char**), QStringList args) {
     std::vector<char*> argv;
     for (auto& b : bytes) argv.push_back(b.data());
     return command(int(argv.size()), argv.data());
-}
-
-// Every row of every table, ordered, as text: the content of a database.
-QStringList dump(TADOConnection& conn, TSchemaKind kind) {
-    QStringList lines;
-    for (const TTableDef& t : SchemaTables(kind)) {
-        QStringList order;
-        for (const char* k : t.PrimaryKey) order.append(QString::fromLatin1(k));
-        TADOQuery q(&conn);
-        q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QString::fromLatin1(t.Name), order.join(QLatin1Char(','))));
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList cells;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                cells.append(q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
-            lines.append(QString::fromLatin1(t.Name) + QLatin1Char('|') + cells.join(QLatin1Char('|')));
-        }
-    }
-    return lines;
 }
 
 class SchemaTest : public ::testing::Test {
@@ -156,7 +139,113 @@ TEST(SqliteOnlyDemo, SameSeedSameContentAndAPhraseFileInAnsi) {
     EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--dir", a, "--seed", "8", "--pupils", "60", "--force"}), 0);
     ha.Close();
     EXPECT_EQ(dump(ha, TSchemaKind::Host), dump(hc, TSchemaKind::Host));
-    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--pupils", "0"}), 2);
+    EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--pupils", "0"}), 1);  // a wrong value, not a wrong call
     EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--seed"}), 2);
     EXPECT_EQ(runCommand(RunDemoCommand, {"demo", "--help"}), 0);
+}
+
+// Wrong calls (unknown or incomplete options, unknown subcommands) exit with 2,
+// wrong values with 1; each says what is wrong first.
+TEST(SqliteOnlyHostCommands, WrongCallsAndWrongValuesAreToldApart) {
+    struct Case {
+        bool demo;
+        QStringList args;
+        int code;
+        QString firstLine;
+    };
+    const QString db = QStringLiteral("Data Source=%1/nie.db").arg(tempDir());
+    const Case cases[] = {
+        {false, {"frob"}, 2, "Unbekannter Unterbefehl \"frob\"."},
+        {false, {}, 2, "Es fehlt der Unterbefehl."},
+        {false, {"init"}, 2, "Die Option --db fehlt."},
+        {false, {"init", "--db"}, 2, "Zur Option --db fehlt der Wert."},
+        {false, {"init", "--db", db, "--egal"}, 2, "Unbekannte Option \"--egal\"."},
+        {false, {"init", "--db", db, "--db", db}, 2, "Die Option --db ist doppelt angegeben."},
+        {false, {"copy", "--from", db}, 2, "Die Option --to fehlt."},
+        {false, {"copy", "--to=" + db}, 2, "Die Option --from fehlt."},
+        {false, {"copy", "--from", db, "--to", db, "--db", db}, 2, "Unbekannte Option \"--db\"."},
+        {true, {"--pupils"}, 2, "Zur Option --pupils fehlt der Wert."},
+        {true, {"--seed"}, 2, "Zur Option --seed fehlt der Wert."},
+        {true, {"--host"}, 2, "Unbekannte Option \"--host\"."},
+        {true, {"--bunt"}, 2, "Unbekannte Option \"--bunt\"."},
+        {true, {"--pupils", "0"}, 1, "--pupils erwartet eine Zahl von 1 bis 200000."},
+        {true, {"--pupils", "200001"}, 1, "--pupils erwartet eine Zahl von 1 bis 200000."},
+        {true, {"--pupils=viele"}, 1, "--pupils erwartet eine Zahl von 1 bis 200000."},
+        {true, {"--pupils", "-5"}, 1, "--pupils erwartet eine Zahl von 1 bis 200000."},
+        {true, {"--seed", "x"}, 1, "--seed erwartet eine Zahl von 0 bis 4294967295."},
+        {true, {"--seed", "4294967296"}, 1, "--seed erwartet eine Zahl von 0 bis 4294967295."},
+    };
+    for (const Case& c : cases) {
+        const TCommandRun r = c.demo ? runDemo(c.args) : runDb(c.args);
+        const QString call = (c.demo ? QStringLiteral("demo ") : QStringLiteral("db ")) + c.args.join(QLatin1Char(' '));
+        EXPECT_EQ(r.Code, c.code) << call.toStdString();
+        EXPECT_EQ(r.Err.section(QLatin1Char('\n'), 0, 0), c.firstLine) << call.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << call.toStdString();
+        // A wrong call shows the usage; a wrong value only its message.
+        EXPECT_EQ(r.Err.contains(QStringLiteral("Aufruf: veltra")), c.code == 2) << call.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(tempDir() + "/nie.db"));
+    // Every help ends with the exit codes.
+    for (const auto& [demo, args] : std::vector<std::pair<bool, QStringList>>{
+             {false, {"--help"}}, {false, {"copy", "--help"}}, {false, {"init", "-h"}}, {true, {"--help"}}}) {
+        const TCommandRun r = demo ? runDemo(args) : runDb(args);
+        EXPECT_EQ(r.Code, 0);
+        EXPECT_TRUE(r.Out.endsWith(QStringLiteral("Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n")))
+            << r.Out.toStdString();
+    }
+}
+
+// SQLite plans the export's statement thousands of times slower without statistics.
+TEST(SqliteOnlyStatistics, DemoAndInitAnalyseAndAClosingConnectionOptimises) {
+    const QString dir = QDir(tempDir()).filePath(QStringLiteral("statistik"));
+    QDir(dir).removeRecursively();
+    ASSERT_EQ(runDemo({"--dir", dir, "--pupils", "60"}).Code, 0);
+    const auto statRows = [](const QString& file) {
+        TADOConnection conn(QStringLiteral("Data Source=") + file);
+        if (!conn.GetTableNames().contains(QStringLiteral("sqlite_stat1"))) return -1;
+        return RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1")).Rows.value(0).value(0).toInt();
+    };
+    EXPECT_GT(statRows(dir + "/veltra.db"), 10);
+    EXPECT_GE(statRows(dir + "/intern.db"), 1);
+    ASSERT_EQ(runDb({"init", "--db", "Data Source=" + dir + "/leer.db"}).Code, 0);
+    EXPECT_GE(statRows(dir + "/leer.db"), 0);
+
+    // A database filled without ANALYZE gets its statistics when a connection that
+    // queried it closes.
+    const QString file = dir + "/ohne.db";
+    writeFile(file, {});
+    {
+        TADOConnection conn(QStringLiteral("Data Source=") + file);
+        CreateSchema(conn);
+        FillDemoSchool(conn, TDemoOptions{2, 200});
+    }
+    {
+        TADOConnection conn(QStringLiteral("Data Source=") + file);
+        EXPECT_FALSE(conn.GetTableNames().contains(QStringLiteral("sqlite_stat1")));
+        EXPECT_GT(RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM SchuelerLernabschnittsdaten WHERE Schueler_ID = 7 AND Jahr = %1")
+                                         .arg(DemoSchuljahr)).Rows.value(0).value(0).toInt(), 0);
+        conn.Close();
+    }
+    EXPECT_GT(statRows(file), 0);
+}
+
+// The demo builds its files beside their places under names of its own: files
+// of the same name it did not make stay, and a link in a file's place is
+// replaced, its target left alone.
+TEST(SqliteOnlyDemo, LeavesOtherFilesAndLinkTargetsAlone) {
+    const QString dir = QDir(tempDir()).filePath(QStringLiteral("fremd"));
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString elsewhere = QDir(tempDir()).filePath(QStringLiteral("anderswo.db"));
+    writeFile(elsewhere, "nicht anfassen");
+    ASSERT_TRUE(QFile::link(elsewhere, dir + "/veltra.db"));
+    for (const char* name : {"/veltra.db.neu", "/intern.db.neu", "/stundenplan.wpl.neu"}) writeFile(dir + name, "fremd");
+    const TCommandRun r = runDemo({"--dir", dir, "--pupils", "20", "--force"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    for (const char* name : {"/veltra.db.neu", "/intern.db.neu", "/stundenplan.wpl.neu"})
+        EXPECT_EQ(readFile(dir + name), QByteArray("fremd")) << name;
+    EXPECT_EQ(readFile(elsewhere), QByteArray("nicht anfassen"));
+    EXPECT_FALSE(QFileInfo(dir + "/veltra.db").isSymLink());
+    EXPECT_GT(rowCount(QStringLiteral("Data Source=") + dir + "/veltra.db", QStringLiteral("Schueler")), 0);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System).size(), 6);  // two databases and the plan file, three strangers
 }

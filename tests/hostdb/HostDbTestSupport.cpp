@@ -1,0 +1,86 @@
+#include "HostDbTestSupport.h"
+
+#include "HostDbCommands.h"
+
+#include <QProcess>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace hostdb_testing {
+
+namespace {
+QString readAll(std::FILE* f) {
+    std::rewind(f);
+    QByteArray bytes;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, qsizetype(n));
+    std::fclose(f);
+    return QString::fromLocal8Bit(bytes);
+}
+
+TCommandRun run(const char* name, const QStringList& args, const std::function<int(int, char**, std::FILE*, std::FILE*)>& command) {
+    std::vector<QByteArray> bytes{QByteArray(name)};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (auto& b : bytes) argv.push_back(b.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    TCommandRun r;
+    r.Code = command(int(argv.size()), argv.data(), out, err);
+    r.Out = readAll(out);
+    r.Err = readAll(err);
+    return r;
+}
+}  // namespace
+
+TCommandRun runDb(const QStringList& args) {
+    return run("db", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) { return RunDbCommand(argc, argv, o, e); });
+}
+
+TCommandRun runDemo(const QStringList& args) {
+    return run("demo", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) { return RunDemoCommand(argc, argv, o, e); });
+}
+
+TCommandRun runVeltra(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VELTRA_BIN_DIR "/veltra"), args);
+    TCommandRun r;
+    if (!p.waitForFinished(300000)) return r;
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.Err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QStringList dump(TADOConnection& conn, TSchemaKind kind) {
+    QStringList lines;
+    for (const TTableDef& t : SchemaTables(kind)) {
+        QStringList order;
+        for (const char* k : t.PrimaryKey) order.append(QString::fromLatin1(k));
+        TADOQuery q(&conn);
+        q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QString::fromLatin1(t.Name), order.join(QLatin1Char(','))));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells.append(q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
+            lines.append(QString::fromLatin1(t.Name) + QLatin1Char('|') + cells.join(QLatin1Char('|')));
+        }
+    }
+    return lines;
+}
+
+QStringList dump(const QString& connectionString, TSchemaKind kind) {
+    TADOConnection conn(connectionString);
+    return dump(conn, kind);
+}
+
+qint64 rowCount(const QString& connectionString, const QString& table) {
+    TADOConnection conn(connectionString);
+    const TStatementResult r = RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return r.Rows.value(0).value(0).toLongLong();
+}
+
+}  // namespace hostdb_testing
