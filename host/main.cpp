@@ -4,24 +4,19 @@
 #include "HostCommands.h"
 #include "HostWindow.h"
 #include "QtTranslations.h"
+#include "RuntimeDir.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Qt wants a private runtime folder; give it one instead of a warning on every call.
 void ensureRuntimeDir() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
-    const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(getuid());
-    ::mkdir(dir.constData(), 0700);
-    struct stat st {};
-    if (::stat(dir.constData(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) == 0700)
-        qputenv("XDG_RUNTIME_DIR", dir);
+    const QString dir = PrivateRuntimeDir();
+    if (!dir.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 bool noDisplay() {
     return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
