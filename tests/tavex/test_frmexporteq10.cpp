@@ -59,7 +59,7 @@ TEST_F(FrmEQ10Test, OffersTheSchoolsSectionsStatesAndLevels) {
     EXPECT_EQ(dlg->Status(), 2);
     EXPECT_EQ(dlg->JvCheckedComboBox1->Count(), 3);
     EXPECT_EQ(dlg->JvCheckedComboBox1->Text(), "10");
-    EXPECT_EQ(dlg->Jahrgang(), "'10'");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList{"10"});
     EXPECT_EQ(dlg->JvDirectoryEdit1->Text(), dir);
     EXPECT_FALSE(dlg->Debug());
     EXPECT_EQ(dlg->Memo1->toPlainText().split('\n').value(2), "die zentralen Klausuren) exportiert ");
@@ -75,12 +75,12 @@ TEST_F(FrmEQ10Test, SchoolForm25PresetsLevel04AndOtherLevelsCanBeChecked) {
     EXPECT_EQ(dlg->JvCheckedComboBox1->Text(), "04");
     TCheckedComboBox* levels = dlg->JvCheckedComboBox1;
     levels->SelectAll();
-    EXPECT_EQ(dlg->Jahrgang(), "'05','10','EF','04'");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList({"05", "10", "EF", "04"}));
     levels->SetChecked(0, false);
     levels->InvertAll();
     EXPECT_EQ(levels->Text(), "05");
     levels->DeselectAll();
-    EXPECT_EQ(dlg->Jahrgang(), "");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList());
     QStringList captions;
     for (QAction* a : levels->ContextMenu()->actions()) captions << a->text();
     EXPECT_EQ(captions, QStringList({"&Select all", "&Deselect all", "&Invert all"}));
