@@ -382,7 +382,9 @@ void TADOConnection::Open() {
         FDb.setDatabaseName(FParams.Database);
         FDb.setUserName(FParams.User);
         FDb.setPassword(FParams.Password);
-        FDb.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // The session starts with standard_conforming_strings on (see Open below), so
+        // that not even the driver's own first statements meet the server's default.
+        FDb.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c standard_conforming_strings=on'"));
     }
     const QString cannotOpen = QStringLiteral("Die Datenbank %1 konnte nicht geöffnet werden: ").arg(databaseLabel(FParams));
     if (!FDb.open()) {
@@ -405,7 +407,8 @@ void TADOConnection::Open() {
     } else {
         // Statements carry texts quoted by QuotedStr, which doubles quotes only. With
         // standard_conforming_strings off a backslash would escape the closing quote
-        // and let the rest of a text run as SQL, so no session runs without it.
+        // and let the rest of a text run as SQL, so no session runs without it: set
+        // again here, where a connection pooler may have dropped the start option.
         const QString setting = QStringLiteral("SET standard_conforming_strings = on");
         if (!q.exec(setting)) {
             const QString message = engineMessage(q.lastError());

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace eq10_testing {
@@ -130,6 +131,17 @@ void AddOddGradeCodes(const QString& connStr) {
         "UPDATE Schueler SET ASDJahrgang = 'O''' WHERE ID = 2",
         "UPDATE Schueler SET ASDJahrgang = " + QuotedStr("\\'") + " WHERE ID = 1",
     });
+}
+
+TCommandResult RunEq10Command(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELTRA_DEBUGVIEW_NAME", testing_support::tempDir() + "/no-viewer");
+    p.setProcessEnvironment(env);
+    p.start(QString(VELTRA_BIN_DIR) + "/veltra", QStringList{"eq10"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 QByteArray AnsiLines(const QStringList& lines) {

@@ -26,6 +26,13 @@ void AddNamesakes(const QString& connStr);
 // Gives Ben (ID 2) the grade code O' and Anna (ID 1) the code \' (backslash,
 // quote), both known to school 100.
 void AddOddGradeCodes(const QString& connStr);
+// What the real host printed and returned for "veltra eq10 ARGS", run offscreen
+// without a debug viewer.
+struct TCommandResult {
+    int code = -1;
+    QString out, err;
+};
+TCommandResult RunEq10Command(const QStringList& args);
 // Runs statements on a database.
 void Exec(const QString& connStr, const QStringList& statements);
 // Lines joined with CR LF after each, in Windows-1252.

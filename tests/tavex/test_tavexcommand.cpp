@@ -7,17 +7,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
 using namespace eq10_testing;
 
 namespace {
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = TCommandResult;
 
 class Eq10CommandTest : public ::testing::Test {
 protected:
@@ -33,16 +29,7 @@ protected:
         file = dir + "/EQ10Export.txt";
     }
 
-    Result run(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELTRA_DEBUGVIEW_NAME", tempDir() + "/no-viewer");
-        p.setProcessEnvironment(env);
-        p.start(QString(VELTRA_BIN_DIR) + "/veltra", QStringList{"eq10"} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    Result run(const QStringList& args) { return RunEq10Command(args); }
 
     QStringList exportArgs(const QStringList& extra = {}) const {
         return QStringList{"export", "--db", db, "--school", "100", "--section", "2023/24.2", "--status", "Aktiv",
