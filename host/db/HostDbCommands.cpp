@@ -158,8 +158,8 @@ int RunDemoCommand(int argc, char** argv) {
                     .arg(inst.Summary.Pupils)
                     .arg(inst.Summary.Classes.size()));
         }
-        out(QStringLiteral("Datenbank:          %1\n").arg(inst.HostConnectionString));
-        out(QStringLiteral("Interne Datenbank:  %1\n").arg(inst.InternConnectionString));
+        out(QStringLiteral("Datenbank:          %1\n").arg(MaskedConnectionString(inst.HostConnectionString)));
+        out(QStringLiteral("Interne Datenbank:  %1\n").arg(MaskedConnectionString(inst.InternConnectionString)));
         out(QStringLiteral("Gruppenverzeichnis: %1\n").arg(QDir::toNativeSeparators(inst.GroupDir)));
         out(QStringLiteral("Schulnummer:        %1\n").arg(inst.Schulnr));
         out(QStringLiteral("Plandatei:          %1\n").arg(QDir::toNativeSeparators(inst.PlanFile)));
