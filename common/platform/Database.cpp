@@ -382,7 +382,7 @@ void TADOConnection::Open() {
         FDb.setDatabaseName(FParams.Database);
         FDb.setUserName(FParams.User);
         FDb.setPassword(FParams.Password);
-        // The session starts with standard_conforming_strings on (see Open below), so
+        // The session starts with standard_conforming_strings on (and sets it again below), so
         // that not even the driver's own first statements meet the server's default.
         FDb.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c standard_conforming_strings=on'"));
     }
@@ -1193,7 +1193,8 @@ void TADOQuery::applyFilter() {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty()) throw EDatabaseError(error, FFilter);
+    if (!error.isEmpty())
+        throw EDatabaseError(QStringLiteral("Der Filter \"%1\" kann nicht angewendet werden: ").arg(FFilter) + error, FFilter);
     FVisible = std::move(visible);
 }
 

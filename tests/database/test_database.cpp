@@ -299,7 +299,12 @@ TEST_F(DatabaseTest, FiltersTheOpenStatementInItsOrder) {
     EXPECT_EQ(q.RecordCount(), 3);
     // A broken expression raises, and the query stays unfiltered.
     q.SetFilter(QStringLiteral("Gibtsnicht = 1"));
-    EXPECT_THROW(q.SetFiltered(true), EDatabaseError);
+    try {
+        q.SetFiltered(true);
+        ADD_FAILURE() << "filtered on a missing field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Der Filter \"Gibtsnicht = 1\" kann nicht angewendet werden: no such column: Gibtsnicht"));
+    }
     EXPECT_FALSE(q.Filtered());
     EXPECT_EQ(q.RecordCount(), 3);
     // A filter set before opening applies on open.
