@@ -134,7 +134,7 @@ TEQ10Selection selection() {
     sel.Status = kStatusAktiv;
     sel.Schuljahr = 2023;
     sel.Abschnitt = 2;
-    sel.Jahrgang = JahrgangText(QStringLiteral("10"));
+    sel.Jahrgang = QStringList{QStringLiteral("10")};
     sel.Schulform = QStringLiteral("10");
     return sel;
 }

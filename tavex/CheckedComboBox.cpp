@@ -14,9 +14,21 @@ TCheckedComboBox::TCheckedComboBox(QWidget* parent) : QComboBox(parent), FModel(
     setEditable(false);
     view()->viewport()->installEventFilter(this);
     connect(FModel, &QStandardItemModel::itemChanged, this, [this] {
-        update();
+        checksChanged();
         emit CheckedChanged();
     });
+}
+
+void TCheckedComboBox::checksChanged() {
+    // The box shows as much of the list as fits; the tooltip shows all of it.
+    setToolTip(Text());
+    update();
+}
+
+void TCheckedComboBox::showPopup() {
+    // The click that opens the list ends over it; only a press inside the open list may toggle.
+    FPressInList = false;
+    QComboBox::showPopup();
 }
 
 void TCheckedComboBox::AddItem(const QString& text, bool checked) {
@@ -24,11 +36,12 @@ void TCheckedComboBox::AddItem(const QString& text, bool checked) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     FModel->appendRow(item);
+    checksChanged();
 }
 
 void TCheckedComboBox::ClearItems() {
     FModel->clear();
-    update();
+    checksChanged();
 }
 
 bool TCheckedComboBox::Checked(int index) const {
@@ -92,11 +105,14 @@ bool TCheckedComboBox::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* me = static_cast<QMouseEvent*>(event);
             const QModelIndex index = view()->indexAt(me->position().toPoint());
-            if (index.isValid()) SetChecked(index.row(), !Checked(index.row()));
+            // A release without its press in the list belongs to the click that opened it.
+            if (FPressInList && index.isValid()) SetChecked(index.row(), !Checked(index.row()));
+            FPressInList = false;
             return true;  // keep the list open
         }
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             const auto* me = static_cast<QMouseEvent*>(event);
+            FPressInList = true;
             view()->setCurrentIndex(view()->indexAt(me->position().toPoint()));
             return true;
         }

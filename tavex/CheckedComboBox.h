@@ -1,7 +1,8 @@
 #pragma once
 // A drop-down list with a check box per item. Its text is the checked items
-// joined by ","; clicking an item in the open list toggles it and leaves the
-// list open; the context menu checks all, none or the opposite.
+// joined by ","; the tooltip shows that text in full. Clicking an item in the
+// open list toggles it and leaves the list open; the click that opens the list
+// toggles nothing. The context menu checks all, none or the opposite.
 #include <QComboBox>
 #include <QStringList>
 
@@ -28,6 +29,7 @@ public:
     void InvertAll();
     // The context menu with its three entries (built once).
     QMenu* ContextMenu();
+    void showPopup() override;
 
 signals:
     void CheckedChanged();
@@ -39,6 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void checksChanged();
+
     QStandardItemModel* FModel;
     QMenu* FMenu = nullptr;
+    bool FPressInList = false;  // the current press began inside the open list
 };

@@ -7,6 +7,9 @@
 #include "SysUtils.h"
 #include "kvStrUtils.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <memory>
 
@@ -32,23 +35,44 @@ QString SchuljahrText(int aYear, int aSection) {
     return s.replace(QLatin1Char(' '), QLatin1Char('0'));
 }
 
-void SplitSchuljahr(const QString& aText, int& aYear, int& aSection) {
-    int year = 0;
-    if (!TryStrToInt(aText.left(4), year))
-        throw EConvertError(QStringLiteral("Der Abschnitt \"%1\" kann nicht gelesen werden. Er muss mit dem "
-                                           "vierstelligen Schuljahr beginnen, z.B. 2023/24.2.")
-                                .arg(aText));
-    const QChar last = aText.at(aText.size() - 1);
+void SplitSchuljahr(const QString& aText, int aSections, int& aYear, int& aSection) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})/[0-9]{2}\\.([0-9]{1,3})$"));
+    const QRegularExpressionMatch m = form.match(aText);
+    const int year = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int section = m.hasMatch() ? m.captured(2).toInt() : 0;
+    // Only the texts of the section list: the short year must follow the year,
+    // and "2023/24.02" is not how the list writes a section.
+    if (!m.hasMatch() || section < 1 || section > aSections || SchuljahrText(year, section) != aText) {
+        const QString range = aSections >= 1 ? QStringLiteral("von 1 bis %1").arg(aSections)
+                                             : QStringLiteral("(die Schule hat keine Abschnitte eingetragen)");
+        throw EConvertError(QStringLiteral("Der Abschnitt \"%1\" kann nicht gelesen werden. Erlaubt ist das "
+                                           "vierstellige Schuljahr, \"/\", die zwei letzten Ziffern des Folgejahres, "
+                                           "\".\" und der Abschnitt %2, z.B. %3.")
+                                .arg(aText, range, SchuljahrText(2023, std::clamp(aSections, 1, 2))));
+    }
     aYear = year;
-    aSection = last.isDigit() && last.unicode() < 128 ? last.digitValue() : 1;
+    aSection = section;
 }
 
-QString JahrgangText(const QString& aCheckedText) {
-    QStringList quoted;
-    for (QString token = FirstToken(aCheckedText, QLatin1Char(',')); !token.isEmpty();
-         token = NextToken(aCheckedText, QLatin1Char(',')))
-        quoted << QuotedStr(token);
-    return quoted.join(QLatin1Char(','));
+QStringList SplitJahrgaenge(const QString& aText) {
+    if (aText.trimmed().isEmpty()) return {};
+    QStringList levels;
+    for (const QString& part : aText.split(QLatin1Char(','))) {
+        const QString level = part.trimmed();
+        if (level.isEmpty())
+            throw EConvertError(QStringLiteral("Die Jahrgangsliste \"%1\" enthält einen leeren Eintrag. Bitte trennen "
+                                               "Sie die Jahrgänge durch je ein Komma, z.B. 10,EF.")
+                                    .arg(aText));
+        if (!levels.contains(level)) levels << level;
+    }
+    return levels;
+}
+
+void CheckJahrgaenge(const QStringList& aLevels, const QStringList& aKnown) {
+    for (const QString& level : aLevels)
+        if (!aKnown.contains(level))
+            throw EConvertError(QStringLiteral("Den Jahrgang \"%1\" kennt die Schule nicht. Bekannte Jahrgänge: %2.")
+                                    .arg(level, aKnown.isEmpty() ? QStringLiteral("keine") : aKnown.join(QStringLiteral(", "))));
 }
 
 QString GeschlechtText(int aCode) {
@@ -67,6 +91,15 @@ QString ExportFileName(const QString& aDirectory) {
 
 QString DirectoryMissingText(const QString& aDirectory) {
     return QStringLiteral("Das Verzeichnis ") + aDirectory + QStringLiteral(" existiert nicht!");
+}
+
+QString OutputDirectoryError(const QString& aDirectory) {
+    const QFileInfo info(aDirectory);
+    if (!aDirectory.isEmpty() && info.exists() && !info.isDir())
+        return QStringLiteral("%1 ist eine Datei und kein Verzeichnis. Bitte geben Sie ein Ausgabeverzeichnis an.")
+            .arg(aDirectory);
+    if (aDirectory.isEmpty() || !info.isDir()) return DirectoryMissingText(aDirectory);
+    return {};
 }
 
 QString OverwriteQuestionText(const QString& aFileName) {
@@ -164,6 +197,22 @@ void TEQ10Export::ReadSchuljahr(int& aSchuljahr, int& aAnzahlAbschnitte, int& aA
     aAnzJGSJahr = q->FieldByName(QStringLiteral("AnzJGS_Jahr")).AsInteger();
 }
 
+int TEQ10Export::ReadSections(int& aSchuljahr) {
+    int anzahlAbschnitte = 0, anzJgsJahr = 0;
+    ReadSchuljahr(aSchuljahr, anzahlAbschnitte, anzJgsJahr);
+    return anzahlAbschnitte * anzJgsJahr;
+}
+
+void TEQ10Export::CheckSchulnr() {
+    if (FSchulnr == 0) return;
+    auto q = ownQuery(FConnStr, QStringLiteral("SELECT COUNT(*) AS Anzahl FROM EigeneSchule WHERE SchulnrEigner = ") +
+                                    QString::number(FSchulnr));
+    if (q->FieldByName(QStringLiteral("Anzahl")).AsInteger() == 0)
+        throw EConvertError(QStringLiteral("Die Schulnummer %1 ist in der Datenbank %2 nicht bekannt.")
+                                .arg(FSchulnr)
+                                .arg(q->Connection()->DisplayName()));
+}
+
 int TEQ10Export::ReadSchulNr() {
     auto q = ownQuery(FConnStr, QStringLiteral("Select SchulNr from EigeneSchule"));
     return q->FieldByName(QStringLiteral("SchulNr")).AsInteger();
@@ -188,10 +237,13 @@ QString TEQ10Export::FoerderKrz(const QVariant& aId) {
 // The conditions of the main statement on the pupil alone.
 QString TEQ10Export::pupilConditions(const TEQ10Selection& aSel) const {
     const QString filter = aSel.Schulform == QStringLiteral("25") ? QStringLiteral("AND S.ASDSchulform='R02' ") : QString();
+    // The one place where the grade levels become SQL text.
+    QStringList levels;
+    for (const QString& level : aSel.Jahrgang) levels << QuotedStr(level);
     QString sql;
     if (FSchulnr != 0) sql += QStringLiteral("S.SchulnrEigner=%1 AND ").arg(FSchulnr);
     sql += QStringLiteral("S.Status=") + QString::number(aSel.Status) + QStringLiteral(" AND S.Geloescht<>'+' ") + filter +
-           QStringLiteral("AND S.ASDJahrgang in (") + aSel.Jahrgang + QStringLiteral(")");
+           QStringLiteral("AND S.ASDJahrgang in (") + levels.join(QLatin1Char(',')) + QStringLiteral(")");
     return sql;
 }
 
@@ -209,7 +261,9 @@ QString TEQ10Export::mainTablesAndConditions(const TEQ10Selection& aSel) const {
 
 QString TEQ10Export::MainStatement(const TEQ10Selection& aSel) const {
     return QString::fromLatin1(kMainColumns) + mainTablesAndConditions(aSel) +
-           QStringLiteral(" ORDER BY S.Klasse, S.Name, S.Vorname ");
+           // Pupil, result and exam subject last: pupils of the same name stay apart (the
+           // running number counts changes of pupil) and both engines give one order.
+           QStringLiteral(" ORDER BY S.Klasse, S.Name, S.Vorname, S.ID, SL.ID, SBK.ID ");
 }
 
 int TEQ10Export::countMainRows(const TEQ10Selection& aSel) {
@@ -307,7 +361,7 @@ int TEQ10Export::WriteExportFile(const QString& aFileName, const TEQ10Selection&
     if (aSel.Status != kStatusAktiv && aSel.Status != kStatusAbgaenger && aSel.Status != kStatusAbschluesse)
         throw EConvertError(QStringLiteral("Unbekannter Status der Schüler. Bitte wählen Sie \"Aktiv\", \"Abgänger\" "
                                            "oder \"Abschlüsse\"."));
-    if (aSel.Jahrgang.trimmed().isEmpty())
+    if (aSel.Jahrgang.isEmpty())
         throw EConvertError(QStringLiteral("Es ist kein Jahrgang ausgewählt. Bitte markieren Sie mindestens einen Jahrgang."));
 
     const int schulnr = FSchulnr != 0 ? FSchulnr : ReadSchulNr();

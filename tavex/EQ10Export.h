@@ -26,18 +26,27 @@ QStringList StatusTexts();
 
 // 2023 and 2 give 2023/24.2; blanks of the short year become zeros (1999/00.1).
 QString SchuljahrText(int aYear, int aSection);
-// Section: the last character as a digit, 1 when it is none. Year: the first
-// four characters as an integer; EConvertError when they are none (also for an
-// empty text), so no export runs with a section that cannot be read.
-void SplitSchuljahr(const QString& aText, int& aYear, int& aSection);
-// The checked levels "10,EF" as the statement's list '10','EF'; empty for none.
-QString JahrgangText(const QString& aCheckedText);
+// The section texts the dialog offers and the command line accepts: the
+// four-digit year, "/", the next year's last two digits, "." and a section
+// from 1 to aSections (2023/24.2). Anything else raises EConvertError with a
+// German message naming the text, so no export runs with a section that
+// selects nothing.
+void SplitSchuljahr(const QString& aText, int aSections, int& aYear, int& aSection);
+// A typed list of grade levels ("10, EF") split at the commas and trimmed.
+// An element left empty ("EF,,10", ",10") raises EConvertError; a blank text
+// is the empty list (no level chosen).
+QStringList SplitJahrgaenge(const QString& aText);
+// Raises EConvertError naming the first level that is not among aKnown.
+void CheckJahrgaenge(const QStringList& aLevels, const QStringList& aKnown);
 // 3 gives "m", 4 gives "w", every other code the empty text.
 QString GeschlechtText(int aCode);
 
 // The output file in a directory, and the texts of the export flow.
 QString ExportFileName(const QString& aDirectory);
 QString DirectoryMissingText(const QString& aDirectory);
+// Why the output directory cannot take the file (missing, or a file that is
+// no folder); empty when it can.
+QString OutputDirectoryError(const QString& aDirectory);
 QString OverwriteQuestionText(const QString& aFileName);
 QString ExportResultText(int aCount, const QString& aFileName);
 
@@ -50,7 +59,7 @@ struct TEQ10Selection {
     int Status = kStatusAktiv;
     int Schuljahr = 0;
     int Abschnitt = 0;
-    QString Jahrgang;  // the quoted list of JahrgangText
+    QStringList Jahrgang;  // the grade levels as stored; quoted only where the statement is built
     bool Debug = false;
     QString Schulform;  // EigeneSchule.SchulformNr
 };
@@ -72,7 +81,12 @@ public:
     // Each opens its own query on the connection string, reads the first row and frees it.
     QString ReadSchulform();
     void ReadSchuljahr(int& aSchuljahr, int& aAnzahlAbschnitte, int& aAnzJGSJahr);
+    // The current school year and how many sections of a year the section list offers.
+    int ReadSections(int& aSchuljahr);
     int ReadSchulNr();
+    // Raises EConvertError, naming the number and the database, when a school
+    // number other than 0 has no row in EigeneSchule.
+    void CheckSchulnr();
     // EigeneSchule_Jahrgaenge.ASDJahrgang in the order returned.
     QStringList ReadJahrgaenge();
 

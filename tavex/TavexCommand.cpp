@@ -21,12 +21,14 @@ QString TavexCommandUsage() {
         "\n"
         "  --db VERBINDUNG      Verbindungszeichenfolge der Datenbank, z.B. \"Data Source=/pfad/schule.db\"\n"
         "  --school N           Schulnummer (SchulnrEigner); 0 oder ohne: keine Einschränkung\n"
-        "  --section ABSCHNITT  Schuljahr und Abschnitt, z.B. \"2023/24.2\"\n"
+        "  --section ABSCHNITT  Schuljahr und Abschnitt wie in der Liste des Dialogs, z.B. \"2023/24.2\":\n"
+        "                       vierstelliges Jahr, \"/\", die zwei letzten Ziffern des Folgejahres,\n"
+        "                       \".\" und der Abschnitt von 1 bis zur Zahl der Abschnitte der Schule\n"
         "                       (ohne: der letzte Abschnitt des aktuellen Schuljahres)\n"
         "  --status STATUS      Aktiv, Abgänger oder Abschlüsse (ohne: Aktiv)\n"
-        "  --grades LISTE       ASD-Jahrgänge, durch Komma getrennt, z.B. 10,EF\n"
+        "  --grades LISTE       ASD-Jahrgänge der Schule, durch Komma getrennt, z.B. 10,EF\n"
         "                       (ohne: 10, an Schulen mit Schulform 25: 04)\n"
-        "  --out VERZEICHNIS    Ausgabeverzeichnis; es muss bestehen\n"
+        "  --out VERZEICHNIS    Ausgabeverzeichnis; es muss bestehen (eine Datei wird abgelehnt)\n"
         "  --diagnostic         Diagnoseausgabe: Name und Vorname am Ende jeder Zeile\n"
         "  --overwrite          eine vorhandene Datei ohne Rückfrage überschreiben\n"
         "  --help               diese Hilfe\n"
@@ -68,19 +70,25 @@ QString parseOptions(int argc, char** argv, int first, TExportOptions& opts) {
     }
     if (!opts.Values.contains(QStringLiteral("--db"))) return QStringLiteral("Die Option --db fehlt.");
     if (!opts.Values.contains(QStringLiteral("--out"))) return QStringLiteral("Die Option --out fehlt.");
-    if (opts.Values.contains(QStringLiteral("--school"))) {
-        bool ok = false;
-        opts.Values.value(QStringLiteral("--school")).toInt(&ok);
-        if (!ok) return QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(opts.Values.value(QStringLiteral("--school")));
-    }
     return {};
+}
+
+// A wrong value is an error of the run (exit 1), not of the call.
+int schoolNumber(const TExportOptions& opts) {
+    if (!opts.Values.contains(QStringLiteral("--school"))) return 0;
+    const QString text = opts.Values.value(QStringLiteral("--school"));
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok) throw EConvertError(QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(text));
+    return number;
 }
 
 // The steps of the dialog's Export button, with the question answered by --overwrite.
 int runExport(const TExportOptions& opts, std::FILE* out, std::FILE* err) {
     const QString dir = opts.Values.value(QStringLiteral("--out"));
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        PrintLine(err, DirectoryMissingText(dir));
+    const QString dirError = OutputDirectoryError(dir);
+    if (!dirError.isEmpty()) {
+        PrintLine(err, dirError);
         return 1;
     }
     const QString fileName = ExportFileName(dir);
@@ -90,25 +98,24 @@ int runExport(const TExportOptions& opts, std::FILE* out, std::FILE* err) {
         return 1;
     }
 
-    TEQ10Export exporter(opts.Values.value(QStringLiteral("--db")), opts.Values.value(QStringLiteral("--school")).toInt());
+    TEQ10Export exporter(opts.Values.value(QStringLiteral("--db")), schoolNumber(opts));
+    exporter.CheckSchulnr();
     TEQ10Selection sel;
     sel.Schulform = exporter.ReadSchulform();
     sel.Status = StatusCode(opts.Values.value(QStringLiteral("--status"), QStringLiteral("Aktiv")));
-    if (opts.Values.contains(QStringLiteral("--section"))) {
-        SplitSchuljahr(opts.Values.value(QStringLiteral("--section")), sel.Schuljahr, sel.Abschnitt);
-    } else {
-        int year = 0, anzahl = 0, jgs = 0;
-        exporter.ReadSchuljahr(year, anzahl, jgs);
-        SplitSchuljahr(SchuljahrText(year, anzahl * jgs), sel.Schuljahr, sel.Abschnitt);
-    }
+    // The same sections and levels the dialog offers, and nothing else.
+    int year = 0;
+    const int sections = exporter.ReadSections(year);
+    SplitSchuljahr(opts.Values.value(QStringLiteral("--section"), SchuljahrText(year, sections)), sections,
+                   sel.Schuljahr, sel.Abschnitt);
+    const QStringList known = exporter.ReadJahrgaenge();
     if (opts.Values.contains(QStringLiteral("--grades"))) {
-        sel.Jahrgang = JahrgangText(opts.Values.value(QStringLiteral("--grades")));
+        sel.Jahrgang = SplitJahrgaenge(opts.Values.value(QStringLiteral("--grades")));
+        CheckJahrgaenge(sel.Jahrgang, known);
     } else {
         const QString preset = sel.Schulform == QStringLiteral("25") ? QStringLiteral("04") : QStringLiteral("10");
-        QStringList checked;
-        for (const QString& level : exporter.ReadJahrgaenge())
-            if (level == preset) checked << level;
-        sel.Jahrgang = JahrgangText(checked.join(QLatin1Char(',')));
+        for (const QString& level : known)
+            if (level == preset) sel.Jahrgang << level;
     }
     sel.Debug = opts.Diagnostic;
     const int count = exporter.WriteExportFile(fileName, sel);

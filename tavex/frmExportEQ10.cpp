@@ -71,9 +71,8 @@ void TfrmEQ10::build(const QString& aGroupDir) {
         JvDirectoryEdit1->SetText(hostDir);
     }
     FSchulform = ReadSchulform();
-    int anzahlAbschnitte = 0, anzJgsJahr = 0;
-    ReadSchuljahr(FSchuljahr, anzahlAbschnitte, anzJgsJahr);
-    const int sections = anzahlAbschnitte * anzJgsJahr;
+    FSections = FExport->ReadSections(FSchuljahr);
+    const int sections = FSections;
     for (int year = FSchuljahr; year >= FSchuljahr - 4; --year)
         for (int s = 1; s <= sections; ++s) ComboBox1->addItem(SchuljahrText(year, s));
     ComboBox1->setCurrentIndex(ComboBox1->findText(SchuljahrText(FSchuljahr, sections)));
@@ -86,17 +85,17 @@ int TfrmEQ10::Status() const { return StatusCode(ComboBox3->currentText()); }
 
 int TfrmEQ10::Schuljahr() const {
     int year = 0, section = 0;
-    SplitSchuljahr(ComboBox1->currentText(), year, section);
+    SplitSchuljahr(ComboBox1->currentText(), FSections, year, section);
     return year;
 }
 
 int TfrmEQ10::Abschnitt() const {
     int year = 0, section = 0;
-    SplitSchuljahr(ComboBox1->currentText(), year, section);
+    SplitSchuljahr(ComboBox1->currentText(), FSections, year, section);
     return section;
 }
 
-QString TfrmEQ10::Jahrgang() const { return JahrgangText(JvCheckedComboBox1->Text()); }
+QStringList TfrmEQ10::Jahrgang() const { return JvCheckedComboBox1->CheckedItems(); }
 
 QString TfrmEQ10::ReadSchulform() { return FExport->ReadSchulform(); }
 
@@ -148,8 +147,9 @@ void TfrmEQ10::WriteExportFile(const QString& aFileName) {
 void TfrmEQ10::btnOkClick() {
     RunAction([this] {
         const QString dir = JvDirectoryEdit1->Text();
-        if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-            ErrorDlg(DirectoryMissingText(dir));
+        const QString dirError = OutputDirectoryError(dir);
+        if (!dirError.isEmpty()) {
+            ErrorDlg(dirError);
             return;
         }
         const QString fileName = ExportFileName(dir);

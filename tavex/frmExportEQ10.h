@@ -20,7 +20,7 @@ public:
     int Status() const;
     int Schuljahr() const;
     int Abschnitt() const;
-    QString Jahrgang() const;
+    QStringList Jahrgang() const;
     bool Debug() const { return FDebug; }
     void SetDebug(bool aDebug) { FDebug = aDebug; }
 
@@ -55,6 +55,7 @@ private:
     int FSchulnr = 0;
     QString FGroupdir;
     int FSchuljahr = 0;
+    int FSections = 0;  // per year, as the section list offers them
     int FAbschnitt = 0;
     int FStatus = 0;
     QString FSchulform;

@@ -34,6 +34,26 @@ QString engineMessage(const QSqlError& error) {
     return text;
 }
 
+// How a message names a database: its file, or host/database on a server; never
+// anything that could hold the password.
+QString databaseLabel(const TConnectionParams& p) {
+    if (p.Engine == TDbEngine::SQLite) return QDir::toNativeSeparators(p.FileName);
+    return (p.Host.isEmpty() ? QStringLiteral("localhost") : p.Host) + QLatin1Char('/') + p.Database;
+}
+
+// The German context of a failed statement, then the engine's own text.
+QString statementError(const QString& label, const QString& sql, const QString& engineText) {
+    static const QRegularExpression reading(QStringLiteral(R"(^[\s(]*(select|with|pragma|show|values)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString context = reading.match(sql).hasMatch() ? QStringLiteral("Fehler beim Lesen aus der Datenbank %1: ")
+                                                          : QStringLiteral("Fehler beim Schreiben in die Datenbank %1: ");
+    return context.arg(label) + engineText;
+}
+
+QString invalidConnectionString(const QString& s) {
+    return QStringLiteral("Die Verbindungszeichenfolge ist ungültig: %1").arg(MaskedConnectionString(s));
+}
+
 // Key/value pairs of an OLE DB connection string, keys lower-cased.
 QList<QPair<QString, QString>> splitConnectionString(const QString& s) {
     QList<QPair<QString, QString>> pairs;
@@ -46,7 +66,7 @@ QList<QPair<QString, QString>> splitConnectionString(const QString& s) {
         if (eq < 0 || (semi >= 0 && semi < eq)) {
             // a part without '=' (or an empty part): skip it
             if (!s.mid(i, (semi < 0 ? n : semi) - i).trimmed().isEmpty())
-                throw EDatabaseError(QStringLiteral("Die Verbindungszeichenfolge ist ungültig: %1").arg(s));
+                throw EDatabaseError(invalidConnectionString(s));
             i = semi < 0 ? n : semi + 1;
             continue;
         }
@@ -70,8 +90,7 @@ QList<QPair<QString, QString>> splitConnectionString(const QString& s) {
                 }
                 value += s.at(i++);
             }
-            if (!closed)
-                throw EDatabaseError(QStringLiteral("Die Verbindungszeichenfolge ist ungültig: %1").arg(s));
+            if (!closed) throw EDatabaseError(invalidConnectionString(s));
             while (i < n && s.at(i) != QLatin1Char(';')) ++i;
         } else {
             const int end = semi < 0 ? n : semi;
@@ -92,6 +111,55 @@ QString pick(const QList<QPair<QString, QString>>& pairs, std::initializer_list<
 }
 
 }  // namespace
+
+QString MaskedConnectionString(const QString& s) {
+    // The same split as the parser, but forgiving: it also serves strings the parser refuses.
+    QString out;
+    int i = 0;
+    const int n = s.size();
+    while (i < n) {
+        const int eq = s.indexOf(QLatin1Char('='), i);
+        const int semi = s.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            const int end = semi < 0 ? n : semi + 1;
+            out += s.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        const QString key = s.mid(i, eq - i);
+        out += key + QLatin1Char('=');
+        i = eq + 1;
+        int j = i;
+        while (j < n && s.at(j) == QLatin1Char(' ')) ++j;
+        int end = semi < 0 ? n : semi;
+        if (j < n && (s.at(j) == QLatin1Char('"') || s.at(j) == QLatin1Char('\''))) {
+            const QChar quote = s.at(j);
+            int k = j + 1;
+            bool closed = false;
+            while (k < n && !closed) {
+                if (s.at(k) != quote) {
+                    ++k;
+                } else if (k + 1 < n && s.at(k + 1) == quote) {
+                    k += 2;
+                } else {
+                    ++k;
+                    closed = true;
+                }
+            }
+            end = closed ? s.indexOf(QLatin1Char(';'), k) : n;  // an open quote hides the rest
+            if (end < 0) end = n;
+        }
+        const QString name = key.trimmed().toLower();
+        const bool secret = name == QLatin1String("pwd") || name.endsWith(QLatin1String("password"));
+        out += secret ? QStringLiteral("***") : s.mid(i, end - i);
+        i = end;
+        if (i < n) {
+            out += QLatin1Char(';');
+            ++i;
+        }
+    }
+    return out;
+}
 
 TConnectionParams ParseConnectionString(const QString& connectionString) {
     const auto pairs = splitConnectionString(connectionString);
@@ -192,7 +260,7 @@ TParameter& paramByName(std::vector<TParameter>& params, const QString& name) {
 namespace {
 
 // Prepares and runs the statement on q, binding the parameters by name.
-void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params) {
+void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params, const QString& label) {
     const TParsedStatement parsed = ParseParameters(sql);
     bool ok;
     if (parsed.Occurrences.isEmpty()) {
@@ -213,7 +281,7 @@ void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParamete
             ok = q.exec();
         }
     }
-    if (!ok) throw EDatabaseError(engineMessage(q.lastError()), sql);
+    if (!ok) throw EDatabaseError(statementError(label, sql, engineMessage(q.lastError())), sql);
 }
 
 // The field names of a result; the second of two equal names gets "_1", like the original components.
@@ -243,7 +311,7 @@ TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        execStatement(q, sql, params);
+        execStatement(q, sql, params, connection.DisplayName());
         if (q.isSelect()) {
             result.FieldNames = uniqueFieldNames(q.record());
             const int cols = result.FieldNames.size();
@@ -252,7 +320,8 @@ TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
                 for (int i = 0; i < cols; ++i) row[i] = q.value(i);
                 result.Rows.append(std::move(row));
             }
-            if (q.lastError().isValid()) throw EDatabaseError(engineMessage(q.lastError()), sql);
+            if (q.lastError().isValid())
+                throw EDatabaseError(statementError(connection.DisplayName(), sql, engineMessage(q.lastError())), sql);
         } else {
             result.RowsAffected = q.numRowsAffected();
         }
@@ -313,19 +382,62 @@ void TADOConnection::Open() {
         FDb.setDatabaseName(FParams.Database);
         FDb.setUserName(FParams.User);
         FDb.setPassword(FParams.Password);
-        FDb.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // The session starts with standard_conforming_strings on (and sets it again below), so
+        // that not even the driver's own first statements meet the server's default.
+        FDb.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c standard_conforming_strings=on'"));
     }
+    const QString cannotOpen = QStringLiteral("Die Datenbank %1 konnte nicht geöffnet werden: ").arg(databaseLabel(FParams));
     if (!FDb.open()) {
         const QString message = engineMessage(FDb.lastError());
-        FDb = QSqlDatabase();
-        QSqlDatabase::removeDatabase(FName);
-        FName.clear();
-        throw EDatabaseError(message);
+        dropConnection();
+        throw EDatabaseError(cannotOpen + message);
     }
+    QSqlQuery q(FDb);
     if (FParams.Engine == TDbEngine::SQLite) {
-        QSqlQuery q(FDb);
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // SQLite reads the file only at the first statement: a file that is no
+        // database fails here, as an opening error, not later in some query.
+        const QString probe = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
+        if (!q.exec(probe)) {
+            const QString message = engineMessage(q.lastError());
+            q = QSqlQuery();
+            dropConnection();
+            throw EDatabaseError(cannotOpen + message, probe);
+        }
+    } else {
+        // Statements carry texts quoted by QuotedStr, which doubles quotes only. With
+        // standard_conforming_strings off a backslash would escape the closing quote
+        // and let the rest of a text run as SQL, so no session runs without it: set
+        // again here, where a connection pooler may have dropped the start option.
+        const QString setting = QStringLiteral("SET standard_conforming_strings = on");
+        if (!q.exec(setting)) {
+            const QString message = engineMessage(q.lastError());
+            q = QSqlQuery();
+            dropConnection();
+            throw EDatabaseError(cannotOpen + QStringLiteral("Die Einstellung standard_conforming_strings = on wird "
+                                                             "nicht angenommen: ") + message,
+                                 setting);
+        }
     }
+}
+
+void TADOConnection::dropConnection() {
+    FDb.close();
+    FDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FName);
+    FName.clear();
+}
+
+QString DatabaseDisplayName(const QString& connectionString) {
+    try {
+        return databaseLabel(ParseConnectionString(connectionString));
+    } catch (const EDatabaseError&) {
+        return MaskedConnectionString(connectionString);
+    }
+}
+
+QString TADOConnection::DisplayName() const {
+    return Connected() ? databaseLabel(FParams) : DatabaseDisplayName(FConnectionString);
 }
 
 void TADOConnection::Close() {
@@ -355,20 +467,29 @@ QSqlDatabase& TADOConnection::Database() {
 int TADOConnection::Execute(const QString& sql) { return RunStatement(*this, sql).RowsAffected; }
 
 void TADOConnection::BeginTrans() {
-    if (!Database().transaction()) throw EDatabaseError(engineMessage(FDb.lastError()), QStringLiteral("BEGIN"));
+    if (!Database().transaction())
+        throw EDatabaseError(QStringLiteral("Fehler beim Beginnen einer Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                 engineMessage(FDb.lastError()),
+                             QStringLiteral("BEGIN"));
     FInTransaction = true;
 }
 
 void TADOConnection::CommitTrans() {
     if (!FInTransaction) throw EDatabaseError(QStringLiteral("Keine Transaktion aktiv."));
     FInTransaction = false;
-    if (!FDb.commit()) throw EDatabaseError(engineMessage(FDb.lastError()), QStringLiteral("COMMIT"));
+    if (!FDb.commit())
+        throw EDatabaseError(QStringLiteral("Fehler beim Abschließen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                 engineMessage(FDb.lastError()),
+                             QStringLiteral("COMMIT"));
 }
 
 void TADOConnection::RollbackTrans() {
     if (!FInTransaction) throw EDatabaseError(QStringLiteral("Keine Transaktion aktiv."));
     FInTransaction = false;
-    if (!FDb.rollback()) throw EDatabaseError(engineMessage(FDb.lastError()), QStringLiteral("ROLLBACK"));
+    if (!FDb.rollback())
+        throw EDatabaseError(QStringLiteral("Fehler beim Zurücknehmen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                 engineMessage(FDb.lastError()),
+                             QStringLiteral("ROLLBACK"));
 }
 
 QStringList TADOConnection::GetTableNames() { return Database().tables(QSql::Tables); }
@@ -483,17 +604,19 @@ namespace {
 // there the result stays in the client library and only the current row is converted.
 class TQtRowStream final : public TRowStream {
 public:
-    TQtRowStream(QSqlDatabase& db, TDbEngine engine, const QString& sql, const std::vector<TParameter>& params)
-        : FQuery(db), FSql(sql) {
+    TQtRowStream(QSqlDatabase& db, TDbEngine engine, const QString& label, const QString& sql,
+                 const std::vector<TParameter>& params)
+        : FQuery(db), FSql(sql), FLabel(label) {
         FQuery.setForwardOnly(engine == TDbEngine::SQLite);
-        execStatement(FQuery, sql, params);
+        execStatement(FQuery, sql, params, label);
         if (!FQuery.isSelect()) throw EDatabaseError(QStringLiteral("Die Abfrage liefert keine Datenmenge."), sql);
         FieldNames = uniqueFieldNames(FQuery.record());
         FRow.resize(FieldNames.size());
     }
     bool next() override {
         if (!FQuery.next()) {
-            if (FQuery.lastError().isValid()) throw EDatabaseError(engineMessage(FQuery.lastError()), FSql);
+            if (FQuery.lastError().isValid())
+                throw EDatabaseError(statementError(FLabel, FSql, engineMessage(FQuery.lastError())), FSql);
             return false;
         }
         for (int i = 0; i < FRow.size(); ++i) FRow[i] = FQuery.value(i);
@@ -504,6 +627,7 @@ public:
 private:
     QSqlQuery FQuery;
     QString FSql;
+    QString FLabel;
     QVector<QVariant> FRow;
 };
 
@@ -512,7 +636,8 @@ private:
 // real as double, text as QString, blob as QByteArray, NULL as a null value).
 class TSqliteRowStream final : public TRowStream {
 public:
-    TSqliteRowStream(sqlite3* db, const QString& sql, const std::vector<TParameter>& params) : FDb(db), FSql(sql) {
+    TSqliteRowStream(sqlite3* db, const QString& label, const QString& sql, const std::vector<TParameter>& params)
+        : FDb(db), FSql(sql), FLabel(label) {
         const TParsedStatement parsed = ParseParameters(sql);
         const QByteArray text = parsed.Sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &FStmt, nullptr) != SQLITE_OK) fail();
@@ -548,7 +673,9 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FDb)), FSql); }
+    [[noreturn]] void fail() const {
+        throw EDatabaseError(statementError(FLabel, FSql, QString::fromUtf8(sqlite3_errmsg(FDb))), FSql);
+    }
 
     // As Qt's driver binds: a null QString is an empty text, only an empty QVariant is NULL.
     int bind(int i, const QVariant& v) {
@@ -606,6 +733,7 @@ private:
 
     sqlite3* FDb;
     QString FSql;
+    QString FLabel;
     sqlite3_stmt* FStmt = nullptr;
     QVector<QVariant> FRow;
     std::vector<bool> FRead;
@@ -707,8 +835,9 @@ void TADOQuery::openStream() {
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle = *static_cast<sqlite3* const*>(h.constData());
     }
     std::unique_ptr<TRowStream> stream;
-    if (handle) stream = std::make_unique<TSqliteRowStream>(handle, FSQL, FParams);
-    else stream = std::make_unique<TQtRowStream>(db, connection->Engine(), FSQL, FParams);
+    const QString label = connection->DisplayName();
+    if (handle) stream = std::make_unique<TSqliteRowStream>(handle, label, FSQL, FParams);
+    else stream = std::make_unique<TQtRowStream>(db, connection->Engine(), label, FSQL, FParams);
     FFieldNames = stream->FieldNames;
     FStream = std::move(stream);
     connect(connection, &TADOConnection::Closing, this, &TADOQuery::connectionClosing, Qt::UniqueConnection);
@@ -1076,7 +1205,8 @@ void TADOQuery::applyFilter() {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty()) throw EDatabaseError(error, FFilter);
+    if (!error.isEmpty())
+        throw EDatabaseError(QStringLiteral("Der Filter \"%1\" kann nicht angewendet werden: ").arg(FFilter) + error, FFilter);
     FVisible = std::move(visible);
 }
 

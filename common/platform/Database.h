@@ -11,8 +11,9 @@
 //                         string is ignored (SQLite files carry none).
 //   "Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=..."
 //                         opens a PostgreSQL database (Host may be a socket folder).
-// Every database failure is raised as EDatabaseError with the engine's message
-// and the statement that failed.
+// Every database failure is raised as EDatabaseError with the statement that
+// failed and a German message: what was being done, with which database (its
+// file, or host/database; never the password), then the engine's own text.
 #include "Exceptions.h"
 
 #include <QList>
@@ -50,6 +51,15 @@ struct TConnectionParams {
 // Raises EDatabaseError for a string that names no usable database.
 TConnectionParams ParseConnectionString(const QString& connectionString);
 
+// The connection string with the value of every password key (Password, Pwd,
+// "Jet OLEDB:Database Password", ...) replaced by "***", for every message that
+// shows a connection string. Works on strings that do not parse as well.
+QString MaskedConnectionString(const QString& connectionString);
+
+// The database of a connection string as messages name it: the file, or
+// host/database on a server; never its password.
+QString DatabaseDisplayName(const QString& connectionString);
+
 class TADOQuery;
 
 class TADOConnection : public QObject {
@@ -71,6 +81,8 @@ public:
     void Close();
     bool Connected() const { return FDb.isValid() && FDb.isOpen(); }
     TDbEngine Engine() const { return FParams.Engine; }
+    // The database as messages name it: the file, or host/database.
+    QString DisplayName() const;
 
     // Runs a statement that returns no rows; the result is the number of affected rows.
     int Execute(const QString& sql);
@@ -93,6 +105,8 @@ signals:
     void Closing();
 
 private:
+    void dropConnection();
+
     QString FConnectionString;
     TConnectionParams FParams;
     QString FName;

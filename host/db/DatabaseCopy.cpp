@@ -120,7 +120,7 @@ void rollbackQuietly(TADOConnection& conn) {
 }  // namespace
 
 std::vector<TCopiedTable> CopyDatabase(TADOConnection& source, TADOConnection& target, const TCopyProgress& progress) {
-    const QString sourceLabel = DatabaseLabel(source.ConnectionString());
+    const QString sourceLabel = DatabaseDisplayName(source.ConnectionString());
     std::vector<TSchemaKind> kinds;
     for (const TSchemaKind kind : {TSchemaKind::Host, TSchemaKind::Intern}) {
         const QStringList present = ExistingSchemaTables(source, kind);

@@ -163,7 +163,7 @@ int runInit(const TOptions& opts, std::FILE* out, std::FILE* err) {
     } catch (const Exception& e) {
         QString where;
         try {
-            where = QStringLiteral(" in %1").arg(DatabaseLabel(current));
+            where = QStringLiteral(" in %1").arg(DatabaseDisplayName(current));
         } catch (const Exception&) {
             // An unusable connection string: its own message says so.
         }
@@ -179,7 +179,7 @@ int runCopy(const TOptions& opts, std::FILE* out, std::FILE* err) {
     QString context = QStringLiteral("Kopieren der Datenbank");
     QString created;
     try {
-        context = QStringLiteral("Kopieren von %1 nach %2").arg(DatabaseLabel(from), DatabaseLabel(to));
+        context = QStringLiteral("Kopieren von %1 nach %2").arg(DatabaseDisplayName(from), DatabaseDisplayName(to));
         if (sameDatabase(from, to)) throw EDatabaseError(QStringLiteral("Quelle und Ziel sind dieselbe Datenbank."));
         TADOConnection source(from);
         source.Open();
@@ -192,7 +192,7 @@ int runCopy(const TOptions& opts, std::FILE* out, std::FILE* err) {
         qint64 rows = 0;
         for (const TCopiedTable& t : tables) rows += t.Rows;
         PrintLine(out, QStringLiteral("%1 Tabellen mit %2 Zeilen kopiert und geprüft: von %3 nach %4.")
-                           .arg(tables.size()).arg(rows).arg(DatabaseLabel(from), DatabaseLabel(to)));
+                           .arg(tables.size()).arg(rows).arg(DatabaseDisplayName(from), DatabaseDisplayName(to)));
     } catch (const Exception& e) {
         if (!created.isEmpty()) QFile::remove(created);
         PrintLine(err, QStringLiteral("%1: %2\nDie Zieldatenbank wurde nicht verändert.").arg(context, e.Message()));
@@ -287,9 +287,9 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         }
         // A database the user named is shown by its label: the string may hold a password.
         PrintLine(out, QStringLiteral("Datenbank:          %1")
-                           .arg(options.HostDatabase.isEmpty() ? inst.HostConnectionString : DatabaseLabel(options.HostDatabase)));
+                           .arg(options.HostDatabase.isEmpty() ? MaskedConnectionString(inst.HostConnectionString) : DatabaseDisplayName(options.HostDatabase)));
         PrintLine(out, QStringLiteral("Interne Datenbank:  %1")
-                           .arg(options.InternDatabase.isEmpty() ? inst.InternConnectionString : DatabaseLabel(options.InternDatabase)));
+                           .arg(options.InternDatabase.isEmpty() ? MaskedConnectionString(inst.InternConnectionString) : DatabaseDisplayName(options.InternDatabase)));
         PrintLine(out, QStringLiteral("Gruppenverzeichnis: %1").arg(QDir::toNativeSeparators(inst.GroupDir)));
         PrintLine(out, QStringLiteral("Schulnummer:        %1").arg(inst.Schulnr));
         PrintLine(out, QStringLiteral("Plandatei:          %1").arg(QDir::toNativeSeparators(inst.PlanFile)));

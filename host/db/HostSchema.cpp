@@ -185,12 +185,12 @@ bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind) {
         const QString name = QString::fromLatin1(t.Name);
         if (!existing.contains(name))
             throw EDatabaseError(QStringLiteral("Der Datenbank %1 fehlt die Tabelle %2; sie hat nur einen Teil der Tabellen.")
-                                     .arg(DatabaseLabel(connection.ConnectionString()), name));
+                                     .arg(DatabaseDisplayName(connection.ConnectionString()), name));
         const TStatementResult r = RunStatement(connection, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name));
         const qint64 rows = r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toLongLong();
         if (rows > 0)
             throw EDatabaseError(QStringLiteral("Die Datenbank %1 ist nicht leer: Die Tabelle %2 enthält %3 Zeilen.")
-                                     .arg(DatabaseLabel(connection.ConnectionString()), name)
+                                     .arg(DatabaseDisplayName(connection.ConnectionString()), name)
                                      .arg(rows));
     }
     return false;
@@ -198,8 +198,3 @@ bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind) {
 
 void AnalyzeDatabase(TADOConnection& connection) { connection.Execute(QStringLiteral("ANALYZE")); }
 
-QString DatabaseLabel(const QString& connectionString) {
-    const TConnectionParams p = ParseConnectionString(connectionString);
-    if (p.Engine == TDbEngine::SQLite) return QDir::toNativeSeparators(p.FileName);
-    return QStringLiteral("%1 (PostgreSQL, %2:%3)").arg(p.Database, p.Host).arg(p.Port);
-}

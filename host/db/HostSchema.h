@@ -50,10 +50,6 @@ QStringList ExistingSchemaTables(TADOConnection& connection, TSchemaKind kind);
 // Returns true when it created the tables.
 bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind);
 
-// A database as messages name it: the file of a SQLite database, name and
-// server of a PostgreSQL one; never the password.
-QString DatabaseLabel(const QString& connectionString);
-
 // Gathers the planner statistics of every table (SQLite and PostgreSQL alike):
 // without them SQLite may choose a plan thousands of times slower.
 void AnalyzeDatabase(TADOConnection& connection);

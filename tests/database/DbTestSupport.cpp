@@ -48,10 +48,9 @@ const Server& server() {
 
 bool usePostgres() { return qEnvironmentVariable("VELTRA_TEST_ENGINE") == QLatin1String("postgres"); }
 
-QString unavailableReason() {
-    if (!usePostgres()) return {};
-    return server().ok ? QString() : server().reason;
-}
+QString unavailableReason() { return usePostgres() ? postgresUnavailableReason() : QString(); }
+
+QString postgresUnavailableReason() { return server().ok ? QString() : server().reason; }
 
 QString freshDatabase() {
     static int counter = 0;
@@ -64,8 +63,14 @@ QString freshDatabase() {
         f.open(QIODevice::WriteOnly);  // an empty file is an empty SQLite database
         return QStringLiteral("Data Source=%1").arg(path);
     }
+    return freshPostgresDatabase();
+}
+
+QString freshPostgresDatabase() {
+    static int counter = 0;
+    ++counter;
     const Server& s = server();
-    const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(counter);
+    const QString name = QStringLiteral("t%1_pg%2").arg(QCoreApplication::applicationPid()).arg(counter);
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pg_admin"));
         admin.setHostName(s.host);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -97,6 +100,85 @@ TEST(SqliteOnlyConnection, AMissingFileIsAnErrorAndIsNotCreated) {
     }
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(conn.Connected());
+}
+
+TEST(SqliteOnlyConnectionString, PasswordsAreMaskedInEveryMessage) {
+    struct Case {
+        const char* text;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"Provider=PostgreSQL;Host=h;Database=d;User ID=u;Password=geheim",
+         "Provider=PostgreSQL;Host=h;Database=d;User ID=u;Password=***"},
+        {"PWD = 'ge;heim''s' ;Database=d", "PWD =***;Database=d"},
+        {"password=\"geheim", "password=***"},
+        {"Jet OLEDB:Database Password=geheim;Data Source=x.mdb", "Jet OLEDB:Database Password=***;Data Source=x.mdb"},
+        {"Data Source=/x/schule.db", "Data Source=/x/schule.db"},
+        {"Password=geheim;kaputt;Database=d", "Password=***;kaputt;Database=d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MaskedConnectionString(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked));
+    for (const char* bad : {"Provider=PostgreSQL;Password=geheim;kaputt;Database=d", "Password=\"geheim;Data Source=x",
+                            "Pwd=geheim;Data Source=\"offen"}) {
+        SCOPED_TRACE(bad);
+        try {
+            ParseConnectionString(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Die Verbindungszeichenfolge ist ungültig: ") +
+                                       MaskedConnectionString(QString::fromLatin1(bad)));
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("geheim")));
+        }
+    }
+}
+
+// Engine texts arrive with what was being done and with which file first.
+TEST(SqliteOnlyConnection, MessagesNameTheDatabaseAndWhatWasBeingDone) {
+    const QString junk = QDir(tempDir()).filePath(QStringLiteral("keine.db"));
+    writeFile(junk, QByteArray("Dies ist keine Datenbank, sondern ein Text, der lang genug ist.\n").repeated(20));
+    TADOConnection notADatabase(QStringLiteral("Data Source=") + junk);
+    try {
+        notADatabase.Open();
+        FAIL() << "opened a text file";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Die Datenbank %1 konnte nicht geöffnet werden: file is not a database").arg(junk));
+    }
+    EXPECT_FALSE(notADatabase.Connected());
+
+    const QString empty = QDir(tempDir()).filePath(QStringLiteral("ohne_tabellen.db"));
+    writeFile(empty, QByteArray());
+    TADOConnection conn(QStringLiteral("Data Source=") + empty);
+    const QString reading = QStringLiteral("Fehler beim Lesen aus der Datenbank %1: no such table: Nichtda").arg(empty);
+    struct Case {
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {[&] { RunStatement(conn, QStringLiteral("SELECT * FROM Nichtda")); }, reading},
+        {[&] {
+             TADOQuery q(&conn);
+             q.SetSQL(QStringLiteral("\n  select * FROM Nichtda"));
+             q.Open();
+         },
+         reading},
+        {[&] {
+             TADOQuery q(&conn);
+             q.SetForwardOnly(true);
+             q.SetSQL(QStringLiteral("SELECT * FROM Nichtda WHERE ID = :ID"));
+             q.ParamByName(QStringLiteral("ID")).SetValue(1);
+             q.Open();
+         },
+         reading},
+        {[&] { conn.Execute(QStringLiteral("DELETE FROM Nichtda")); },
+         QStringLiteral("Fehler beim Schreiben in die Datenbank %1: no such table: Nichtda").arg(empty)},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << "no error for " << c.message.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
 }
 
 TEST(SqliteOnlyQuoting, DoublesSingleQuotes) {
@@ -217,7 +299,12 @@ TEST_F(DatabaseTest, FiltersTheOpenStatementInItsOrder) {
     EXPECT_EQ(q.RecordCount(), 3);
     // A broken expression raises, and the query stays unfiltered.
     q.SetFilter(QStringLiteral("Gibtsnicht = 1"));
-    EXPECT_THROW(q.SetFiltered(true), EDatabaseError);
+    try {
+        q.SetFiltered(true);
+        ADD_FAILURE() << "filtered on a missing field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Der Filter \"Gibtsnicht = 1\" kann nicht angewendet werden: no such column: Gibtsnicht"));
+    }
     EXPECT_FALSE(q.Filtered());
     EXPECT_EQ(q.RecordCount(), 3);
     // A filter set before opening applies on open.
@@ -312,6 +399,8 @@ TEST_F(DatabaseTest, ErrorsCarryTheEngineMessageAndTheStatement) {
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Statement(), bad);
         EXPECT_TRUE(e.Message().contains(QStringLiteral("nichtda"), Qt::CaseInsensitive)) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fehler beim Lesen aus der Datenbank %1: ").arg(conn->DisplayName())))
+            << e.what();
     }
     EXPECT_FALSE(q.Active());
     const QString dup = QStringLiteral("INSERT INTO Faecher VALUES (1, 'X', 1)");
@@ -320,7 +409,9 @@ TEST_F(DatabaseTest, ErrorsCarryTheEngineMessageAndTheStatement) {
         FAIL() << "inserted a duplicate key";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Statement(), dup);
-        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fehler beim Schreiben in die Datenbank %1: ").arg(conn->DisplayName())))
+            << e.what();
+        EXPECT_GT(e.Message().size(), QStringLiteral("Fehler beim Schreiben in die Datenbank %1: ").arg(conn->DisplayName()).size());
     }
     TADOQuery noConnection;
     noConnection.SetSQL(QStringLiteral("SELECT 1"));
@@ -520,4 +611,41 @@ TEST_F(DatabaseTest, AForwardOnlyCursorReadsTheValuesTheStaticOneReads) {
         }
     EXPECT_EQ(streamed[0][1].toString(), QString::fromUtf8(" Müßig-Ærø € 😀 "));
     EXPECT_EQ(streamed[0][5].toByteArray(), QByteArray("\x00\xFFz", 3));
+}
+
+// Texts quoted by QuotedStr stay texts on a server whose default would let a
+// backslash escape the closing quote: every session turns the setting on.
+TEST_F(DatabaseTest, BackslashesStayLiteralWhateverTheServersDefault) {
+    const TConnectionParams p = ParseConnectionString(conn->ConnectionString());
+    if (p.Engine == TDbEngine::PostgreSQL) {
+        conn->Execute(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(p.Database));
+        // Premise: a plain session of this database starts with the setting off.
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw_session"));
+            raw.setHostName(p.Host);
+            raw.setPort(p.Port);
+            raw.setDatabaseName(p.Database);
+            raw.setUserName(p.User);
+            ASSERT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral("SHOW standard_conforming_strings")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("off"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw_session"));
+    }
+    TADOConnection fresh(conn->ConnectionString());
+    const QString hostile = QStringLiteral("\\'); DROP TABLE Faecher; --");
+    TADOQuery q(&fresh);
+    q.SetSQL(QStringLiteral("SELECT ") + QuotedStr(QStringLiteral("a\\")) + QStringLiteral(" AS A, ") + QuotedStr(hostile) +
+             QStringLiteral(" AS B FROM Faecher WHERE ID = 1"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("a\\"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("B")).AsString(), hostile);
+    fresh.Execute(QStringLiteral("UPDATE Schueler SET Name = ") + QuotedStr(QStringLiteral("\\")) +
+                  QStringLiteral(", Vorname = ") + QuotedStr(hostile) + QStringLiteral(" WHERE ID = 2"));
+    const TStatementResult r = RunStatement(*conn, QStringLiteral("SELECT Name, Vorname FROM Schueler WHERE ID = 2"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows[0][0].toString(), QStringLiteral("\\"));
+    EXPECT_EQ(r.Rows[0][1].toString(), hostile);
+    EXPECT_EQ(RunStatement(*conn, QStringLiteral("SELECT COUNT(*) FROM Faecher")).Rows[0][0].toInt(), 3);
 }

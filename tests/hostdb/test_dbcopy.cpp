@@ -59,7 +59,7 @@ TEST_F(DbCopyTest, DemoIntoAnyDatabaseAndCopiesThereAndBackAreIdentical) {
     const QString direct = db_testing::freshDatabase(), directIntern = db_testing::freshDatabase();
     const TCommandRun d = runDemo({"--dir", dirD, "--db", direct, "--intern", directIntern, "--seed", "5", "--pupils", "90"});
     ASSERT_EQ(d.Code, 0) << d.Err.toStdString();
-    EXPECT_TRUE(d.Out.contains(QStringLiteral("Datenbank:          ") + DatabaseLabel(direct) + QLatin1Char('\n'))) << d.Out.toStdString();
+    EXPECT_TRUE(d.Out.contains(QStringLiteral("Datenbank:          ") + DatabaseDisplayName(direct) + QLatin1Char('\n'))) << d.Out.toStdString();
     EXPECT_FALSE(QFile::exists(dirD + "/veltra.db"));
     EXPECT_FALSE(QFile::exists(dirD + "/intern.db"));
     EXPECT_TRUE(QFile::exists(dirD + "/gruppe/floskeln.txt"));
@@ -116,7 +116,7 @@ TEST_F(DbCopyTest, ATargetWithDataOrPartOfTheTablesIsRefusedAndAFailedCopyLeaves
     const QStringList before = dump(full, TSchemaKind::Host);
     TCommandRun r = runDb({"copy", "--from", sqlite, "--to", full});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Err, context + DatabaseLabel(full) + QStringLiteral(": Die Datenbank %1 ist nicht leer: Die Tabelle EigeneSchule enthält 1 Zeilen.").arg(DatabaseLabel(full)) + unchanged);
+    EXPECT_EQ(r.Err, context + DatabaseDisplayName(full) + QStringLiteral(": Die Datenbank %1 ist nicht leer: Die Tabelle EigeneSchule enthält 1 Zeilen.").arg(DatabaseDisplayName(full)) + unchanged);
     EXPECT_EQ(dump(full, TSchemaKind::Host), before);
 
     const QString partial = db_testing::freshDatabase();
@@ -126,7 +126,7 @@ TEST_F(DbCopyTest, ATargetWithDataOrPartOfTheTablesIsRefusedAndAFailedCopyLeaves
     }
     r = runDb({"copy", "--from", sqlite, "--to", partial});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("Der Datenbank %1 fehlt die Tabelle EigeneSchule").arg(DatabaseLabel(partial)))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Der Datenbank %1 fehlt die Tabelle EigeneSchule").arg(DatabaseDisplayName(partial)))) << r.Err.toStdString();
 
     // The last table refuses its rows: everything copied before goes too.
     const QString broken = db_testing::freshDatabase();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace eq10_testing {
@@ -25,6 +26,11 @@ QString CreateSchema(const QString& fileName) {
     empty.open(QIODevice::WriteOnly);  // an empty file is an empty SQLite database
     empty.close();
     const QString connStr = QStringLiteral("Data Source=") + fileName;
+    CreateTables(connStr);
+    return connStr;
+}
+
+void CreateTables(const QString& connStr) {
     Exec(connStr, {
         "CREATE TABLE EigeneSchule (SchulnrEigner INTEGER, SchulNr INTEGER, SchulformNr VARCHAR(2), "
         "Schuljahr INTEGER, AnzahlAbschnitte INTEGER, AnzJGS_Jahr INTEGER)",
@@ -37,19 +43,24 @@ QString CreateSchema(const QString& fileName) {
         "ASDSchulgliederung VARCHAR(3), PruefOrdnung VARCHAR(20))",
         "CREATE TABLE SchuelerLeistungsdaten (ID INTEGER PRIMARY KEY, Abschnitt_ID INTEGER, Fach_ID INTEGER, "
         "Kursart VARCHAR(5), NotenKrz VARCHAR(2))",
-        "CREATE TABLE SchuelerBKFaecher (Schueler_ID INTEGER, SchulnrEigner INTEGER, Fach_ID INTEGER, "
-        "FachKrz VARCHAR(20), Vornote VARCHAR(2), NoteSchriftlich VARCHAR(2), NoteMuendlich VARCHAR(2), "
-        "NoteAbschluss VARCHAR(2))",
+        // The grades are wider than the host's, so that PostgreSQL takes the padded ones below.
+        "CREATE TABLE SchuelerBKFaecher (ID INTEGER PRIMARY KEY, Schueler_ID INTEGER, SchulnrEigner INTEGER, "
+        "Fach_ID INTEGER, FachKrz VARCHAR(20), Vornote VARCHAR(5), NoteSchriftlich VARCHAR(5), "
+        "NoteMuendlich VARCHAR(5), NoteAbschluss VARCHAR(5))",
         "CREATE TABLE K_Foerderschwerpunkt (ID INTEGER, StatistikKrz VARCHAR(2), SchulnrEigner INTEGER)",
         "CREATE TABLE EigeneSchule_Faecher (ID INTEGER, FachKrz VARCHAR(20), Unterichtssprache VARCHAR(1), "
         "SchulnrEigner INTEGER, Sichtbar VARCHAR(1))",
         "CREATE TABLE SchuelerSprachenfolge (Schueler_ID INTEGER, Fach_ID INTEGER, Reihenfolge VARCHAR(2))",
     });
-    return connStr;
 }
 
 QString CreateSchool(const QString& fileName) {
     const QString connStr = CreateSchema(fileName);
+    FillSchool(connStr);
+    return connStr;
+}
+
+void FillSchool(const QString& connStr) {
     Exec(connStr, {
         "INSERT INTO EigeneSchule VALUES (100, 165432, '10', 2023, 2, 1)",
         "INSERT INTO EigeneSchule_Jahrgaenge VALUES ('05', 100), ('10', 100), ('EF', 100), ('04', 200)",
@@ -86,16 +97,51 @@ QString CreateSchool(const QString& fileName) {
         "(140, 14, 1, 'E', '2'), (150, 15, 1, 'E', '2'), (160, 16, 1, 'GK', '3'), "
         "(170, 17, 8, '', '2'), (180, 18, 2, 'E', '3')",
         "INSERT INTO SchuelerBKFaecher VALUES "
-        "(1, 100, 1, 'D', '2', '3', '', '3'), (1, 100, 3, 'M', '4', '4', '3', '4'), (1, 100, 4, 'BI', '1', '', '', '1'), "
-        "(2, 100, 1, 'D', ' 2 ', '2', '', '2'), (2, 100, 2, 'E', '3', '3', '2', '3'), (2, 100, 7, 'F', '3', '', '3', '3'), "
-        "(3, 100, 3, 'M', '5', '5', '4', '5'), "
-        "(4, 100, 1, 'D', '2', '2', '', '2'), (5, 100, 1, 'D', '2', '2', '', '2'), (6, 100, 1, 'D', '3', '3', '', '3'), "
-        "(7, 200, 8, 'PH', '2', '2', '', '2'), "
-        "(8, 100, 2, 'E', NULL, '3', '', '3')",
+        "(1, 1, 100, 1, 'D', '2', '3', '', '3'), (2, 1, 100, 3, 'M', '4', '4', '3', '4'), "
+        "(3, 1, 100, 4, 'BI', '1', '', '', '1'), "
+        "(4, 2, 100, 1, 'D', ' 2 ', '2', '', '2'), (5, 2, 100, 2, 'E', '3', '3', '2', '3'), "
+        "(6, 2, 100, 7, 'F', '3', '', '3', '3'), "
+        "(7, 3, 100, 3, 'M', '5', '5', '4', '5'), "
+        "(8, 4, 100, 1, 'D', '2', '2', '', '2'), (9, 5, 100, 1, 'D', '2', '2', '', '2'), "
+        "(10, 6, 100, 1, 'D', '3', '3', '', '3'), "
+        "(11, 7, 200, 8, 'PH', '2', '2', '', '2'), "
+        "(12, 8, 100, 2, 'E', NULL, '3', '', '3')",
         // Language assessment: Ben's French; Jürgen's English is an ordinary sequence entry; Cem's 'p' is no P.
         "INSERT INTO SchuelerSprachenfolge VALUES (2, 7, 'P'), (8, 2, '2'), (1, 2, 'P'), (3, 3, 'p')",
     });
-    return connStr;
+}
+
+void AddNamesakes(const QString& connStr) {
+    Exec(connStr, {
+        "INSERT INTO Schueler VALUES (22, 100, 'Kurz', 'Lea', 4, NULL, NULL, 2, '-', '10', 'R02', '10c'), "
+        "(21, 100, 'Kurz', 'Lea', 4, NULL, NULL, 2, '-', '10', 'R02', '10c')",
+        "INSERT INTO SchuelerLernabschnittsdaten VALUES (31, 22, 100, 2023, 2, '10c', '10', 'R02', 'APO-SI/10A'), "
+        "(30, 21, 100, 2023, 2, '10c', '10', 'R02', 'APO-SI/10B')",
+        "INSERT INTO SchuelerLeistungsdaten VALUES (303, 30, 3, 'G', '4'), (313, 31, 3, 'G', '3'), "
+        "(301, 30, 1, 'E', '2'), (311, 31, 1, 'E', '1'), (302, 30, 2, 'E', '5')",
+        "INSERT INTO SchuelerBKFaecher VALUES (45, 21, 100, 1, 'D', '2', '2', '', '2'), "
+        "(41, 22, 100, 1, 'D', '1', '1', '', '1'), (42, 21, 100, 3, 'M', '4', '4', '', '4'), "
+        "(43, 22, 100, 3, 'M', '3', '3', '', '3'), (44, 21, 100, 2, 'E', '5', '5', '', '5')",
+    });
+}
+
+void AddOddGradeCodes(const QString& connStr) {
+    Exec(connStr, {
+        "INSERT INTO EigeneSchule_Jahrgaenge VALUES ('O''', 100), (" + QuotedStr("\\'") + ", 100)",
+        "UPDATE Schueler SET ASDJahrgang = 'O''' WHERE ID = 2",
+        "UPDATE Schueler SET ASDJahrgang = " + QuotedStr("\\'") + " WHERE ID = 1",
+    });
+}
+
+TCommandResult RunEq10Command(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELTRA_DEBUGVIEW_NAME", testing_support::tempDir() + "/no-viewer");
+    p.setProcessEnvironment(env);
+    p.start(QString(VELTRA_BIN_DIR) + "/veltra", QStringList{"eq10"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 QByteArray AnsiLines(const QStringList& lines) {

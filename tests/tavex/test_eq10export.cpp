@@ -53,7 +53,7 @@ protected:
         s.Status = status;
         s.Schuljahr = year;
         s.Abschnitt = section;
-        s.Jahrgang = JahrgangText(grades);
+        s.Jahrgang = SplitJahrgaenge(grades);
         s.Schulform = "10";
         return s;
     }
@@ -180,27 +180,92 @@ TEST_F(Eq10ExportTest, StatementTraceReachesTheViewerOncePerRun) {
         "S.ID = LA.Schueler_ID AND LA.Jahr = 2023 AND LA.Abschnitt = 2 AND"));
 }
 
+// The same pupils-and-subjects rows, whatever order the engine happens to
+// produce them in: two pupils of one name in one class, whose results and exam
+// subjects were entered interleaved and out of order.
+TEST_F(Eq10ExportTest, PupilsOfTheSameNameAreNumberedApartWithTheirSubjectsInResultOrder) {
+    AddNamesakes(db);
+    TEQ10Export exp(db, 100);
+    TEQ10Selection sel = selection();
+    sel.Debug = true;
+    exp.WriteExportFile(file, sel);
+    const QStringList lines = QString::fromLatin1(readFile(file)).split("\r\n").filter("100;10c;");
+    EXPECT_EQ(lines, QStringList({
+                         "100;10c;10;R02;1;w;;;APO-SI/10B;D;2;2;;2;E;;;HSB;Kurz;Lea",
+                         "100;10c;10;R02;1;w;;;APO-SI/10B;E;5;5;;5;E;;;HSB;Kurz;Lea",
+                         "100;10c;10;R02;1;w;;;APO-SI/10B;M;4;4;;4;G;;;HSB;Kurz;Lea",
+                         "100;10c;10;R02;2;w;;;APO-SI/10A;D;1;1;;1;E;;;HSA;Kurz;Lea",
+                         "100;10c;10;R02;2;w;;;APO-SI/10A;M;3;3;;3;G;;;HSA;Kurz;Lea",
+                     }));
+}
+
+// Stored codes are quoted where the statement is built, and only there.
+TEST_F(Eq10ExportTest, GradeCodesWithQuoteOrBackslashSelectTheirPupils) {
+    AddOddGradeCodes(db);
+    TEQ10Export exp(db, 100);
+    EXPECT_EQ(exp.WriteExportFile(file, selection("O'")), 3);
+    EXPECT_EQ(readFile(file), AnsiLines(with(kVersion, kSchool100.mid(0, 3))));
+    TEQ10Selection both = selection();
+    both.Jahrgang = QStringList{"\\'", "O'"};
+    EXPECT_TRUE(exp.MainStatement(both).contains("AND S.ASDJahrgang in ('\\''','O''')"));
+    EXPECT_EQ(exp.WriteExportFile(file, both), 6);
+    EXPECT_EQ(readFile(file), AnsiLines(with(kVersion, kSchool100.mid(0, 6))));
+}
+
 TEST(Eq10Texts, SchoolYearSectionsAndLevels) {
     EXPECT_EQ(SchuljahrText(2023, 2), "2023/24.2");
     EXPECT_EQ(SchuljahrText(1999, 1), "1999/00.1");
     EXPECT_EQ(SchuljahrText(2008, 3), "2008/09.3");
     struct Split {
         const char* text;
-        int year, section;
+        int sections, year, section;
     };
-    for (const Split& s : {Split{"2023/24.2", 2023, 2}, Split{"2023/24", 2023, 4}, Split{"2023/24.x", 2023, 1},
-                           Split{"2023", 2023, 3}}) {
+    for (const Split& s : {Split{"2023/24.2", 2, 2023, 2}, Split{"2023/24.1", 2, 2023, 1}, Split{"1999/00.1", 1, 1999, 1},
+                           Split{"2017/18.12", 12, 2017, 12}, Split{"2030/31.2", 2, 2030, 2}}) {
         int y = 0, a = 0;
-        SplitSchuljahr(s.text, y, a);
+        SplitSchuljahr(s.text, s.sections, y, a);
         EXPECT_EQ(QPair(y, a), QPair(s.year, s.section)) << s.text;
     }
-    for (const char* bad : {"", "23/24.2", "abcd/ef.1"}) {
+    // Everything the section list never offers; each of these selected nothing before.
+    for (const char* bad : {"", "2023", "2023/24", "2024/25.12", "20", "2023/24.3", "2023/24.0", "2023/25.1",
+                            "2023/24.02", " 2023/24.2", "2023/24.2 ", "23/24.2", "abcd/ef.1", "2023-24.1", "2023/24.x"}) {
         int y = 0, a = 0;
-        EXPECT_THROW(SplitSchuljahr(bad, y, a), EConvertError) << bad;
+        try {
+            SplitSchuljahr(bad, 2, y, a);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QString("Der Abschnitt \"%1\" kann nicht gelesen werden. Erlaubt ist das vierstellige "
+                                           "Schuljahr, \"/\", die zwei letzten Ziffern des Folgejahres, \".\" und der "
+                                           "Abschnitt von 1 bis 2, z.B. 2023/24.2.").arg(bad));
+        }
     }
-    EXPECT_EQ(JahrgangText("10,EF"), "'10','EF'");
-    EXPECT_EQ(JahrgangText("O'1"), "'O''1'");
-    EXPECT_EQ(JahrgangText(""), "");
+    int y = 0, a = 0;
+    EXPECT_THROW(SplitSchuljahr("2023/24.1", 0, y, a), EConvertError);
+
+    struct Levels {
+        const char* text;
+        QStringList levels;
+    };
+    for (const Levels& l : {Levels{"10,EF", {"10", "EF"}}, Levels{" 10 , EF ", {"10", "EF"}}, Levels{"10,10", {"10"}},
+                            Levels{"O'1", {"O'1"}}, Levels{"", {}}, Levels{"  ", {}}})
+        EXPECT_EQ(SplitJahrgaenge(l.text), l.levels) << l.text;
+    for (const char* bad : {"EF,,10", ",10", "10,", "10, ,EF"}) {
+        try {
+            SplitJahrgaenge(bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString("Die Jahrgangsliste \"%1\" enthält einen leeren Eintrag.").arg(bad)))
+                << e.what();
+        }
+    }
+    EXPECT_NO_THROW(CheckJahrgaenge({"10", "EF"}, {"05", "10", "EF"}));
+    try {
+        CheckJahrgaenge({"10", "11"}, {"05", "10", "EF"});
+        ADD_FAILURE() << "accepted 11";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Den Jahrgang \"11\" kennt die Schule nicht. Bekannte Jahrgänge: 05, 10, EF."));
+    }
+
     EXPECT_EQ(StatusCode("Aktiv"), 2);
     EXPECT_EQ(StatusCode(QString::fromUtf8("Abgänger")), 9);
     EXPECT_EQ(StatusCode(QString::fromUtf8("Abschlüsse")), 8);
@@ -208,5 +273,16 @@ TEST(Eq10Texts, SchoolYearSectionsAndLevels) {
     EXPECT_EQ(GeschlechtText(3), "m");
     EXPECT_EQ(GeschlechtText(4), "w");
     EXPECT_EQ(GeschlechtText(0), "");
+}
+
+TEST(Eq10Texts, OutputDirectoryMustBeAFolder) {
+    const QString dir = tempDir() + "/ausgabe";
+    QDir().mkpath(dir);
+    writeFile(dir + "/datei.txt", "x");
+    EXPECT_EQ(OutputDirectoryError(dir), "");
+    EXPECT_EQ(OutputDirectoryError(dir + "/fehlt"), "Das Verzeichnis " + dir + "/fehlt existiert nicht!");
+    EXPECT_EQ(OutputDirectoryError(""), "Das Verzeichnis  existiert nicht!");
+    EXPECT_EQ(OutputDirectoryError(dir + "/datei.txt"),
+              dir + "/datei.txt ist eine Datei und kein Verzeichnis. Bitte geben Sie ein Ausgabeverzeichnis an.");
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "frmExportEQ10.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ TEST_F(FrmEQ10Test, OffersTheSchoolsSectionsStatesAndLevels) {
     EXPECT_EQ(dlg->Status(), 2);
     EXPECT_EQ(dlg->JvCheckedComboBox1->Count(), 3);
     EXPECT_EQ(dlg->JvCheckedComboBox1->Text(), "10");
-    EXPECT_EQ(dlg->Jahrgang(), "'10'");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList{"10"});
     EXPECT_EQ(dlg->JvDirectoryEdit1->Text(), dir);
     EXPECT_FALSE(dlg->Debug());
     EXPECT_EQ(dlg->Memo1->toPlainText().split('\n').value(2), "die zentralen Klausuren) exportiert ");
@@ -76,22 +77,68 @@ TEST_F(FrmEQ10Test, SchoolForm25PresetsLevel04AndOtherLevelsCanBeChecked) {
     EXPECT_EQ(dlg->JvCheckedComboBox1->Text(), "04");
     TCheckedComboBox* levels = dlg->JvCheckedComboBox1;
     levels->SelectAll();
-    EXPECT_EQ(dlg->Jahrgang(), "'05','10','EF','04'");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList({"05", "10", "EF", "04"}));
     levels->SetChecked(0, false);
     levels->InvertAll();
     EXPECT_EQ(levels->Text(), "05");
     levels->DeselectAll();
-    EXPECT_EQ(dlg->Jahrgang(), "");
+    EXPECT_EQ(dlg->Jahrgang(), QStringList());
     QStringList captions;
     for (QAction* a : levels->ContextMenu()->actions()) captions << a->text();
     EXPECT_EQ(captions, QStringList({"&Select all", "&Deselect all", "&Invert all"}));
+}
+
+// The press that opens the grade list and its release over the list's first
+// entry are one click on the box: it must not tick "05". Only a click inside
+// the open list toggles, and the list stays open for the next one.
+TEST_F(FrmEQ10Test, OpeningTheGradeListTicksNothingAndClicksInItToggle) {
+    auto dlg = open();
+    TCheckedComboBox* levels = dlg->JvCheckedComboBox1;
+    QAbstractItemView* view = levels->view();
+    auto centre = [view](int row) { return view->visualRect(view->model()->index(row, 0)).center(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mousePress(levels, Qt::LeftButton, {}, levels->rect().center());
+        ASSERT_TRUE(view->isVisible());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre(0));
+        EXPECT_EQ(levels->Text(), "10");
+        EXPECT_TRUE(view->isVisible());
+        levels->hidePopup();
+    }
+    QTest::mousePress(levels, Qt::LeftButton, {}, levels->rect().center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(0));
+    EXPECT_EQ(levels->Text(), "05,10");
+    EXPECT_TRUE(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(levels->Text(), "05,10,EF");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(0));
+    EXPECT_EQ(levels->Text(), "10,EF");
+    levels->hidePopup();
+    EXPECT_EQ(dlg->Jahrgang(), QStringList({"10", "EF"}));
+}
+
+// The box is narrow; its tooltip names every checked level.
+TEST_F(FrmEQ10Test, TheGradeBoxTooltipShowsTheWholeSelection) {
+    Exec(db, {"INSERT INTO EigeneSchule_Jahrgaenge VALUES ('06', 100), ('07', 100), ('08', 100), ('09', 100), "
+              "('Q1', 100), ('Q2', 100)"});
+    auto dlg = open();
+    TCheckedComboBox* levels = dlg->JvCheckedComboBox1;
+    EXPECT_EQ(levels->toolTip(), "10");
+    levels->SelectAll();
+    EXPECT_EQ(levels->toolTip(), "05,10,EF,06,07,08,09,Q1,Q2");
+    levels->SetChecked(0, false);
+    EXPECT_EQ(levels->toolTip(), "10,EF,06,07,08,09,Q1,Q2");
+    levels->DeselectAll();
+    EXPECT_EQ(levels->toolTip(), "");
 }
 
 TEST_F(FrmEQ10Test, ConstructionErrorIsShownAndTheDialogStillOpens) {
     Exec(db, {"DROP TABLE EigeneSchule_Jahrgaenge"});
     auto dlg = open();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Fehler beim Erzeugen des Hauptfensters: ")) << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(dialogs.shown[0].text, "Fehler beim Erzeugen des Hauptfensters: Fehler beim Lesen aus der Datenbank " + dir +
+                                         "/schule.db: no such table: EigeneSchule_Jahrgaenge");
     EXPECT_EQ(dialogs.shown[0].pos, TDlgPosition::ScreenCenter);
     EXPECT_EQ(dlg->ComboBox1->count(), 10);  // filled before the failing step
     EXPECT_EQ(dlg->ComboBox3->count(), 0);   // the steps after it are skipped
@@ -104,6 +151,13 @@ TEST_F(FrmEQ10Test, ExportButtonChecksDirectoryAsksBeforeOverwritingAndReports) 
     EXPECT_EQ(dialogs.lastText(), "Das Verzeichnis " + dir + "/fehlt existiert nicht!");
     EXPECT_EQ(dialogs.shown.last().type, TMsgDlgType::mtError);
     EXPECT_FALSE(QFile::exists(dir + "/fehlt/EQ10Export.txt"));
+    writeFile(dir + "/datei.txt", "x");
+    dlg->JvDirectoryEdit1->SetText(dir + "/datei.txt");
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(),
+              dir + "/datei.txt ist eine Datei und kein Verzeichnis. Bitte geben Sie ein Ausgabeverzeichnis an.");
+    EXPECT_EQ(dialogs.shown.last().type, TMsgDlgType::mtError);
+    EXPECT_EQ(readFile(dir + "/datei.txt"), QByteArray("x"));
 
     dlg->JvDirectoryEdit1->SetText(dir);
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
@@ -176,6 +230,10 @@ TEST_F(FrmEQ10Test, UnusableChoicesAreRefusedWithoutWritingAFile) {
     const Case cases[] = {
         {"typed status", [&] { dlg->ComboBox3->setEditText("Beurlaubt"); }, "Unbekannter Status der Schüler"},
         {"empty section", [&] { dlg->ComboBox1->setEditText(""); }, "Der Abschnitt \"\" kann nicht gelesen werden"},
+        {"section without number", [&] { dlg->ComboBox1->setEditText("2023/24"); },
+         "Der Abschnitt \"2023/24\" kann nicht gelesen werden. Erlaubt ist"},
+        {"section beyond the school's", [&] { dlg->ComboBox1->setEditText("2023/24.3"); },
+         "Der Abschnitt \"2023/24.3\" kann nicht gelesen werden. Erlaubt ist"},
         {"no level", [&] { dlg->JvCheckedComboBox1->DeselectAll(); }, "Es ist kein Jahrgang ausgewählt"},
     };
     for (const Case& c : cases) {

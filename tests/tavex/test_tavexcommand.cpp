@@ -9,17 +9,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
 using namespace eq10_testing;
 
 namespace {
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = TCommandResult;
 
 class Eq10CommandTest : public ::testing::Test {
 protected:
@@ -35,16 +31,7 @@ protected:
         file = dir + "/EQ10Export.txt";
     }
 
-    Result run(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELTRA_DEBUGVIEW_NAME", tempDir() + "/no-viewer");
-        p.setProcessEnvironment(env);
-        p.start(QString(VELTRA_BIN_DIR) + "/veltra", QStringList{"eq10"} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    Result run(const QStringList& args) { return RunEq10Command(args); }
 
     QStringList exportArgs(const QStringList& extra = {}) const {
         return QStringList{"export", "--db", db, "--school", "100", "--section", "2023/24.2", "--status", "Aktiv",
@@ -64,7 +51,7 @@ TEST_F(Eq10CommandTest, ExportsLikeTheDialogAndRefusesToOverwriteUnasked) {
     TEQ10Selection sel;
     sel.Schuljahr = 2023;
     sel.Abschnitt = 2;
-    sel.Jahrgang = "'10'";
+    sel.Jahrgang = QStringList{"10"};
     sel.Schulform = "10";
     const QString again = dir + "/inprocess.txt";
     exp.WriteExportFile(again, sel);
@@ -89,47 +76,83 @@ TEST_F(Eq10CommandTest, DefaultsAreTheDialogsPresets) {
 }
 
 TEST_F(Eq10CommandTest, FailuresExitWithOneAndTheirMessage) {
+    writeFile(dir + "/kaputt.db", "Dies ist keine Datenbank, sondern ein Text, der lang genug ist.\n");
+    writeFile(dir + "/leer.db", "");
+    writeFile(dir + "/datei.txt", "x");
+    const QString known = QString::fromUtf8(" kennt die Schule nicht. Bekannte Jahrgänge: 05, 10, EF.\n");
     struct Case {
-        const char* name;
-        QStringList args;
-        QString message;
+        const char* option;  // the option whose value the case replaces
+        QString value;
+        QString message;  // the start of stderr
     };
-    QStringList missingDir = exportArgs();
-    missingDir.last() = dir + "/fehlt";
-    QStringList badStatus = exportArgs();
-    badStatus[badStatus.indexOf("Aktiv")] = "Beurlaubt";
-    QStringList noGrades = exportArgs();
-    noGrades[noGrades.indexOf("--grades") + 1] = "";
-    QStringList badSection = exportArgs();
-    badSection[badSection.indexOf("--section") + 1] = "24/25.1";
-    QStringList badDb = exportArgs();
-    badDb[badDb.indexOf("--db") + 1] = "Data Source=" + dir + "/gibtsnicht.db";
     const Case cases[] = {
-        {"missing directory", missingDir, "Das Verzeichnis " + dir + "/fehlt existiert nicht!\n"},
-        {"unknown status", badStatus, "Unbekannter Status der Schüler"},
-        {"no grade level", noGrades, "Es ist kein Jahrgang ausgewählt"},
-        {"unreadable section", badSection, "Der Abschnitt \"24/25.1\" kann nicht gelesen werden"},
-        {"database", badDb, "Die Datenbank " + dir + "/gibtsnicht.db wurde nicht gefunden."},
+        {"--out", dir + "/fehlt", "Das Verzeichnis " + dir + "/fehlt existiert nicht!\n"},
+        {"--out", dir + "/datei.txt", dir + "/datei.txt ist eine Datei und kein Verzeichnis."},
+        {"--status", "Beurlaubt", "Unbekannter Status der Schüler"},
+        {"--school", "x", "Die Schulnummer \"x\" ist keine Zahl.\n"},
+        {"--school", "999", "Die Schulnummer 999 ist in der Datenbank " + dir + "/schule.db nicht bekannt.\n"},
+        {"--grades", "", "Es ist kein Jahrgang ausgewählt"},
+        {"--grades", "EF,,10", "Die Jahrgangsliste \"EF,,10\" enthält einen leeren Eintrag."},
+        {"--grades", ",10", "Die Jahrgangsliste \",10\" enthält einen leeren Eintrag."},
+        {"--grades", "10,11", "Den Jahrgang \"11\"" + known},
+        {"--grades", "\\,); DROP TABLE floskeln; --", "Den Jahrgang \"\\\"" + known},
+        {"--section", "24/25.1", "Der Abschnitt \"24/25.1\" kann nicht gelesen werden"},
+        {"--section", "2023", "Der Abschnitt \"2023\" kann nicht gelesen werden. Erlaubt ist das vierstellige Schuljahr, "
+                              "\"/\", die zwei letzten Ziffern des Folgejahres, \".\" und der Abschnitt von 1 bis 2, "
+                              "z.B. 2023/24.2.\n"},
+        {"--section", "2023/24", "Der Abschnitt \"2023/24\" kann nicht gelesen werden."},
+        {"--section", "2024/25.12", "Der Abschnitt \"2024/25.12\" kann nicht gelesen werden."},
+        {"--section", "20", "Der Abschnitt \"20\" kann nicht gelesen werden."},
+        {"--section", "2023/24.3", "Der Abschnitt \"2023/24.3\" kann nicht gelesen werden."},
+        {"--db", "Data Source=" + dir + "/gibtsnicht.db", "Die Datenbank " + dir + "/gibtsnicht.db wurde nicht gefunden."},
+        {"--db", "Data Source=" + dir + "/kaputt.db",
+         "Die Datenbank " + dir + "/kaputt.db konnte nicht geöffnet werden: file is not a database\n"},
+        {"--db", "Data Source=" + dir + "/leer.db",
+         "Fehler beim Lesen aus der Datenbank " + dir + "/leer.db: no such table: EigeneSchule\n"},
+        {"--db", "Provider=PostgreSQL;User ID=lehrer;Password=geheim;Database",
+         "Die Verbindungszeichenfolge ist ungültig: Provider=PostgreSQL;User ID=lehrer;Password=***;Database\n"},
+        {"--db", "Provider=PostgreSQL;Pwd='geh;eim';Database=d;Host=/nirgends",
+         "Die Datenbank /nirgends/d konnte nicht geöffnet werden: "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Result r = run(c.args);
+        SCOPED_TRACE(std::string(c.option) + " " + c.value.toStdString());
+        QStringList args = exportArgs();
+        args[args.indexOf(c.option) + 1] = c.value;
+        const Result r = run(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.startsWith(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("geh")) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(QFile::exists(file));
     }
+}
+
+// What a user types is taken as the dialog would take it.
+TEST_F(Eq10CommandTest, BlanksAroundGradesAndSchoolZeroAreAccepted) {
+    QStringList args = exportArgs();
+    args[args.indexOf("--grades") + 1] = " 10 , EF";
+    Result r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "9 Datensätze in die Datei " + file + " exportiert\n");
+
+    args = exportArgs({"--overwrite"});
+    args[args.indexOf("--school") + 1] = "0";
+    args[args.indexOf("--section") + 1] = "2023/24.1";
+    r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "1 Datensätze in die Datei " + file + " exportiert\n");
 }
 
 TEST_F(Eq10CommandTest, HelpAndUsageErrors) {
     Result r = run({"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.startsWith("Aufruf: veltra eq10 export")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n"));
     r = run({"export", "--help"});
     EXPECT_EQ(r.code, 0);
     for (const QStringList& args : {QStringList{}, QStringList{"import"}, QStringList{"export", "--out", dir},
                                     QStringList{"export", "--db", db, "--out", dir, "--schule", "1"},
-                                    QStringList{"export", "--db", db, "--out", dir, "--school", "x"}}) {
+                                    QStringList{"export", "--db", db, "--out", dir, "--school"}}) {
         r = run(args);
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Aufruf: veltra eq10 export"));
