@@ -199,9 +199,9 @@ TEQ10Selection demoSelection() {
     TEQ10Selection sel;
     int year = 0, sections = 0, jgs = 0;
     exp.ReadSchuljahr(year, sections, jgs);
-    SplitSchuljahr(SchuljahrText(year, sections * jgs), sel.Schuljahr, sel.Abschnitt);
+    SplitSchuljahr(SchuljahrText(year, sections * jgs), sections * jgs, sel.Schuljahr, sel.Abschnitt);
     sel.Status = kStatusAktiv;
-    sel.Jahrgang = JahrgangText(QStringLiteral("10"));
+    sel.Jahrgang = QStringList{QStringLiteral("10")};
     sel.Schulform = exp.ReadSchulform();
     return sel;
 }
