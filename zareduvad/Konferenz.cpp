@@ -111,6 +111,48 @@ void TKonferenz::PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnit
         openQuery(*q);
     d.qryAUE.ParamByName(QStringLiteral("ID")).SetValue(1);
     openQuery(d.qryAUE);
+    FFachgruppen.clear();
+    if (d.qryFaecher.Active()) {
+        const TField krz = d.qryFaecher.FieldByName(QStringLiteral("FachKrz")),
+                     gruppe = d.qryFaecher.FieldByName(QStringLiteral("Fachgruppe_ID"));
+        for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next())
+            if (!FFachgruppen.contains(text(krz))) FFachgruppen.insert(text(krz), gruppe.IsNull() ? -1 : integer(gruppe));
+        d.qryFaecher.First();
+    }
+}
+
+int TKonferenz::FachgruppeOf(const QString& aFachkrz) const { return FFachgruppen.value(aFachkrz, -1); }
+
+void TKonferenz::ApplyResultOptions() {
+    TdmKonf& d = dm();
+    d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
+    if (d.qryLernabschnitt.Active()) openQuery(d.qryLeistungen);
+}
+
+bool TKonferenz::IsDeficitText(const QString& aText) const {
+    QString s = aText;
+    if (s.startsWith(QLatin1Char('!')) || s.startsWith(QLatin1Char('*'))) s.remove(0, 1);
+    if (PunkteStattNoten) s = PointsToGrade(s);
+    return s == QStringLiteral("4-") || s.startsWith(QLatin1Char('5')) || s.startsWith(QLatin1Char('6'));
+}
+
+void TKonferenz::SetPunkteStattNoten(bool aValue) {
+    if (aValue == PunkteStattNoten) return;
+    PunkteStattNoten = aValue;
+    for (int i = 0; i < FFaecher.size(); ++i) {
+        if (FFaecher.at(i).startsWith(QStringLiteral("LB-"))) continue;
+        const int c = 7 + 2 * i;
+        for (int r = 1; r < FTable.RowCount(); ++r) {
+            QString& cell = FTable.Cell(c, r).Text;
+            qsizetype marks = 0;
+            while (marks < cell.size() && (cell.at(marks) == QLatin1Char('!') || cell.at(marks) == QLatin1Char('*'))) ++marks;
+            const QString rest = cell.mid(marks);
+            if (rest.isEmpty()) continue;
+            const QString converted = aValue ? GradeToPoints(rest) : PointsToGrade(rest);
+            // A text off the scale stays as typed rather than vanish.
+            if (!converted.isEmpty()) cell = cell.left(marks) + converted;
+        }
+    }
 }
 
 QString TKonferenz::LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const {

@@ -7,6 +7,7 @@
 #include "KonfTable.h"
 #include "dmZareduvad.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -110,6 +111,17 @@ public:
     // The results statement for the current options, for sections chosen by the condition.
     QString LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const;
 
+    // Switches the grade cells between grades and points; leading marks stay,
+    // the learning-area grades are stored grades and stay as they are.
+    void SetPunkteStattNoten(bool aValue);
+    // The result query's statement for the current options, re-opened.
+    void ApplyResultOptions();
+    // Fachgruppe_ID of a visible subject, -1 when there is none of that abbreviation.
+    int FachgruppeOf(const QString& aFachkrz) const;
+    // A grade cell's text that is drawn as a deficit: "4-", "5…" or "6…" after one
+    // leading mark, points converted to grades first.
+    bool IsDeficitText(const QString& aText) const;
+
     // A subject whose course level ("E", "G") is entered in the conference.
     bool AdmitsCourseLevel(const QString& aFachkrz) const;
     // The grade text of a result: points when shown so, "*" for a completed
@@ -140,6 +152,7 @@ private:
     QStringList FKursarten, FFachfarben;
     QString FCaption, FKlassenlehrerLabel;
 
+    QHash<QString, int> FFachgruppen;
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
     int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;
