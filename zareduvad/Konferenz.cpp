@@ -687,6 +687,18 @@ int TKonferenz::GridZeile(int aSchuelerID) const {
     return 0;
 }
 
+TKonferenz::TSchuelerInfo TKonferenz::GetSchuelerInfo(int aRow) {
+    TSchuelerInfo info;
+    info.SchuelerID = FTable.Tag(0, aRow);
+    info.Name = FTable.Text(0, aRow);
+    if (Settings.SchuelerNumerieren) info.Name.remove(0, 4);
+    TdmKonf& d = dm();
+    if (d.qrySchueler.Active() && d.qrySchueler.Locate(QStringLiteral("ID"), info.SchuelerID) &&
+        d.qryLernabschnitt.Active() && !d.qryLernabschnitt.IsEmpty())
+        info.AbschnittID = integer(d.qryLernabschnitt.FieldByName(QStringLiteral("ID")));
+    return info;
+}
+
 QStringList TKonferenz::BuildAbschlussPickList(int aRow) {
     TdmKonf& d = dm();
     if (!d.qrySchueler.Active() || !d.qrySchueler.Locate(QStringLiteral("ID"), FTable.Tag(0, aRow))) return {};

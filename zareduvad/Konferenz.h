@@ -55,6 +55,15 @@ public:
     void RefreshNames();
 
     int GridZeile(int aSchuelerID) const;
+    // The pupil of a grid row: its key, the key of its section record (the
+    // section query moves to that pupil) and its name as column 0 shows it,
+    // without the number in front when pupils are numbered.
+    struct TSchuelerInfo {
+        int SchuelerID = 0;
+        int AbschnittID = 0;
+        QString Name;
+    };
+    TSchuelerInfo GetSchuelerInfo(int aRow);
     QString LoadFaecherliste(const QString& aKlasse) const;
     void SaveFaecherListe(const QString& aKlasse, const QString& aFaecherListe) const;
     // Per-class settings of the shown class (PUNKTESTATTNOTEN).

@@ -251,6 +251,17 @@ void TfrmZareduvad::FillGrid() {
     DataGrid1->SetColWidths(FKonf->AbschlCol(), 120);
     for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) DataGrid1->SetColWidths(c, 100);
     AdjustNameColumn();
+    // A row with a text drawn on two lines (a course "D-MEI") gets the height for two.
+    for (int r = 1; r < t.RowCount(); ++r)
+        for (int c = 1; c < t.ColCount(); ++c) {
+            const QString& text = t.Cell(c, r).Text;
+            qsizetype p = text.indexOf(QLatin1Char('-'));
+            if (p < 0) p = text.indexOf(QLatin1Char(' '));
+            if (!isGradeColumn(c) && p > 0) {
+                DataGrid1->SetRowHeights(r, 32);
+                break;
+            }
+        }
     // Widths the user gave this class, from where closing stores them.
     LoadColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
     DataGrid1->setUpdatesEnabled(true);

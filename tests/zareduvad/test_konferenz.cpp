@@ -192,6 +192,11 @@ TEST_F(KonferenzTest, RowLookupRepeatNamesAndQualificationChoices) {
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
     EXPECT_EQ(k->GridZeile(101), 3);
     EXPECT_EQ(k->GridZeile(999), 0);
+    const TKonferenz::TSchuelerInfo info = k->GetSchuelerInfo(3);
+    EXPECT_EQ(info.SchuelerID, 101);
+    EXPECT_EQ(info.AbschnittID, 1001);
+    EXPECT_EQ(info.Name, "Zander, Anna (Wh.: 05,06)");
+    EXPECT_EQ(k->GetSchuelerInfo(2).AbschnittID, 0);  // Meier has no graded section
     k->Settings.SchuelerNumerieren = false;
     k->RefreshNames();
     EXPECT_EQ(k->Table().Text(0, 3), "Zander, Anna (Wh.: 05,06)");

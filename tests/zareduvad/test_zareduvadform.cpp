@@ -34,7 +34,13 @@ protected:
     void SetUp() override {
         VELTRA_REQUIRE_ENGINE();
         freshRegistry();
+        dialogs = std::make_unique<FakeDialogs>();
     }
+    void TearDown() override {
+        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+        dialogs.reset();
+    }
+    std::unique_ptr<FakeDialogs> dialogs;
 
     std::unique_ptr<TfrmZareduvad> open() {
         auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
@@ -142,6 +148,7 @@ TEST_F(ZareduvadFormTest, DrawingMarksDeficitsMissingGradesAndTheHighlight) {
 
     // In points display "!4" is a deficit (4 points = 4-), "12" is not.
     f->btnPunkte->click();
+    screenshot(*f, "konferenz_punkte");
     EXPECT_EQ(f->DataGrid1->Cells(17, 3), "!4");
     EXPECT_EQ(f->DataGrid1->Cells(13, 3), "*8");
     const QImage points = gridImage(*f);
@@ -157,6 +164,7 @@ TEST_F(ZareduvadFormTest, KeysStepOverHiddenConductMarks) {
     auto f = open();
     EXPECT_EQ(f->DataGrid1->ColWidths(3), -1);
     EXPECT_EQ(f->lblUeberschrift->text(), "FehlStd.      Leistungen");
+    screenshot(*f, "konferenz_ohne_kopfnoten");
     f->DataGrid1->setFocus();
     struct Step {
         Qt::Key key;
@@ -211,14 +219,15 @@ TEST_F(ZareduvadFormTest, RunLoadsTheChosenClassAndHidesEmptyCourseColumns) {
 TEST_F(ZareduvadFormTest, ClosingKeepsSettingsClassAndColumnWidths) {
     {
         auto f = open();
-        FakeDialogs dialogs;
-        dialogs.answers.enqueue(QColor(Qt::cyan));
+        dialogs->answers.enqueue(QColor(Qt::cyan));
         f->btnFarben->click();
         QFont font("DejaVu Sans", 11);
         font.setBold(true);
         font.setUnderline(true);
-        dialogs.answers.enqueue(font);
+        dialogs->answers.enqueue(font);
         f->btnZeichensatz->click();
+        EXPECT_EQ(dialogs->texts().size(), 2);  // the colour and the font dialog
+        dialogs->shown.clear();
         f->DataGrid1->SetColWidths(27, 177);
         f->cbKlasse->setCurrentText("EF");
         f->btnAusfuehren->click();  // leaving 07a stores its widths
@@ -268,6 +277,20 @@ TEST_F(ZareduvadFormTest, SqliteOnlyEntryOpensTheDemoConference) {
     TKonfSettings s;
     EXPECT_GT(LoadKonfSettings(kZareduvadRegBasis, s), 10);  // stored when the window closed
     EXPECT_EQ(s.LetzteKlasse, "05a");
+}
+
+// A school without a visible class opens with an empty table and nothing to run.
+TEST_F(ZareduvadFormTest, SchoolWithoutClassesOpensEmpty) {
+    auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
+                                             kZareduvadRegBasis, 999);
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->cbKlasse->count(), 0);
+    EXPECT_FALSE(f->btnAusfuehren->isEnabled());
+    EXPECT_TRUE(f->DataGrid1->Cells(0, 1).isEmpty());
+    f->btnAusfuehren->setEnabled(true);
+    f->btnAusfuehren->click();  // with no class nothing is loaded and nothing is said
+    f->btnBeenden->click();
 }
 
 TEST(LoadInfoTest, CaptionNamesClassAndDirectionAndTheBarRuns) {
