@@ -258,6 +258,9 @@ void TKonferenz::SaveFaecherListe(const QString& aKlasse, const QString& aFaeche
 
 bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     TdmKonf& d = dm();
+    // The section, result and remark queries follow the pupil query; closed, they
+    // do not re-run on every move of it. They open again when first asked for.
+    closeDetails();
     d.qrySchueler.Close();
     if (aKlasse != FKlasse) SaveKlassenSettings();
     FKlasse = aKlasse;
@@ -265,7 +268,6 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     FAbschnitt = aAbschnitt;
     d.qrySchueler.SetSQL(SchuelerSQL(aKlasse));
     d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
-    openQuery(d.qryLernabschnitt);
     openQuery(d.qrySchueler);
     FCaption = QStringLiteral("Zareduvadübersicht für Klasse ") + aKlasse + QStringLiteral(" Schuljahr: ") +
                SchoolYearText(aJahr, aAbschnitt);
@@ -319,6 +321,16 @@ QString TKonferenz::LernabschnittSQL(int aJahr, int aAbschnitt) const {
         .arg(FSchulnr);
 }
 
+void TKonferenz::closeDetails() {
+    TdmKonf& d = dm();
+    for (TADOQuery* q : {&d.qryAUE, &d.qryLeistungen, &d.qryLernabschnitt}) q->Close();
+}
+
+bool TKonferenz::openSectionQuery() {
+    TdmKonf& d = dm();
+    return d.qryLernabschnitt.Active() || (d.qrySchueler.Active() && openQuery(d.qryLernabschnitt));
+}
+
 bool TKonferenz::isReligion(const QString& aStatFachkrz) const {
     if (!kReligionKrz.contains(aStatFachkrz)) return false;
     // From grade 11 on an A-school teaches religion as an ordinary subject.
@@ -346,23 +358,20 @@ QString TKonferenz::GradeText(const QString& aNotenKrz, int aHochrechnung, const
 void TKonferenz::readPupils() {
     TdmKonf& d = dm();
     FPupils.clear();
-    {
-        TADOQuery q(&d.conVeltra);
-        q.setObjectName(TdmKonf::NameOf(d.qrySchueler));
-        q.SetSQL(d.qrySchueler.SQL());
-        q.SetForwardOnly(true);
-        if (!openQuery(q)) return;
-        const TField id = q.FieldByName(QStringLiteral("Id")), name = q.FieldByName(QStringLiteral("Name")),
-                     vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse"));
-        for (; !q.Eof(); q.Next()) {
-            TPupil p;
-            p.Id = integer(id);
-            p.Name = text(name);
-            p.Vorname = text(vorname);
-            p.Klasse = text(klasse);
-            FPupils.push_back(std::move(p));
-        }
+    TADOQuery& q = d.qrySchueler;
+    if (!q.Active()) return;
+    const TField id = q.FieldByName(QStringLiteral("Id")), name = q.FieldByName(QStringLiteral("Name")),
+                 vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse"));
+    FPupils.reserve(size_t(q.RecordCount()));
+    for (q.First(); !q.Eof(); q.Next()) {
+        TPupil p;
+        p.Id = integer(id);
+        p.Name = text(name);
+        p.Vorname = text(vorname);
+        p.Klasse = text(klasse);
+        FPupils.push_back(std::move(p));
     }
+    q.First();
     if (FPupils.empty()) return;
     QHash<int, TPupil*> byId;
     QList<int> ids;
@@ -542,8 +551,12 @@ void TKonferenz::FillGrid() {
         m = std::max(m, zuv);
         if (OnProgressStep) OnProgressStep();
     }
-    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
-    collator.setCaseSensitivity(Qt::CaseSensitive);
+    // Opening a collator costs more than sorting a class's subjects: one per process.
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::German, QLocale::Germany)};
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
     std::stable_sort(ordinary.begin(), ordinary.end(), [&](const TEntry& a, const TEntry& b) {
         if (a.Sortierung != b.Sortierung) return a.Sortierung < b.Sortierung;
         return collator.compare(a.Name, b.Name) < 0;
@@ -693,16 +706,16 @@ TKonferenz::TSchuelerInfo TKonferenz::GetSchuelerInfo(int aRow) {
     info.Name = FTable.Text(0, aRow);
     if (Settings.SchuelerNumerieren) info.Name.remove(0, 4);
     TdmKonf& d = dm();
-    if (d.qrySchueler.Active() && d.qrySchueler.Locate(QStringLiteral("ID"), info.SchuelerID) &&
-        d.qryLernabschnitt.Active() && !d.qryLernabschnitt.IsEmpty())
+    if (openSectionQuery() && d.qrySchueler.Locate(QStringLiteral("ID"), info.SchuelerID) &&
+        !d.qryLernabschnitt.IsEmpty())
         info.AbschnittID = integer(d.qryLernabschnitt.FieldByName(QStringLiteral("ID")));
     return info;
 }
 
 QStringList TKonferenz::BuildAbschlussPickList(int aRow) {
     TdmKonf& d = dm();
-    if (!d.qrySchueler.Active() || !d.qrySchueler.Locate(QStringLiteral("ID"), FTable.Tag(0, aRow))) return {};
-    if (!d.qryLernabschnitt.Active() || d.qryLernabschnitt.IsEmpty()) return {};
+    if (!openSectionQuery() || !d.qrySchueler.Locate(QStringLiteral("ID"), FTable.Tag(0, aRow))) return {};
+    if (d.qryLernabschnitt.IsEmpty()) return {};
     const QString pruefOrdnung = text(d.qryLernabschnitt.FieldByName(QStringLiteral("PruefOrdnung")));
     if (pruefOrdnung.isEmpty()) return {};
     QString filter = QStringLiteral("OP_Art=") + QuotedStr(QStringLiteral("A")) + QStringLiteral(" AND OP_POKrz=") +

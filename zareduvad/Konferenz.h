@@ -145,6 +145,9 @@ private:
     bool openQuery(TADOQuery& q);
     bool isReligion(const QString& aStatFachkrz) const;
     void readPupils();
+    void closeDetails();
+    // The section query, opened on the pupil query's current row when closed.
+    bool openSectionQuery();
     QString nameText(int row) const;
 
     std::unique_ptr<TdmKonf> FDm;
