@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 
 namespace {
-THostSettings gSettings;
+// A heap object owned by the init/finalize pair: the library's start-up runs
+// before, and its shut-down after, the static objects of this unit.
+THostSettings* gSettings = nullptr;
 
 // Any 13 characters do; changing them makes stored passwords unreadable.
 constexpr char kScrambleKey[] = "Vt9#kLq2Zr7xW";
@@ -39,7 +41,10 @@ QString adminDirFromIni(const QString& hostDir) {
 }
 }  // namespace
 
-const THostSettings& HostSettings() { return gSettings; }
+const THostSettings& HostSettings() {
+    static const THostSettings* const none = new THostSettings;  // before InitHostSettings
+    return gSettings ? *gSettings : *none;
+}
 
 QString JetConnectionString(const QString& aFile) {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") + QStringLiteral("Data Source=%1;").arg(aFile) +
@@ -85,9 +90,13 @@ void InitHostSettings() {
     s.ReportsConn = JetConnectionString(s.DataDir + QStringLiteral("keytabs/reports.mdb"));
     s.ImpExpConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/impexp.mdb"));
     s.StatKueConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/statkue.mdb"));
-    gSettings = s;
-    gSettings.InternConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/veltraintern.mdb")) +
+    s.InternConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/veltraintern.mdb")) +
                            QStringLiteral("Jet OLEDB:Database Password=") + GetDBPassword();
+    delete gSettings;
+    gSettings = new THostSettings(s);
 }
 
-void FinalizeHostSettings() { gSettings = THostSettings{}; }
+void FinalizeHostSettings() {
+    delete gSettings;
+    gSettings = nullptr;
+}

@@ -1,0 +1,310 @@
+// The conference window offscreen on the small school: start, class choice,
+// drawing, keyboard and mouse, view commands and the settings kept at close.
+#include "Dialogs.h"
+#include "KonfFixture.h"
+#include "KonfSettings.h"
+#include "KvUtils.h"
+#include "Registry.h"
+#include "TestSupport.h"
+#include "WinColor.h"
+#include "Zareduvadform.h"
+#include "frmLoadInfo.h"
+
+#include "DbTestSupport.h"
+#include "DemoSchool.h"
+#include "PluginAbi.h"
+
+#include <QLibrary>
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class ZareduvadFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!db_testing::unavailableReason().isEmpty()) return;
+        InitKvUtils(TKvUtilsFlavor::Classic);
+        konf_testing::CreateSchool(hostConn, internConn);
+    }
+    void SetUp() override {
+        VELTRA_REQUIRE_ENGINE();
+        freshRegistry();
+        dialogs = std::make_unique<FakeDialogs>();
+    }
+    void TearDown() override {
+        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+        dialogs.reset();
+    }
+    std::unique_ptr<FakeDialogs> dialogs;
+
+    std::unique_ptr<TfrmZareduvad> open() {
+        auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
+                                                 kZareduvadRegBasis, konf_testing::kSchule);
+        f->resize(1100, 420);
+        f->show();
+        QCoreApplication::processEvents();
+        return f;
+    }
+
+    // Settings as a user has them after a first conference, with changes.
+    static void storeSettings(const std::function<void(TKonfSettings&)>& change) {
+        TKonfSettings s;
+        s.FontName = "DejaVu Sans";
+        s.FontSize = 8;
+        s.FontColor = 0;
+        s.FontStyle = 0;
+        change(s);
+        SaveKonfSettings(kZareduvadRegBasis, s);
+    }
+
+    static void screenshot(QWidget& w, const QString& name) {
+        QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
+        if (dir.isEmpty()) dir = tempDir();
+        QDir().mkpath(dir);
+        w.grab().save(dir + "/" + name + ".png");
+    }
+
+    // The grid as drawn, and the colour inside a cell away from its text.
+    static QImage gridImage(TfrmZareduvad& f) { return f.DataGrid1->viewport()->grab().toImage(); }
+    static QColor background(TfrmZareduvad& f, const QImage& img, int c, int r) {
+        const QRect rect = f.DataGrid1->CellRect(c, r);
+        return img.pixelColor(rect.right() - 3, rect.bottom() - 3);
+    }
+    static bool hasRedText(TfrmZareduvad& f, const QImage& img, int c, int r) {
+        const QRect rect = f.DataGrid1->CellRect(c, r).adjusted(1, 1, -1, -1);
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                if (p.red() > 150 && p.green() < 90 && p.blue() < 90) return true;
+            }
+        return false;
+    }
+
+    static void key(TfrmZareduvad& f, Qt::Key k) { QTest::keyClick(f.DataGrid1, k); }
+
+    static inline QString hostConn, internConn;
+};
+
+TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
+    auto f = open();
+    screenshot(*f, "konferenz_erster_aufruf");
+    EXPECT_EQ(f->windowTitle(), "Zareduvadübersicht für Klasse 07a Schuljahr: 2024/25.1");
+    EXPECT_EQ(f->lblKlassenlehrer->text(), "KL.: ABC/DEF");
+    EXPECT_EQ(f->cbKlasse->currentText(), "07a");
+    EXPECT_EQ(f->cbSchuljahr->currentText(), "2024/25.1");
+    EXPECT_EQ(f->cbSchuljahr->count(), 4);
+    EXPECT_FALSE(f->btnAusfuehren->isEnabled());
+    // Conduct marks shown on a first call, with their heading.
+    EXPECT_EQ(f->lblUeberschrift->text(), "FehlStd.      Kopfnoten            Leistungen");
+    EXPECT_GT(f->DataGrid1->ColWidths(3), 0);
+    EXPECT_EQ(f->DataGrid1->ColCount(), 31);
+    EXPECT_EQ(f->DataGrid1->RowCount(), 4);
+    EXPECT_EQ(f->DataGrid1->Cells(0, 3), "03. Zander, Anna (Wh.: 05,06)");
+    EXPECT_EQ(f->DataGrid1->Objects(0, 3).toInt(), 101);
+    EXPECT_EQ(f->DataGrid1->Cells(11, 3), "!2+");
+    EXPECT_EQ(f->DataGrid1->Objects(11, 3).toInt(), 5001);
+    // The heading starts 5 pixels right of the name column.
+    EXPECT_EQ(f->lblUeberschrift->x(),
+              f->DataGrid1->x() + f->DataGrid1->frameWidth() + f->DataGrid1->ColWidths(0) + 5);
+    // The tool bar: what the later steps bring is visible but not yet usable.
+    EXPECT_EQ(f->btnBeenden->toolTip(), "Beenden, Fenster schließen");
+    EXPECT_EQ(f->btnOptionen->toolTip(), "Eibnstellungen bearbeiten");
+    EXPECT_TRUE(f->btnZeichensatz->isEnabled());
+    EXPECT_FALSE(f->btnSpeichern->isEnabled());
+    EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
+}
+
+TEST_F(ZareduvadFormTest, DrawingMarksDeficitsMissingGradesAndTheHighlight) {
+    storeSettings([](TKonfSettings& s) {
+        s.FehlendeNoten = true;
+        s.SpaltenFaerben = true;
+    });
+    auto f = open();
+    f->DataGrid1->SetColWidths(0, 60);  // everything on the screen
+    for (int c = 1; c < f->DataGrid1->ColCount(); ++c) f->DataGrid1->SetColWidths(c, 28);
+    QCoreApplication::processEvents();
+    screenshot(*f, "konferenz_farben");
+    const QImage img = gridImage(*f);
+    // Row 1 and column 1 are highlighted in yellow, except their crossing.
+    EXPECT_EQ(background(*f, img, 9, 1), QColor(Qt::yellow));
+    EXPECT_EQ(background(*f, img, 1, 3), QColor(Qt::yellow));
+    // No result behind a grade cell: grey; pale green every other grade column.
+    EXPECT_EQ(background(*f, img, 9, 2), ColorFromTColor(0x808080));
+    EXPECT_EQ(background(*f, img, 11, 3), ColorFromTColor(0xC0DCC0));  // column 11: 11 mod 4 = 3
+    EXPECT_EQ(background(*f, img, 13, 3), QColor(Qt::white));
+    // Deficits red ("4-" behind a warning mark, "5", "6"); "2+" and "*3" not.
+    EXPECT_TRUE(hasRedText(*f, img, 17, 3));
+    EXPECT_TRUE(hasRedText(*f, img, 15, 1));
+    EXPECT_TRUE(hasRedText(*f, img, 7, 1));
+    EXPECT_FALSE(hasRedText(*f, img, 11, 3));
+    EXPECT_FALSE(hasRedText(*f, img, 13, 3));
+    // A missing grade of a subject the pupil takes shows a red "?".
+    EXPECT_TRUE(hasRedText(*f, img, 9, 1));
+
+    // In points display "!4" is a deficit (4 points = 4-), "12" is not.
+    f->btnPunkte->click();
+    screenshot(*f, "konferenz_punkte");
+    EXPECT_EQ(f->DataGrid1->Cells(17, 3), "!4");
+    EXPECT_EQ(f->DataGrid1->Cells(13, 3), "*8");
+    const QImage points = gridImage(*f);
+    EXPECT_TRUE(hasRedText(*f, points, 17, 3));
+    EXPECT_FALSE(hasRedText(*f, points, 11, 3));
+    f->btnNoten->click();
+    EXPECT_EQ(f->DataGrid1->Cells(17, 3), "!4-");
+    EXPECT_EQ(f->DataGrid1->Cells(13, 3), "*3");
+}
+
+TEST_F(ZareduvadFormTest, KeysStepOverHiddenConductMarks) {
+    storeSettings([](TKonfSettings&) {});  // read past "FehlendeNoten": conduct marks hidden
+    auto f = open();
+    EXPECT_EQ(f->DataGrid1->ColWidths(3), -1);
+    EXPECT_EQ(f->lblUeberschrift->text(), "FehlStd.      Leistungen");
+    screenshot(*f, "konferenz_ohne_kopfnoten");
+    f->DataGrid1->setFocus();
+    struct Step {
+        Qt::Key key;
+        int row, col;
+    } steps[] = {
+        {Qt::Key_Right, 1, 2}, {Qt::Key_Right, 1, 6}, {Qt::Key_Left, 1, 2}, {Qt::Key_Up, 1, 2},
+        {Qt::Key_Down, 2, 2},  {Qt::Key_Return, 3, 2}, {Qt::Key_Down, 3, 2}, {Qt::Key_Left, 3, 1},
+        {Qt::Key_Left, 3, 1},
+    };
+    for (const Step& s : steps) {
+        key(*f, s.key);
+        EXPECT_EQ(f->CurrentRow(), s.row) << "Taste " << s.key;
+        EXPECT_EQ(f->CurrentCol(), s.col) << "Taste " << s.key;
+        EXPECT_EQ(f->DataGrid1->Col(), s.col);
+        EXPECT_EQ(f->DataGrid1->Row(), s.row);
+    }
+    // A click moves the highlight to the cell.
+    const QRect cell = f->DataGrid1->CellRect(9, 2);
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(f->CurrentRow(), 2);
+    EXPECT_EQ(f->CurrentCol(), 9);
+    EXPECT_EQ(f->ColumnHint(9), "Noten");
+    EXPECT_EQ(f->ColumnHint(8), "Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+    EXPECT_EQ(f->ColumnHint(2), "Unentschuldigte Fehlstunden");
+}
+
+TEST_F(ZareduvadFormTest, RunLoadsTheChosenClassAndHidesEmptyCourseColumns) {
+    auto f = open();
+    f->cbKlasse->setCurrentText("EF");
+    EXPECT_TRUE(f->btnAusfuehren->isEnabled());
+    f->btnAusfuehren->click();
+    EXPECT_FALSE(f->btnAusfuehren->isEnabled());
+    EXPECT_EQ(f->windowTitle(), "Zareduvadübersicht für Klasse EF Schuljahr: 2024/25.1");
+    EXPECT_EQ(f->DataGrid1->Cells(7, 0), "KR");
+    EXPECT_EQ(f->DataGrid1->Cells(6, 1), "-KAL");  // a course kind the school does not name
+
+    f->cbKlasse->setCurrentText("07a");
+    f->btnAusfuehren->click();
+    // Meier and Adler have no course text in D's column, Zander has: it stays.
+    // The WP column has one course; the empty BI course column of Meier/Zander
+    // is not empty for Adler ("BIO"). REL's course column has texts too.
+    for (int c = 6; c < f->Konferenz().VersCol() - 1; c += 2) {
+        bool empty = true;
+        for (int r = 1; r < f->DataGrid1->RowCount(); ++r) empty = empty && f->DataGrid1->Cells(c, r).isEmpty();
+        EXPECT_EQ(f->DataGrid1->ColWidths(c) == -1, empty) << "Spalte " << c;
+    }
+    EXPECT_EQ(f->DataGrid1->ColWidths(22), -1);  // LB-GW has no course
+    f->btnSpaltenbreite->click();
+    EXPECT_EQ(f->DataGrid1->ColWidths(22), 25);
+}
+
+TEST_F(ZareduvadFormTest, ClosingKeepsSettingsClassAndColumnWidths) {
+    {
+        auto f = open();
+        dialogs->answers.enqueue(QColor(Qt::cyan));
+        f->btnFarben->click();
+        QFont font("DejaVu Sans", 11);
+        font.setBold(true);
+        font.setUnderline(true);
+        dialogs->answers.enqueue(font);
+        f->btnZeichensatz->click();
+        EXPECT_EQ(dialogs->texts().size(), 2);  // the colour and the font dialog
+        dialogs->shown.clear();
+        f->DataGrid1->SetColWidths(27, 177);
+        f->cbKlasse->setCurrentText("EF");
+        f->btnAusfuehren->click();  // leaving 07a stores its widths
+        f->btnBeenden->click();
+    }
+    TKonfSettings s;
+    EXPECT_EQ(LoadKonfSettings(kZareduvadRegBasis, s), 16);
+    EXPECT_EQ(s.LetzteKlasse, "EF");
+    EXPECT_EQ(s.Markierungsfarbe, TColorFromColor(Qt::cyan));
+    EXPECT_EQ(s.FontSize, std::optional<int>(11));
+    EXPECT_EQ(s.FontStyle, std::optional<quint8>(5));
+
+    auto f = open();
+    EXPECT_EQ(f->cbKlasse->currentText(), "EF");
+    EXPECT_TRUE(f->DataGrid1->font().bold());
+    EXPECT_TRUE(f->DataGrid1->font().underline());
+    EXPECT_EQ(f->clMarkierung(), QColor(Qt::cyan));
+    f->cbKlasse->setCurrentText("07a");
+    f->btnAusfuehren->click();
+    EXPECT_EQ(f->DataGrid1->ColWidths(27), 177);
+}
+
+// The library's entry as the host calls it, on the demo school: the conference
+// opens modally on the first class and returns when it is closed.
+TEST_F(ZareduvadFormTest, SqliteOnlyEntryOpensTheDemoConference) {
+    const TDemoInstallation inst = InstallDemo(tempDir() + "/demo", TDemoOptions{}, true);
+    QLibrary lib(QStringLiteral(VELTRA_BIN_DIR "/libzareduvad.so"));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    auto entry = reinterpret_cast<ZareduvadDialogFn>(lib.resolve("ZareduvadDialog"));
+    ASSERT_NE(entry, nullptr);
+    QString title;
+    int rows = 0;
+    ModalWatch<QDialog> watch([&](QDialog* d) {
+        QCoreApplication::processEvents();
+        title = d->windowTitle();
+        if (auto* grid = d->findChild<QTableWidget*>("DataGrid1")) rows = grid->rowCount();
+        d->resize(1280, 560);
+        QCoreApplication::processEvents();
+        screenshot(*d, "konferenz_demo");
+        d->close();
+    });
+    auto u16 = [](const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); };
+    entry(u16(inst.HostConnectionString), u16(inst.InternConnectionString), u16(inst.GroupDir), inst.Schulnr);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_TRUE(title.startsWith("Zareduvadübersicht für Klasse 05a Schuljahr: 2024/25.1")) << title.toStdString();
+    EXPECT_GT(rows, 10);
+    TKonfSettings s;
+    EXPECT_GT(LoadKonfSettings(kZareduvadRegBasis, s), 10);  // stored when the window closed
+    EXPECT_EQ(s.LetzteKlasse, "05a");
+}
+
+// A school without a visible class opens with an empty table and nothing to run.
+TEST_F(ZareduvadFormTest, SchoolWithoutClassesOpensEmpty) {
+    auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
+                                             kZareduvadRegBasis, 999);
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->cbKlasse->count(), 0);
+    EXPECT_FALSE(f->btnAusfuehren->isEnabled());
+    EXPECT_TRUE(f->DataGrid1->Cells(0, 1).isEmpty());
+    f->btnAusfuehren->setEnabled(true);
+    f->btnAusfuehren->click();  // with no class nothing is loaded and nothing is said
+    f->btnBeenden->click();
+}
+
+TEST(LoadInfoTest, CaptionNamesClassAndDirectionAndTheBarRuns) {
+    TLoadInfo info;
+    info.SetKlasse("07a", TDirection::dirIn);
+    EXPECT_EQ(info.windowTitle(), "Schüler der Klasse 07a werden geladen...");
+    info.SetKlasse("07a", TDirection::dirOut);
+    EXPECT_EQ(info.windowTitle(), "Leistungsdaten der Klasse 07a werden gespeichert...");
+    info.SetMax(50);
+    for (int i = 0; i < 50; ++i) info.StepIt();
+    EXPECT_EQ(info.ProgressBar1->value(), 50);
+    info.SetMax(10);
+    EXPECT_EQ(info.ProgressBar1->value(), 0);
+    EXPECT_TRUE(info.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace

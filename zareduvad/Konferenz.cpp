@@ -1,0 +1,749 @@
+#include "Konferenz.h"
+
+#include "IniFile.h"
+#include "KvUtils.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "kvStrUtils.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+// What a load read of one pupil: its row of the pupil query, its section record
+// (the first that the section query returns), the section's results in the
+// order of the result query, its remark record and the grades it repeated.
+struct TKonferenz::TPupil {
+    int Id = 0;
+    QString Name, Vorname, Klasse;
+    struct TSection {
+        int ID = 0;
+        QVariant SumFehlstd, SumFehlstdU;
+        QString AV_Leist, AV_Zuv, SV_Verant, VersetzungKrz, Abschluss, ZeugnisBem;
+        QString Gesamtnote_GS, Gesamtnote_NW;
+    };
+    std::optional<TSection> Section;
+    struct TResult {
+        int ID = 0;
+        int Fach_ID = 0;
+        QString FachLehrer, Kursart, NotenKrz, Warnung;
+        int Sortierung = 0;
+        int Hochrechnung = 0;
+        QVariant Kurs_ID;
+        QString Fachkrz, StatFachkrz;
+    };
+    QVector<TResult> Results;
+    QString LELS, ASV;
+    QStringList Repeated;
+};
+
+namespace {
+const QString kKopfJahrgaenge = QStringLiteral("-05-06-07-08-09-10-");
+const QStringList kReligionKrz{QStringLiteral("ER"), QStringLiteral("KR"), QStringLiteral("XR"), QStringLiteral("OH"),
+                               QStringLiteral("IR"), QStringLiteral("OR"), QStringLiteral("HR"), QStringLiteral("XO"),
+                               QStringLiteral("SO"), QStringLiteral("PP")};
+
+QString text(const TField& f) { return f.IsValid() ? f.AsString() : QString(); }
+int integer(const TField& f) { return f.IsValid() && !f.IsNull() ? StrToIntDef(f.AsString().trimmed(), 0) : 0; }
+
+// "1,2,3" for an IN list; the keys come from the database as integers.
+QString idList(const QList<int>& ids) {
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (int id : ids) parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+}  // namespace
+
+TKonferenz::TKonferenz(const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir, int aSchulnr,
+                       const QString& aRegPath)
+    : FDm(std::make_unique<TdmKonf>()),
+      FDBConn(aDBConnStr),
+      FInternConn(aInternConnStr),
+      FGroupDir(aGroupDir),
+      FRegBasis(aRegPath),
+      FSchulnr(aSchulnr) {}
+
+TKonferenz::~TKonferenz() = default;
+
+void TKonferenz::message(const QString& text) const {
+    if (OnMessage) OnMessage(text);
+}
+
+bool TKonferenz::openQuery(TADOQuery& q) {
+    try {
+        q.Open();
+        return true;
+    } catch (const Exception& e) {
+        try {
+            q.Close();
+        } catch (...) {
+        }
+        message(TdmKonf::NameOf(q) + QStringLiteral(": ") + e.Message());
+        return false;
+    }
+}
+
+void TKonferenz::PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt) {
+    TdmKonf& d = dm();
+    for (TADOQuery* q : {&d.qrySchueler, &d.qryLernabschnitt, &d.qryLeistungen, &d.qryFaecher, &d.qryKlassen,
+                         &d.qryJahrgaenge, &d.qryAUE, &d.qryEigeneschule, &d.qryKurse})
+        q->Close();
+    d.qryKurse.SetSQL(QStringLiteral("SELECT ID,KurzBez,Zeugnisbez FROM Kurse WHERE SchulnrEigner=%1").arg(FSchulnr));
+    openQuery(d.qryKurse);
+    d.qrySchueler.SetSQL(SchuelerSQL(aKlasse));
+    d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
+    d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
+    d.qryFaecher.SetSQL(
+        QStringLiteral("Select * from EigeneSchule_Faecher WHERE SchulnrEigner=%1 and Sichtbar='+'").arg(FSchulnr));
+    d.qryKlassen.SetSQL(QStringLiteral("SELECT klasse, KlassenlehrerKrz, StvKlassenlehrerKrz, Jahrgang_ID from "
+                                       "Versetzung where Sichtbar='+' AND SchulnrEigner=%1 order by Klasse")
+                            .arg(FSchulnr));
+    d.qryJahrgaenge.SetSQL(QStringLiteral("Select * from EigeneSchule_Jahrgaenge WHERE SchulnrEigner=%1").arg(FSchulnr));
+    d.qryAUE.SetSQL(
+        QStringLiteral("SELECT * FROM  SchuelerLD_PSFachBem Where Abschnitt_Id=:ID AND SchulnrEigner=%1").arg(FSchulnr));
+    d.qryEigeneschule.SetSQL(QStringLiteral("Select * from EigeneSchule WHERE SchulnrEigner=%1").arg(FSchulnr));
+    for (TADOQuery* q : {&d.qryEigeneschule, &d.qrySchueler, &d.qryLernabschnitt, &d.qryLeistungen, &d.qryFaecher,
+                         &d.qryKlassen, &d.qryJahrgaenge})
+        openQuery(*q);
+    d.qryAUE.ParamByName(QStringLiteral("ID")).SetValue(1);
+    openQuery(d.qryAUE);
+    FFachgruppen.clear();
+    if (d.qryFaecher.Active()) {
+        const TField krz = d.qryFaecher.FieldByName(QStringLiteral("FachKrz")),
+                     gruppe = d.qryFaecher.FieldByName(QStringLiteral("Fachgruppe_ID"));
+        for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next())
+            if (!FFachgruppen.contains(text(krz))) FFachgruppen.insert(text(krz), gruppe.IsNull() ? -1 : integer(gruppe));
+        d.qryFaecher.First();
+    }
+}
+
+int TKonferenz::FachgruppeOf(const QString& aFachkrz) const { return FFachgruppen.value(aFachkrz, -1); }
+
+void TKonferenz::ApplyResultOptions() {
+    TdmKonf& d = dm();
+    d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
+    if (d.qryLernabschnitt.Active()) openQuery(d.qryLeistungen);
+}
+
+bool TKonferenz::IsDeficitText(const QString& aText) const {
+    QString s = aText;
+    if (s.startsWith(QLatin1Char('!')) || s.startsWith(QLatin1Char('*'))) s.remove(0, 1);
+    if (PunkteStattNoten) s = PointsToGrade(s);
+    return s == QStringLiteral("4-") || s.startsWith(QLatin1Char('5')) || s.startsWith(QLatin1Char('6'));
+}
+
+void TKonferenz::SetPunkteStattNoten(bool aValue) {
+    if (aValue == PunkteStattNoten) return;
+    PunkteStattNoten = aValue;
+    for (int i = 0; i < FFaecher.size(); ++i) {
+        if (FFaecher.at(i).startsWith(QStringLiteral("LB-"))) continue;
+        const int c = 7 + 2 * i;
+        for (int r = 1; r < FTable.RowCount(); ++r) {
+            QString& cell = FTable.Cell(c, r).Text;
+            qsizetype marks = 0;
+            while (marks < cell.size() && (cell.at(marks) == QLatin1Char('!') || cell.at(marks) == QLatin1Char('*'))) ++marks;
+            const QString rest = cell.mid(marks);
+            if (rest.isEmpty()) continue;
+            const QString converted = aValue ? GradeToPoints(rest) : PointsToGrade(rest);
+            // A text off the scale stays as typed rather than vanish.
+            if (!converted.isEmpty()) cell = cell.left(marks) + converted;
+        }
+    }
+}
+
+QString TKonferenz::LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const {
+    QString options;
+    if (Settings.OhneAbgFaecher) options += QStringLiteral(" AND Hochrechnung = 0");
+    if (Settings.AufsZeugnis) options += QStringLiteral(" AND AufZeugnis = '+'");
+    return QStringLiteral("SELECT * FROM SchuelerLeistungsdaten WHERE %1 AND SchulnrEigner=%2%3 ORDER BY %4")
+        .arg(aAbschnittCondition)
+        .arg(FSchulnr)
+        .arg(options, aOrder);
+}
+
+void TKonferenz::InitZareduvad() {
+    TdmKonf& d = dm();
+    d.conVeltra.Open(FDBConn);
+    PrepareQueries(QStringLiteral("11"), 2007, 1);
+    d.qrySchuelerZuweisungen.SetSQL(
+        QStringLiteral("SELECT * FROM SchuelerZuweisungen WHERE SchulnrEigner=%1 AND Abschnitt_ID=:Abschnitt_ID")
+            .arg(FSchulnr));
+    const TADOQuery& schule = d.qryEigeneschule;
+    const bool haveSchool = schule.Active() && !schule.IsEmpty();
+    FSchulform = haveSchool ? text(schule.FieldByName(QStringLiteral("Schulformkrz"))).trimmed().toUpper() : QString();
+    FIstASchule = FSchulform != QStringLiteral("BK") && FSchulform != QStringLiteral("SB");
+    d.qryAUE.ParamByName(QStringLiteral("ID")).SetValue(1);
+    d.conIntern.Open(FInternConn);
+    d.qryPrueford_Optionen.SetSQL(
+        QStringLiteral("SELECT * FROM PruefOrd_Optionen WHERE OP_Schulformen LIKE :SF\nORDER BY OP_Jahrgaenge, OP_Reihenfolge"));
+    d.qryPrueford_Optionen.ParamByName(QStringLiteral("SF")).SetValue(QStringLiteral("%-") + FSchulform + QStringLiteral("-%"));
+    openQuery(d.qryPrueford_Optionen);
+
+    FKlassen.clear();
+    if (d.qryKlassen.Active())
+        for (d.qryKlassen.First(); !d.qryKlassen.Eof(); d.qryKlassen.Next()) FKlassen << text(d.qryKlassen.Fields(0));
+    if (d.qryKlassen.Active()) d.qryKlassen.First();
+
+    FAktJahr = haveSchool ? integer(schule.FieldByName(QStringLiteral("Schuljahr"))) : 0;
+    FAktAbschnitt = haveSchool ? integer(schule.FieldByName(QStringLiteral("SchuljahrAbschnitt"))) : 0;
+    FAnzahlAbschnitte = haveSchool ? integer(schule.FieldByName(QStringLiteral("AnzahlAbschnitte"))) : 0;
+
+    // The school's settings: an INI text in the school record.
+    IniFile ini;
+    ini.SetText(haveSchool ? text(schule.FieldByName(QStringLiteral("Einstellungen"))) : QString());
+    const int firstYear = ini.ReadInteger(QStringLiteral("Einstellungen"), QStringLiteral("Schuljahresliste"), FAktJahr);
+    FFachfarben = ini.ReadSectionValues(QStringLiteral("Farben"));
+
+    d.qrySchlfb.SetSQL(QStringLiteral("SELECT DISTINCT Wiederholung, SemesterWertung, ASDJahrgang FROM "
+                                      "SchuelerLernabschnittsdaten WHERE Schueler_ID=:ID AND Wiederholung='+' AND "
+                                      "SemesterWertung='+' AND SchulnrEigner=%1")
+                           .arg(FSchulnr));
+
+    FSchuljahre.clear();
+    for (int y = firstYear; y <= FAktJahr; ++y)
+        for (int s = 1; s <= FAnzahlAbschnitte; ++s) FSchuljahre << SchoolYearText(y, s);
+    FKlasse = FKlassen.value(0);
+
+    FKursarten.clear();
+    TADOQuery kursarten(&d.conVeltra);
+    kursarten.setObjectName(QStringLiteral("qryKursarten"));
+    kursarten.SetSQL(
+        QStringLiteral("SELECT * FROM EigeneSchule_Kursart WHERE SchulnrEigner=%1 ORDER BY Kursart").arg(FSchulnr));
+    if (openQuery(kursarten))
+        for (; !kursarten.Eof(); kursarten.Next())
+            FKursarten << text(kursarten.FieldByName(QStringLiteral("Kursart"))) + QLatin1Char('=') +
+                              text(kursarten.FieldByName(QStringLiteral("InternBez")));
+}
+
+void TKonferenz::LoadSettings() {
+    LoadKonfSettings(FRegBasis, Settings);
+    // A stored class is loaded by name even when it is no longer in the list.
+    FKlasse = Settings.LetzteKlasse.isEmpty() ? FKlassen.value(0) : Settings.LetzteKlasse;
+}
+
+void TKonferenz::SaveSettings() {
+    Settings.LetzteKlasse = FKlasse;
+    SaveKonfSettings(FRegBasis, Settings);
+}
+
+void TKonferenz::SaveKlassenSettings() const {
+    if (FKlasse.isEmpty()) return;
+    try {
+        TRegistry reg;
+        if (reg.OpenKey(KlassenKey(FRegBasis, FKlasse), true))
+            reg.WriteBool(QStringLiteral("PUNKTESTATTNOTEN"), PunkteStattNoten);
+    } catch (...) {
+        // As the other settings: never a reason to stop a conference.
+    }
+}
+
+QString TKonferenz::LoadFaecherliste(const QString& aKlasse) const {
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(KlassenKey(FRegBasis, aKlasse))) return {};
+        return reg.ReadString(QStringLiteral("Faecher"));
+    } catch (...) {
+        return {};
+    }
+}
+
+void TKonferenz::SaveFaecherListe(const QString& aKlasse, const QString& aFaecherListe) const {
+    TRegistry reg;
+    if (reg.OpenKey(KlassenKey(FRegBasis, aKlasse), true)) reg.WriteString(QStringLiteral("Faecher"), aFaecherListe);
+}
+
+bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
+    TdmKonf& d = dm();
+    // The section, result and remark queries follow the pupil query; closed, they
+    // do not re-run on every move of it. They open again when first asked for.
+    closeDetails();
+    d.qrySchueler.Close();
+    if (aKlasse != FKlasse) SaveKlassenSettings();
+    FKlasse = aKlasse;
+    FJahr = aJahr;
+    FAbschnitt = aAbschnitt;
+    d.qrySchueler.SetSQL(SchuelerSQL(aKlasse));
+    d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
+    openQuery(d.qrySchueler);
+    FCaption = QStringLiteral("Zareduvadübersicht für Klasse ") + aKlasse + QStringLiteral(" Schuljahr: ") +
+               SchoolYearText(aJahr, aAbschnitt);
+
+    FKlassenlehrerLabel = QStringLiteral("-/-");
+    FASDJahrg = QStringLiteral("47");
+    if (d.qryKlassen.Active() && d.qryKlassen.Locate(QStringLiteral("Klasse"), aKlasse)) {
+        FKlassenlehrerLabel = QStringLiteral("KL.: ") + text(d.qryKlassen.FieldByName(QStringLiteral("KlassenlehrerKrz")));
+        const QString stv = text(d.qryKlassen.FieldByName(QStringLiteral("StvKlassenlehrerKrz")));
+        if (!stv.isEmpty()) FKlassenlehrerLabel += QLatin1Char('/') + stv;
+        const TField jahrgang = d.qryKlassen.FieldByName(QStringLiteral("Jahrgang_ID"));
+        if (d.qryJahrgaenge.Active() && !jahrgang.IsNull() &&
+            d.qryJahrgaenge.Locate(QStringLiteral("ID"), jahrgang.Value()))
+            FASDJahrg = text(d.qryJahrgaenge.FieldByName(QStringLiteral("ASDJahrgang")));
+    }
+
+    if (!d.qrySchueler.Active() || d.qrySchueler.IsEmpty()) {
+        message(QStringLiteral("Keine Schueler in der Klasse ") + aKlasse + QStringLiteral(" gefunden"));
+        return false;
+    }
+    if (PunkteOverride) {
+        PunkteStattNoten = *PunkteOverride;
+    } else {
+        try {
+            TRegistry reg;
+            if (reg.OpenKeyReadOnly(KlassenKey(FRegBasis, aKlasse)) && reg.ValueExists(QStringLiteral("PUNKTESTATTNOTEN")))
+                PunkteStattNoten = reg.ReadBool(QStringLiteral("PUNKTESTATTNOTEN"));
+        } catch (const ERegistryException&) {
+        }
+    }
+    FillGrid();
+    return true;
+}
+
+QString TKonferenz::SchuelerSQL(const QString& aKlasse) const {
+    return QStringLiteral(
+               "SELECT S.Name, S.Vorname, S.Geschlecht, S.Id, S.Status, S.Klasse, S.AktSchuljahr, S.Geloescht, "
+               "S.AktAbschnitt, E.Schuljahr, E.SchuljahrAbschnitt FROM Schueler S, EigeneSchule E WHERE S.Status in "
+               "(2,6) AND S.Klasse=%1 AND S.AktSchuljahr=E.Schuljahr AND S.Geloescht <> '+' AND "
+               "E.SchulnrEigner=S.SchulnrEigner AND S.AktAbschnitt=E.SchuljahrAbschnitt AND S.SchulnrEigner=%2 Order "
+               "by S.Klasse,S.Name,S.Vorname")
+        .arg(QuotedStr(aKlasse))
+        .arg(FSchulnr);
+}
+
+QString TKonferenz::LernabschnittSQL(int aJahr, int aAbschnitt) const {
+    return QStringLiteral("Select * from SchuelerLernabschnittsdaten where Schueler_ID=:Id AND SemesterWertung='+' "
+                          "AND Jahr=%1 and Abschnitt=%2 AND SchulnrEigner=%3")
+        .arg(aJahr)
+        .arg(aAbschnitt)
+        .arg(FSchulnr);
+}
+
+void TKonferenz::closeDetails() {
+    TdmKonf& d = dm();
+    for (TADOQuery* q : {&d.qryAUE, &d.qryLeistungen, &d.qryLernabschnitt}) q->Close();
+}
+
+bool TKonferenz::openSectionQuery() {
+    TdmKonf& d = dm();
+    return d.qryLernabschnitt.Active() || (d.qrySchueler.Active() && openQuery(d.qryLernabschnitt));
+}
+
+bool TKonferenz::isReligion(const QString& aStatFachkrz) const {
+    if (!kReligionKrz.contains(aStatFachkrz)) return false;
+    // From grade 11 on an A-school teaches religion as an ordinary subject.
+    return !(FIstASchule && FASDJahrg.compare(QStringLiteral("11")) >= 0);
+}
+
+bool TKonferenz::AdmitsCourseLevel(const QString& aFachkrz) const {
+    const QString key = QLatin1Char('-') + aFachkrz + QLatin1Char('-');
+    if (FSchulform == QStringLiteral("H")) return QStringLiteral("-E-M-").contains(key);
+    if (FSchulform == QStringLiteral("GE")) return QStringLiteral("-M-E-D-E5-E6-E7-E8-E9-PH-CH-NW-").contains(key);
+    return false;
+}
+
+QString TKonferenz::GradeText(const QString& aNotenKrz, int aHochrechnung, const QString& aWarnung,
+                              bool withCompletedMark) const {
+    QString s = PunkteStattNoten ? GradeToPoints(aNotenKrz) : aNotenKrz;
+    if (withCompletedMark && aHochrechnung < 0) s.prepend(QLatin1Char('*'));
+    if (aWarnung == QStringLiteral("+")) s.prepend(QLatin1Char('!'));
+    return s;
+}
+
+// The pupils of the open pupil query with everything the table shows of them,
+// read with one statement per table instead of the master-detail round per
+// pupil; rows and their order are those of the conference's own statements.
+void TKonferenz::readPupils() {
+    TdmKonf& d = dm();
+    FPupils.clear();
+    TADOQuery& q = d.qrySchueler;
+    if (!q.Active()) return;
+    const TField id = q.FieldByName(QStringLiteral("Id")), name = q.FieldByName(QStringLiteral("Name")),
+                 vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse"));
+    FPupils.reserve(size_t(q.RecordCount()));
+    for (q.First(); !q.Eof(); q.Next()) {
+        TPupil p;
+        p.Id = integer(id);
+        p.Name = text(name);
+        p.Vorname = text(vorname);
+        p.Klasse = text(klasse);
+        FPupils.push_back(std::move(p));
+    }
+    q.First();
+    if (FPupils.empty()) return;
+    QHash<int, TPupil*> byId;
+    QList<int> ids;
+    for (TPupil& p : FPupils) {
+        byId.insert(p.Id, &p);
+        ids << p.Id;
+    }
+
+    // Section records: the first row per pupil, as the detail query's cursor.
+    QHash<int, TPupil*> bySection;
+    QList<int> sectionIds;
+    {
+        TADOQuery q(&d.conVeltra);
+        q.setObjectName(TdmKonf::NameOf(d.qryLernabschnitt));
+        q.SetSQL(QString(d.qryLernabschnitt.SQL())
+                     .replace(QStringLiteral("Schueler_ID=:Id"), QStringLiteral("Schueler_ID IN (%1)").arg(idList(ids))) +
+                 QStringLiteral(" ORDER BY Schueler_ID, ID"));
+        q.SetForwardOnly(true);
+        if (openQuery(q)) {
+            auto f = [&q](const char* n) { return q.FieldByName(QString::fromLatin1(n)); };
+            const TField fId = f("ID"), fSchueler = f("Schueler_ID"), fF = f("SumFehlstd"), fU = f("SumFehlstdU"),
+                         fLE = f("AV_Leist"), fZU = f("AV_Zuv"), fSV = f("SV_Verant"), fVers = f("VersetzungKrz"),
+                         fAbschl = f("Abschluss"), fBem = f("ZeugnisBem"), fGS = f("Gesamtnote_GS"),
+                         fNW = f("Gesamtnote_NW");
+            for (; !q.Eof(); q.Next()) {
+                TPupil* p = byId.value(integer(fSchueler));
+                if (!p || p->Section) continue;
+                TPupil::TSection s;
+                s.ID = integer(fId);
+                s.SumFehlstd = fF.Value();
+                s.SumFehlstdU = fU.Value();
+                s.AV_Leist = text(fLE);
+                s.AV_Zuv = text(fZU);
+                s.SV_Verant = text(fSV);
+                s.VersetzungKrz = text(fVers);
+                s.Abschluss = text(fAbschl);
+                s.ZeugnisBem = text(fBem);
+                s.Gesamtnote_GS = text(fGS);
+                s.Gesamtnote_NW = text(fNW);
+                p->Section = s;
+                bySection.insert(s.ID, p);
+                sectionIds << s.ID;
+            }
+        }
+    }
+
+    if (!sectionIds.isEmpty()) {
+        // Subjects by key for the look-up fields of the result query.
+        QHash<int, QPair<QString, QString>> faecher;
+        if (d.qryFaecher.Active()) {
+            const TField fId = d.qryFaecher.FieldByName(QStringLiteral("ID")),
+                         fKrz = d.qryFaecher.FieldByName(QStringLiteral("FachKrz")),
+                         fStat = d.qryFaecher.FieldByName(QStringLiteral("StatistikKrz"));
+            for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next()) {
+                const int id = integer(fId);
+                if (!faecher.contains(id)) faecher.insert(id, {text(fKrz), text(fStat)});
+            }
+            d.qryFaecher.First();
+        }
+        TADOQuery q(&d.conVeltra);
+        q.setObjectName(TdmKonf::NameOf(d.qryLeistungen));
+        // ID after Sortierung: equal positions come in the order the records were made.
+        q.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id IN (%1)").arg(idList(sectionIds)),
+                               QStringLiteral("Abschnitt_Id, Sortierung, ID")));
+        q.SetForwardOnly(true);
+        if (openQuery(q)) {
+            auto f = [&q](const char* n) { return q.FieldByName(QString::fromLatin1(n)); };
+            const TField fId = f("ID"), fAbschnitt = f("Abschnitt_Id"), fFach = f("Fach_ID"), fLehrer = f("FachLehrer"),
+                         fKursart = f("Kursart"), fNote = f("NotenKrz"), fSort = f("Sortierung"),
+                         fHoch = f("Hochrechnung"), fWarn = f("Warnung"), fKurs = f("Kurs_ID");
+            for (; !q.Eof(); q.Next()) {
+                TPupil* p = bySection.value(integer(fAbschnitt));
+                if (!p) continue;
+                TPupil::TResult r;
+                r.ID = integer(fId);
+                r.Fach_ID = integer(fFach);
+                r.FachLehrer = text(fLehrer);
+                r.Kursart = text(fKursart);
+                r.NotenKrz = text(fNote);
+                r.Sortierung = integer(fSort);
+                r.Hochrechnung = integer(fHoch);
+                r.Warnung = text(fWarn);
+                r.Kurs_ID = fKurs.Value();
+                const auto fach = faecher.constFind(r.Fach_ID);
+                if (fach != faecher.constEnd() && !fFach.IsNull()) {
+                    r.Fachkrz = fach->first;
+                    r.StatFachkrz = fach->second;
+                }
+                p->Results.push_back(std::move(r));
+            }
+        }
+
+        TADOQuery aue(&d.conVeltra);
+        aue.setObjectName(TdmKonf::NameOf(d.qryAUE));
+        aue.SetSQL(QStringLiteral("SELECT * FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id IN (%1) AND SchulnrEigner=%2 "
+                                  "ORDER BY Abschnitt_Id, ID")
+                       .arg(idList(sectionIds))
+                       .arg(FSchulnr));
+        if (openQuery(aue)) {
+            QSet<int> seen;
+            const TField fAbschnitt = aue.FieldByName(QStringLiteral("Abschnitt_Id")),
+                         fLels = aue.FieldByName(QStringLiteral("LELS")), fAsv = aue.FieldByName(QStringLiteral("ASV"));
+            for (; !aue.Eof(); aue.Next()) {
+                const int section = integer(fAbschnitt);
+                if (seen.contains(section)) continue;
+                seen.insert(section);
+                if (TPupil* p = bySection.value(section)) {
+                    p->LELS = text(fLels);
+                    p->ASV = text(fAsv);
+                }
+            }
+        }
+    }
+
+    // Repeated grades for the name column.
+    TADOQuery wh(&d.conVeltra);
+    wh.setObjectName(TdmKonf::NameOf(d.qrySchlfb));
+    wh.SetSQL(QStringLiteral("SELECT DISTINCT Schueler_ID, ASDJahrgang FROM SchuelerLernabschnittsdaten WHERE "
+                             "Schueler_ID IN (%1) AND Wiederholung='+' AND SemesterWertung='+' AND SchulnrEigner=%2 "
+                             "ORDER BY Schueler_ID, ASDJahrgang")
+                  .arg(idList(ids))
+                  .arg(FSchulnr));
+    if (openQuery(wh)) {
+        const TField fSchueler = wh.FieldByName(QStringLiteral("Schueler_ID")),
+                     fJahrgang = wh.FieldByName(QStringLiteral("ASDJahrgang"));
+        for (; !wh.Eof(); wh.Next())
+            if (TPupil* p = byId.value(integer(fSchueler))) p->Repeated << text(fJahrgang);
+    }
+}
+
+QString TKonferenz::nameText(int row) const {
+    const TPupil& p = FPupils.at(size_t(row - 1));
+    QString s;
+    if (Settings.SchuelerNumerieren) s = QString::asprintf("%2.2d. ", row);
+    s += p.Name + QStringLiteral(", ") + p.Vorname;
+    if (!p.Repeated.isEmpty()) s += QStringLiteral(" (Wh.: ") + p.Repeated.join(QLatin1Char(',')) + QLatin1Char(')');
+    return s;
+}
+
+void TKonferenz::FillGrid() {
+    readPupils();
+    const int pupils = int(FPupils.size());
+    if (OnProgressStart) OnProgressStart(2 * pupils, pupils ? FPupils.front().Klasse : FKlasse);
+    const QString filter =
+        FaecherOverride ? *FaecherOverride : LoadFaecherliste(pupils ? FPupils.front().Klasse : FKlasse);
+
+    // First pass: which subject entries the results call for.
+    struct TEntry {
+        QString Name;
+        int Sortierung;
+    };
+    std::vector<TEntry> ordinary;
+    bool wp1 = false, wp2 = false;
+    int aggtTotal = 0, zuvTotal = 0, k = 0, m = 0;
+    for (const TPupil& p : FPupils) {
+        int aggt = 0, zuv = 0;
+        for (const TPupil::TResult& r : p.Results) {
+            if (!filter.isEmpty() && !filter.contains(QLatin1Char('#') + r.Fachkrz + QLatin1Char('#'))) continue;
+            const QString& kind = r.Kursart;
+            if (kind.left(3) == QStringLiteral("WP1") || kind == QStringLiteral("WPI")) {
+                wp1 = true;
+            } else if (kind.left(3) == QStringLiteral("WP2") || kind == QStringLiteral("WPII")) {
+                wp2 = true;
+            } else if (kind == QStringLiteral("AGGT")) {
+                ++aggt;
+                ++aggtTotal;
+            } else if (kind == QStringLiteral("ZUV")) {
+                ++zuv;
+                ++zuvTotal;
+            } else if (!isReligion(r.StatFachkrz)) {
+                const bool known = std::any_of(ordinary.begin(), ordinary.end(),
+                                               [&](const TEntry& e) { return e.Name.compare(r.Fachkrz, Qt::CaseInsensitive) == 0; });
+                if (!known) ordinary.push_back({r.Fachkrz, r.Sortierung});
+            }
+        }
+        k = std::max(k, aggt);
+        m = std::max(m, zuv);
+        if (OnProgressStep) OnProgressStep();
+    }
+    // Opening a collator costs more than sorting a class's subjects: one per process.
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::German, QLocale::Germany)};
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    std::stable_sort(ordinary.begin(), ordinary.end(), [&](const TEntry& a, const TEntry& b) {
+        if (a.Sortierung != b.Sortierung) return a.Sortierung < b.Sortierung;
+        return collator.compare(a.Name, b.Name) < 0;
+    });
+    FFaecher.clear();
+    if (!FIstASchule || kKopfJahrgaenge.contains(QLatin1Char('-') + FASDJahrg + QLatin1Char('-')))
+        FFaecher << QStringLiteral("REL");
+    for (const TEntry& e : ordinary) FFaecher << e.Name;
+    const bool schulformR = FSchulform == QStringLiteral("R");
+    if (wp1) FFaecher << (schulformR ? QStringLiteral("WP1") : QStringLiteral("WPI"));
+    if (wp2) FFaecher << (schulformR ? QStringLiteral("WP2") : QStringLiteral("WPII"));
+    if (aggtTotal > 0)
+        for (int i = 1; i <= k; ++i) FFaecher << QStringLiteral("AGGT%1").arg(i);
+    if (zuvTotal > 0)
+        for (int i = 1; i <= m; ++i) FFaecher << QStringLiteral("ZUV%1").arg(i);
+    const bool lernbereiche = FIstASchule && kKopfJahrgaenge.contains(QLatin1Char('-') + FASDJahrg + QLatin1Char('-'));
+    if (Settings.LernbereichsNoten && lernbereiche && FSchulform != QStringLiteral("GY"))
+        FFaecher << QStringLiteral("LB-GW") << QStringLiteral("LB-NW");
+    const int n = int(FFaecher.size());
+    // Entry names compare without regard to case, as names in a string list do.
+    QHash<QString, int> entryIndex;
+    for (int i = n - 1; i >= 0; --i) entryIndex.insert(FFaecher.at(i).toUpper(), i);
+    auto indexOf = [&entryIndex](const QString& name) { return entryIndex.value(name.toUpper(), -1); };
+
+    FTable.Resize(2 * n + 11, pupils + 1);
+    FVersCol = 2 * n + 6;
+    FAbschlCol = FVersCol + 1;
+    FBemCol = FVersCol + 2;
+    FAUECol = FVersCol + 3;
+    FASVCol = FVersCol + 4;
+    FBemerkungen.clear();
+    FAUE.clear();
+    FASV.clear();
+    const char* const headings[] = {"Name", "F", "U", "LE", "ZU", "SV"};
+    for (int c = 0; c < 6; ++c) FTable.Cell(c, 0).Text = QString::fromLatin1(headings[c]);
+
+    // Second pass: the rows.
+    const int maxkm = std::max(k, m);
+    QHash<int, QString> kurse;
+    if (dm().qryKurse.Active()) {
+        TADOQuery& q = dm().qryKurse;
+        const TField fId = q.FieldByName(QStringLiteral("ID")), fKurz = q.FieldByName(QStringLiteral("KurzBez"));
+        for (q.First(); !q.Eof(); q.Next())
+            if (!kurse.contains(integer(fId))) kurse.insert(integer(fId), text(fKurz));
+        q.First();
+    }
+    TStringList kursarten;
+    for (const QString& entry : std::as_const(FKursarten)) kursarten.Add(entry);
+    for (int row = 1; row <= pupils; ++row) {
+        const TPupil& p = FPupils.at(size_t(row - 1));
+        FTable.Cell(0, row) = {nameText(row), p.Id};
+        if (p.Section) {
+            const TPupil::TSection& s = *p.Section;
+            auto hours = [](const QVariant& v) { return v.isNull() ? QStringLiteral("0") : v.toString(); };
+            FTable.Cell(1, row).Text = hours(s.SumFehlstd);
+            FTable.Cell(2, row).Text = hours(s.SumFehlstdU);
+            FTable.Cell(3, row).Text = s.AV_Leist;
+            FTable.Cell(4, row).Text = s.AV_Zuv;
+            FTable.Cell(5, row).Text = s.SV_Verant;
+            FTable.Cell(FVersCol, row).Text = s.VersetzungKrz;
+            FTable.Cell(FAbschlCol, row).Text = s.Abschluss;
+            FTable.Cell(FBemCol, row).Text = RtfToText(s.ZeugnisBem);
+            FTable.Cell(FAUECol, row).Text = RtfToText(p.LELS);
+            FTable.Cell(FASVCol, row).Text = RtfToText(p.ASV);
+        }
+        FBemerkungen.push_back({p.Section ? p.Section->ZeugnisBem : QString(), false});
+        FAUE.push_back({p.LELS, false});
+        FASV.push_back({p.ASV, false});
+
+        for (const TPupil::TResult& r : p.Results) {
+            QString kind = r.Kursart;
+            if (schulformR && kind.startsWith(QStringLiteral("WP"))) kind = kind.left(3);
+            const bool wp = kind == QStringLiteral("WPI") || kind == QStringLiteral("WPII") ||
+                            kind == QStringLiteral("WP1") || kind == QStringLiteral("WP2");
+            const bool numbered = kind == QStringLiteral("AGGT") || kind == QStringLiteral("ZUV");
+            if (wp || numbered) {
+                QString entry = kind;
+                if (numbered) {
+                    // No numbered entry at all (the subject filter left them out): nothing to fill.
+                    if (maxkm == 0) continue;
+                    for (int j = 1; j <= maxkm; ++j) {
+                        entry = kind + QString::number(j);
+                        if (j == maxkm) break;
+                        const int i = indexOf(entry);
+                        if (i >= 0 && FTable.Cell(6 + 2 * i, row).Text.isEmpty()) break;
+                    }
+                }
+                const int i = indexOf(entry);
+                if (i < 0) continue;
+                const bool courseRow = !r.Kurs_ID.isNull() && kurse.contains(r.Kurs_ID.toInt());
+                FTable.Cell(6 + 2 * i, row) = {(courseRow ? kurse.value(r.Kurs_ID.toInt()) : r.Fachkrz) +
+                                                   QLatin1Char('-') + r.FachLehrer,
+                                               0};
+                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, false), r.ID};
+            } else if (isReligion(r.StatFachkrz)) {
+                const int i = indexOf(QStringLiteral("REL"));
+                if (i < 0) continue;
+                FTable.Cell(6 + 2 * i, row) = {r.Fachkrz + QLatin1Char('-') + r.FachLehrer, 0};
+                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+            } else {
+                const int i = indexOf(r.Fachkrz);
+                if (i < 0) continue;
+                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+                const QString course = kind.startsWith(QStringLiteral("PU"))
+                                           ? r.FachLehrer
+                                           : kursarten.Values(kind) + QLatin1Char('-') + r.FachLehrer;
+                FTable.Cell(6 + 2 * i, row) = {course, AdmitsCourseLevel(r.Fachkrz) ? r.Fach_ID : 0};
+            }
+        }
+        if (p.Section) {
+            for (const auto& [name, grade] : {std::pair{QStringLiteral("LB-GW"), p.Section->Gesamtnote_GS},
+                                              std::pair{QStringLiteral("LB-NW"), p.Section->Gesamtnote_NW}}) {
+                const int i = indexOf(name);
+                if (i < 0) continue;
+                FTable.Cell(6 + 2 * i, row) = {QString(), 0};
+                FTable.Cell(7 + 2 * i, row) = {grade, p.Section->ID};
+            }
+        }
+        if (OnProgressStep) OnProgressStep();
+    }
+    for (int i = 0; i < n; ++i) {
+        FTable.Cell(6 + 2 * i, 0).Text.clear();
+        FTable.Cell(7 + 2 * i, 0).Text = FFaecher.at(i);
+    }
+    FTable.Cell(FVersCol, 0).Text = QStringLiteral("Vers.");
+    FTable.Cell(FAbschlCol, 0).Text = QStringLiteral("Abschluss");
+    FTable.Cell(FBemCol, 0).Text = QStringLiteral("ZeugnisBem.");
+    FTable.Cell(FAUECol, 0).Text = QStringLiteral("AUE");
+    FTable.Cell(FASVCol, 0).Text = QStringLiteral("ASV");
+    if (OnProgressEnd) OnProgressEnd();
+    FModified = false;
+}
+
+void TKonferenz::RefreshNames() {
+    for (int row = 1; row < FTable.RowCount() && row <= int(FPupils.size()); ++row) FTable.Cell(0, row).Text = nameText(row);
+}
+
+int TKonferenz::GridZeile(int aSchuelerID) const {
+    for (int row = 1; row < FTable.RowCount(); ++row)
+        if (FTable.Cell(0, row).Tag == aSchuelerID) return row;
+    return 0;
+}
+
+TKonferenz::TSchuelerInfo TKonferenz::GetSchuelerInfo(int aRow) {
+    TSchuelerInfo info;
+    info.SchuelerID = FTable.Tag(0, aRow);
+    info.Name = FTable.Text(0, aRow);
+    if (Settings.SchuelerNumerieren) info.Name.remove(0, 4);
+    TdmKonf& d = dm();
+    if (openSectionQuery() && d.qrySchueler.Locate(QStringLiteral("ID"), info.SchuelerID) &&
+        !d.qryLernabschnitt.IsEmpty())
+        info.AbschnittID = integer(d.qryLernabschnitt.FieldByName(QStringLiteral("ID")));
+    return info;
+}
+
+QStringList TKonferenz::BuildAbschlussPickList(int aRow) {
+    TdmKonf& d = dm();
+    if (!openSectionQuery() || !d.qrySchueler.Locate(QStringLiteral("ID"), FTable.Tag(0, aRow))) return {};
+    if (d.qryLernabschnitt.IsEmpty()) return {};
+    const QString pruefOrdnung = text(d.qryLernabschnitt.FieldByName(QStringLiteral("PruefOrdnung")));
+    if (pruefOrdnung.isEmpty()) return {};
+    QString filter = QStringLiteral("OP_Art=") + QuotedStr(QStringLiteral("A")) + QStringLiteral(" AND OP_POKrz=") +
+                     QuotedStr(pruefOrdnung) + QStringLiteral(" AND OP_Bildungsgang=") + QuotedStr(QStringLiteral("A")) +
+                     QStringLiteral(" AND OP_Jahrgaenge LIKE ") +
+                     QuotedStr(QStringLiteral("%-") + text(d.qryLernabschnitt.FieldByName(QStringLiteral("ASDJahrgang"))) +
+                               QStringLiteral("-%"));
+    const QString schulform = d.qryEigeneschule.Active()
+                                  ? text(d.qryEigeneschule.FieldByName(QStringLiteral("Schulformkrz"))).trimmed().toUpper()
+                                  : QString();
+    if (schulform == QStringLiteral("BK") || schulform == QStringLiteral("SB"))
+        filter += QStringLiteral(" AND OP_BKAnl_Typ LIKE ") +
+                  QuotedStr(QStringLiteral("%-") +
+                            text(d.qryLernabschnitt.FieldByName(QStringLiteral("ASDSchulgliederung"))) +
+                            QStringLiteral("-%"));
+    TADOQuery& opt = d.qryPrueford_Optionen;
+    if (!opt.Active()) return {};
+    QStringList list;
+    try {
+        opt.SetFilter(filter);
+        opt.SetFiltered(true);
+        for (opt.First(); !opt.Eof(); opt.Next()) list << text(opt.FieldByName(QStringLiteral("OP_Krz")));
+    } catch (const Exception&) {
+        try {
+            opt.SetFiltered(false);
+        } catch (...) {
+        }
+        return {};
+    }
+    return list;
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The conference of one class in one school-year section, without widgets: the
+// start (school record, class and section lists, settings), the loading of a
+// class into the conference table and the per-class settings. The conference
+// window shows the table and adds editing; `veltra conference` runs the same code.
+#include "KonfSettings.h"
+#include "KonfTable.h"
+#include "dmZareduvad.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A remark text of one grid row as stored (possibly RTF), with its changed flag.
+struct TKonfRemark {
+    QString Text;
+    bool Changed = false;
+};
+
+class TKonferenz {
+public:
+    TKonferenz(const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir, int aSchulnr,
+               const QString& aRegPath = kZareduvadRegBasis);
+    ~TKonferenz();
+    TKonferenz(const TKonferenz&) = delete;
+    TKonferenz& operator=(const TKonferenz&) = delete;
+
+    // Messages the window shows in a box and the command prints (a query that
+    // failed to open, a pupil whose section could not be read). The load goes on.
+    std::function<void(const QString&)> OnMessage;
+    // Progress of a load: started with its maximum and class, stepped, ended.
+    std::function<void(int max, const QString& klasse)> OnProgressStart;
+    std::function<void()> OnProgressStep;
+    std::function<void()> OnProgressEnd;
+
+    TdmKonf& dm() { return *FDm; }
+
+    // Start: connections, queries, school record and settings, class and year lists.
+    // Connection failures are raised; a failing query is reported and stays closed.
+    void InitZareduvad();
+    // The user's settings (stop at the first missing value); FKlasse follows
+    // "LetzteKlasse" or the first class of the list.
+    void LoadSettings();
+    void SaveSettings();
+    void PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt);
+
+    // Loads a class for a section into the table. False when the class has no
+    // pupils: the message was given and the table keeps its previous content.
+    bool LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt);
+    // Rebuilds the table from the pupils of the last load.
+    void FillGrid();
+    // Rewrites column 0 (number, name, repeat note) of every row.
+    void RefreshNames();
+
+    int GridZeile(int aSchuelerID) const;
+    // The pupil of a grid row: its key, the key of its section record (the
+    // section query moves to that pupil) and its name as column 0 shows it,
+    // without the number in front when pupils are numbered.
+    struct TSchuelerInfo {
+        int SchuelerID = 0;
+        int AbschnittID = 0;
+        QString Name;
+    };
+    TSchuelerInfo GetSchuelerInfo(int aRow);
+    QString LoadFaecherliste(const QString& aKlasse) const;
+    void SaveFaecherListe(const QString& aKlasse, const QString& aFaecherListe) const;
+    // Per-class settings of the shown class (PUNKTESTATTNOTEN).
+    void SaveKlassenSettings() const;
+    // The leaving-qualification choices of the pupil in a row; empty when the
+    // pupil's section names no exam regulation or the filter fails.
+    QStringList BuildAbschlussPickList(int aRow);
+
+    // Overrides of a command run: the class's PUNKTESTATTNOTEN and subject filter.
+    std::optional<bool> PunkteOverride;
+    std::optional<QString> FaecherOverride;
+
+    TKonfSettings Settings;
+    bool PunkteStattNoten = false;
+
+    const TKonfTable& Table() const { return FTable; }
+    TKonfTable& Table() { return FTable; }
+    const QStringList& Faecher() const { return FFaecher; }
+    int FaecherZahl() const { return int(FFaecher.size()); }
+    int VersCol() const { return FVersCol; }
+    int AbschlCol() const { return FAbschlCol; }
+    int BemCol() const { return FBemCol; }
+    int AUECol() const { return FAUECol; }
+    int ASVCol() const { return FASVCol; }
+    QVector<TKonfRemark>& Bemerkungen() { return FBemerkungen; }
+    QVector<TKonfRemark>& AUE() { return FAUE; }
+    QVector<TKonfRemark>& ASV() { return FASV; }
+
+    QString Klasse() const { return FKlasse; }
+    void SetKlasse(const QString& aKlasse) { FKlasse = aKlasse; }
+    int Schulnr() const { return FSchulnr; }
+    QString Schulform() const { return FSchulform; }
+    bool IstASchule() const { return FIstASchule; }
+    int AktJahr() const { return FAktJahr; }
+    int AktAbschnitt() const { return FAktAbschnitt; }
+    int AnzahlAbschnitte() const { return FAnzahlAbschnitte; }
+    int Jahr() const { return FJahr; }
+    int Abschnitt() const { return FAbschnitt; }
+    QString ASDJahrg() const { return FASDJahrg; }
+    QString RegBasis() const { return FRegBasis; }
+    QString GroupDir() const { return FGroupDir; }
+    const QStringList& Klassen() const { return FKlassen; }
+    const QStringList& Schuljahre() const { return FSchuljahre; }
+    QString Caption() const { return FCaption; }
+    QString KlassenlehrerLabel() const { return FKlassenlehrerLabel; }
+    const QStringList& Kursarten() const { return FKursarten; }
+    const QStringList& Fachfarben() const { return FFachfarben; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool aModified) { FModified = aModified; }
+
+    // The statements of the class's pupils and of a pupil's section record.
+    QString SchuelerSQL(const QString& aKlasse) const;
+    QString LernabschnittSQL(int aJahr, int aAbschnitt) const;
+    // The results statement for the current options, for sections chosen by the condition.
+    QString LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const;
+
+    // Switches the grade cells between grades and points; leading marks stay,
+    // the learning-area grades are stored grades and stay as they are.
+    void SetPunkteStattNoten(bool aValue);
+    // The result query's statement for the current options, re-opened.
+    void ApplyResultOptions();
+    // Fachgruppe_ID of a visible subject, -1 when there is none of that abbreviation.
+    int FachgruppeOf(const QString& aFachkrz) const;
+    // A grade cell's text that is drawn as a deficit: "4-", "5…" or "6…" after one
+    // leading mark, points converted to grades first.
+    bool IsDeficitText(const QString& aText) const;
+
+    // A subject whose course level ("E", "G") is entered in the conference.
+    bool AdmitsCourseLevel(const QString& aFachkrz) const;
+    // The grade text of a result: points when shown so, "*" for a completed
+    // subject (when withCompletedMark), "!" for a warning.
+    QString GradeText(const QString& aNotenKrz, int aHochrechnung, const QString& aWarnung, bool withCompletedMark) const;
+
+    // What a load read of one pupil.
+    struct TPupil;
+
+private:
+    void message(const QString& text) const;
+    bool openQuery(TADOQuery& q);
+    bool isReligion(const QString& aStatFachkrz) const;
+    void readPupils();
+    void closeDetails();
+    // The section query, opened on the pupil query's current row when closed.
+    bool openSectionQuery();
+    QString nameText(int row) const;
+
+    std::unique_ptr<TdmKonf> FDm;
+    QString FDBConn, FInternConn, FGroupDir, FRegBasis;
+    int FSchulnr = 0;
+    QString FSchulform;
+    bool FIstASchule = true;
+    int FAktJahr = 0, FAktAbschnitt = 0, FAnzahlAbschnitte = 0;
+    int FJahr = 0, FAbschnitt = 0;
+    QString FKlasse;
+    QString FASDJahrg = QStringLiteral("47");
+    bool FModified = false;
+    QStringList FKlassen, FSchuljahre;
+    QStringList FKursarten, FFachfarben;
+    QString FCaption, FKlassenlehrerLabel;
+
+    QHash<QString, int> FFachgruppen;
+    std::vector<TPupil> FPupils;
+    QStringList FFaecher;
+    int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;
+    TKonfTable FTable;
+    QVector<TKonfRemark> FBemerkungen, FAUE, FASV;
+};

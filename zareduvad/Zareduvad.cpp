@@ -1,0 +1,59 @@
+// libzareduvad.so: the conference plug-in. Its start-up fills the grade scale,
+// reads the user's list separator and the host settings; the entries never let
+// an exception reach the host.
+#include "HostSettings.h"
+#include "KvUtils.h"
+#include "PluginAbi.h"
+#include "VersionInfo.h"
+#include "ZareduvadCommand.h"
+#include "Zareduvadform.h"
+#include "Guards.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+struct TZareduvadLibrary {
+    // The library's own file, taken once at load.
+    QString FileName;
+    TZareduvadLibrary() {
+        InitKvUtils(TKvUtilsFlavor::Classic);
+        InitHostSettings();
+        FileName = ModuleFileName();
+    }
+    ~TZareduvadLibrary() {
+        FinalizeHostSettings();
+        FinalizeKvUtils();
+    }
+} gLibrary;
+}  // namespace
+
+extern "C" {
+VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
+    try {
+        return RunZareduvadCommand(argc, argv);
+    } catch (...) {
+        return 1;
+    }
+}
+}
+
+extern "C" {
+VELTRA_EXPORT void ZareduvadDialog(const char16_t* aDBConnStr, const char16_t* aInternConnStr, const char16_t* aGroupDir,
+                                   int32_t aSchulnr) {
+    const QString db = FromHostString(aDBConnStr);
+    const QString intern = FromHostString(aInternConnStr);
+    const QString groupDir = FromHostString(aGroupDir);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fputs("ZareduvadDialog: Die Anwendung hat keine Benutzeroberfläche.\n", stderr);
+        return;
+    }
+    // The window owns the conference and its data module: both go when the
+    // window goes, also when an exception leaves the modal loop.
+    RunAction([&] {
+        TfrmZareduvad form(QApplication::activeWindow(), db, intern, groupDir, gLibrary.FileName, kZareduvadRegBasis,
+                           aSchulnr);
+        form.exec();
+    });
+}
+}

@@ -1,0 +1,210 @@
+#include "ZareduvadCommand.h"
+
+#include "Console.h"
+#include "Exceptions.h"
+#include "Guards.h"
+#include "Konferenz.h"
+#include "KvUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QTableWidget>
+
+QString ZareduvadCommandUsage() {
+    return QStringLiteral(
+        "Aufruf: veltra conference export --db VERBINDUNG --intern VERBINDUNG --school N --class KLASSE\n"
+        "                                 --section ABSCHNITT --format cells|csv --out DATEI [OPTIONEN]\n"
+        "\n"
+        "Lädt eine Klasse für einen Abschnitt wie das Fenster der Zeugniskonferenz\n"
+        "(mit den gespeicherten Einstellungen des Benutzers) und schreibt die Tabelle.\n"
+        "\n"
+        "  --db VERBINDUNG      Verbindungszeichenfolge der Host-Datenbank\n"
+        "  --intern VERBINDUNG  Verbindungszeichenfolge der internen Datenbank\n"
+        "  --school N           Schulnummer (SchulnrEigner)\n"
+        "  --class KLASSE       die Klasse, z.B. 07a\n"
+        "  --section ABSCHNITT  Schuljahr und Abschnitt, wie das Fenster sie anbietet, z.B. \"2024/25.1\"\n"
+        "  --points             Leistungen als Punkte (statt der Einstellung der Klasse)\n"
+        "  --option NAME=0|1    Einstellung für diesen Lauf; NAME: MitAbgeschlFaechern,\n"
+        "                       NurAufsZeugnis, Lernbereichsnoten, SchuelerNumerieren (mehrfach)\n"
+        "  --faecher \"#D#M#\"    Fächerauswahl der Klasse für diesen Lauf (\"\": alle Fächer)\n"
+        "  --format cells|csv   cells: Überschrift, Klassenleitung, Größe und jede Zelle mit Text\n"
+        "                       oder Schlüssel (UTF-8, Tabulatoren); csv: die Tabelle als CSV-Datei\n"
+        "  --out DATEI          Ausgabedatei\n"
+        "  --overwrite          eine vorhandene Ausgabedatei ersetzen\n"
+        "  --help               diese Hilfe\n"
+        "\n"
+        "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
+}
+
+namespace {
+struct TUsageError {
+    QString Text;
+};
+struct TValueError {
+    QString Text;
+};
+
+struct TArgs {
+    QMap<QString, QString> Values;
+    QStringList Options;
+    bool Points = false;
+    bool Overwrite = false;
+    bool FaecherGiven = false;
+};
+
+const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLiteral("NurAufsZeugnis"),
+                              QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
+
+TArgs parseArgs(int argc, char** argv) {
+    static const QStringList withValue{QStringLiteral("--db"),      QStringLiteral("--intern"), QStringLiteral("--school"),
+                                       QStringLiteral("--class"),   QStringLiteral("--section"), QStringLiteral("--faecher"),
+                                       QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option")};
+    TArgs a;
+    for (int i = 2; i < argc; ++i) {
+        const TCommandArg split = SplitCommandArg(argv[i]);
+        QString value = split.Value;
+        if (split.Name == QStringLiteral("--points") && !split.HasValue) {
+            a.Points = true;
+        } else if (split.Name == QStringLiteral("--overwrite") && !split.HasValue) {
+            a.Overwrite = true;
+        } else if (withValue.contains(split.Name)) {
+            if (!split.HasValue) {
+                if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
+                value = QString::fromLocal8Bit(argv[++i]);
+            }
+            if (split.Name == QStringLiteral("--option")) {
+                a.Options << value;
+                continue;
+            }
+            if (a.Values.contains(split.Name))
+                throw TUsageError{QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(split.Name)};
+            a.Values.insert(split.Name, value);
+        } else {
+            throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]))};
+        }
+    }
+    for (const char* o : {"--db", "--intern", "--school", "--class", "--section", "--format", "--out"})
+        if (!a.Values.contains(QLatin1String(o))) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(QLatin1String(o))};
+    return a;
+}
+
+// Backslash, tab and line ends written as escapes, so one cell stays one line.
+QString escaped(const QString& s) {
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': r += QStringLiteral("\\\\"); break;
+        case '\t': r += QStringLiteral("\\t"); break;
+        case '\r': r += QStringLiteral("\\r"); break;
+        case '\n': r += QStringLiteral("\\n"); break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+QByteArray cellsText(const TKonferenz& k) {
+    const TKonfTable& t = k.Table();
+    QString s = QStringLiteral("caption\t") + escaped(k.Caption()) + QStringLiteral("\nlabel\t") +
+                escaped(k.KlassenlehrerLabel()) + QStringLiteral("\nsize\t%1\t%2\n").arg(t.RowCount()).arg(t.ColCount());
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < t.ColCount(); ++c) {
+            const TKonfCell& cell = t.Cell(c, r);
+            if (cell.Text.isEmpty() && cell.Tag == 0) continue;
+            s += QStringLiteral("%1\t%2\t").arg(r).arg(c) + escaped(cell.Text) + QStringLiteral("\t%1\n").arg(cell.Tag);
+        }
+    return s.toUtf8();
+}
+
+int runExport(const TArgs& a, std::FILE* err) {
+    const QString format = a.Values.value(QStringLiteral("--format"));
+    if (format != QStringLiteral("cells") && format != QStringLiteral("csv"))
+        throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\" (cells oder csv).").arg(format)};
+    bool ok = false;
+    const int school = a.Values.value(QStringLiteral("--school")).toInt(&ok);
+    if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
+    const QString out = a.Values.value(QStringLiteral("--out"));
+    const QFileInfo outInfo(out);
+    if (outInfo.isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
+    if ((outInfo.exists() || outInfo.isSymLink()) && !a.Overwrite)
+        throw TValueError{QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(out)};
+
+    TKonferenz k(a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern")), QString(), school);
+    k.OnMessage = [err](const QString& text) { PrintLine(err, text); };
+    k.InitZareduvad();
+    k.LoadSettings();
+    for (const QString& option : a.Options) {
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        const QString name = option.left(eq);
+        const QString value = eq < 0 ? QString() : option.mid(eq + 1);
+        bool* flag = kRunOptions.contains(name, Qt::CaseInsensitive) ? k.Settings.FlagByValueName(name) : nullptr;
+        if (!flag)
+            throw TValueError{QStringLiteral("Unbekannte Einstellung \"%1\" (erlaubt: %2).").arg(name, kRunOptions.join(QStringLiteral(", ")))};
+        if (value != QStringLiteral("0") && value != QStringLiteral("1"))
+            throw TValueError{QStringLiteral("Die Einstellung %1 erwartet 0 oder 1, nicht \"%2\".").arg(name, value)};
+        *flag = value == QStringLiteral("1");
+    }
+    if (a.Points) k.PunkteOverride = true;
+    if (a.Values.contains(QStringLiteral("--faecher"))) k.FaecherOverride = a.Values.value(QStringLiteral("--faecher"));
+
+    const QString section = a.Values.value(QStringLiteral("--section"));
+    if (!k.Schuljahre().contains(section)) {
+        throw TValueError{
+            k.Schuljahre().isEmpty()
+                ? QStringLiteral("Die Schule %1 bietet keinen Abschnitt an.").arg(school)
+                : QStringLiteral("Der Abschnitt \"%1\" wird nicht angeboten; möglich sind %2 bis %3 (Form 2024/25.1).")
+                      .arg(section, k.Schuljahre().first(), k.Schuljahre().last())};
+    }
+    int year = 0, part = 0;
+    ParseSchoolYearText(section, year, part);
+    if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
+
+    if (format == QStringLiteral("cells")) {
+        QSaveFile f(out);
+        if (!f.open(QIODevice::WriteOnly) || f.write(cellsText(k)) < 0 || !f.commit())
+            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(out, f.errorString()));
+    } else {
+        const TKonfTable& t = k.Table();
+        QTableWidget grid(t.RowCount(), t.ColCount());
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < t.ColCount(); ++c)
+                if (!t.Cell(c, r).Text.isEmpty()) grid.setItem(r, c, new QTableWidgetItem(t.Cell(c, r).Text));
+        SaveGridToCsv(grid, out);
+    }
+    return 0;
+}
+}  // namespace
+
+int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    auto usage = [&](const QString& text) {
+        PrintLine(err, text + QStringLiteral("\n\n") + ZareduvadCommandUsage());
+        return 2;
+    };
+    if (sub == QStringLiteral("--help") || sub == QStringLiteral("-h") || sub == QStringLiteral("help")) {
+        std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
+        return 0;
+    }
+    if (sub != QStringLiteral("export"))
+        return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
+                                   : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));
+    for (int i = 2; i < argc; ++i)
+        if (!qstrcmp(argv[i], "--help") || !qstrcmp(argv[i], "-h")) {
+            std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
+            return 0;
+        }
+    try {
+        return runExport(parseArgs(argc, argv), err);
+    } catch (const TUsageError& e) {
+        return usage(e.Text);
+    } catch (const TValueError& e) {
+        PrintLine(err, e.Text);
+        return 1;
+    } catch (...) {
+        PrintLine(err, ExceptionMessage(std::current_exception()));
+        return 1;
+    }
+}

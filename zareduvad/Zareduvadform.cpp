@@ -1,0 +1,574 @@
+#include "Zareduvadform.h"
+
+#include "AboutDialog.h"
+#include "Dialogs.h"
+#include "Guards.h"
+#include "KvUtils.h"
+#include "Registry.h"
+#include "WinColor.h"
+#include "frmLoadInfo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QToolTip>
+
+namespace {
+const QString kUeberschriftMitKopfnoten = QStringLiteral("FehlStd.      Kopfnoten            Leistungen");
+const QString kUeberschriftOhneKopfnoten = QStringLiteral("FehlStd.      Leistungen");
+// The window's place is kept under the settings' own key.
+const QString kPlacementKey = QStringLiteral("software\\veltra2000\\Plugins\\Zareduvaddialog");
+const QColor kMoneyGreen = ColorFromTColor(0xC0DCC0);
+const QColor kGrau = ColorFromTColor(0x808080);
+
+// Small tool-bar pictures of our own where the style offers none.
+QIcon letterIcon(const QString& text, const QColor& color, bool bold) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(QStringLiteral("DejaVu Sans"), 10);
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return QIcon(pm);
+}
+QIcon swatchIcon(const QColor& color) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(color);
+    p.drawRect(3, 3, 13, 13);
+    return QIcon(pm);
+}
+QIcon columnsIcon(bool hide) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    for (int i = 0; i < 3; ++i) p.drawRect(2 + i * 6, 4, 5, 12);
+    if (hide) {
+        p.setPen(QPen(Qt::red, 2));
+        p.drawLine(9, 3, 12, 17);
+    }
+    return QIcon(pm);
+}
+}  // namespace
+
+TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QString& aInternConnStr,
+                             const QString& aGroupDir, const QString& aPluginName, const QString& aRegPath, int aSchulnr)
+    : QDialog(Owner, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      FKonf(std::make_unique<TKonferenz>(aDBConnStr, aInternConnStr, aGroupDir, aSchulnr, aRegPath)) {
+    Q_UNUSED(aPluginName);  // accepted as the host passes it; nothing keeps it
+    setupUi(this);
+    setModal(true);
+
+    QStyle* st = style();
+    btnBeenden->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    btnDrucken->setIcon(QIcon(QStringLiteral(":/veltra/print.png")));
+    btnFormular->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnZeichensatz->setIcon(letterIcon(QStringLiteral("A"), Qt::black, true));
+    btnFarben->setIcon(swatchIcon(Qt::yellow));
+    btnSpaltenbreite->setIcon(columnsIcon(false));
+    btnKursspalten->setIcon(columnsIcon(true));
+    btnOptionen->setIcon(letterIcon(QStringLiteral("✓"), Qt::darkGreen, true));
+    btnSpeichern->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    btnFloskeln->setIcon(letterIcon(QStringLiteral("#"), Qt::darkBlue, true));
+    btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
+    btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
+    btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
+    // Entry and saving, printing and the side windows come with their own windows;
+    // until then their buttons are shown but cannot be pressed.
+    for (QToolButton* b : {btnDrucken, btnFormular, btnOptionen, btnSpeichern, btnFloskeln, btnSchueler, btnFaecherwahl})
+        b->setEnabled(false);
+    mnMahnung->setEnabled(false);
+
+    DataGrid1->SetFixedCols(1);
+    DataGrid1->SetFixedRows(1);
+    DataGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    DataGrid1->SetDefaultColWidth(130);
+    DataGrid1->SetDefaultRowHeight(32);
+    DataGrid1->SetColCount(11);
+    DataGrid1->SetRowCount(2);
+    DataGrid1->SetColWidths(0, 130);
+    DataGrid1->setMouseTracking(true);
+    DataGrid1->OnDrawCell = [this](TkvDataGrid* g, int c, int r, const QRect& rect, TGridDrawState s) {
+        DataGrid1DrawCell(g, c, r, rect, s);
+    };
+    DataGrid1->OnKeyDown = [this](TkvDataGrid* g, int& key, Qt::KeyboardModifiers m) { DataGrid1KeyDown(g, key, m); };
+    DataGrid1->OnMouseDown = [this](TkvDataGrid* g, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        DataGrid1MouseDown(g, b, m, x, y);
+    };
+    DataGrid1->OnMouseMove = [this](TkvDataGrid* g, Qt::KeyboardModifiers m, int x, int y) {
+        DataGrid1MouseMove(g, m, x, y);
+    };
+
+    connect(btnBeenden, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(btnZeichensatz, &QToolButton::clicked, this, [this] { RunAction([this] { btnZeichensatzClick(); }); });
+    connect(btnFarben, &QToolButton::clicked, this, [this] { RunAction([this] { btnFarbenClick(); }); });
+    connect(btnSpaltenbreite, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpaltenbreiteClick(); }); });
+    connect(btnKursspalten, &QToolButton::clicked, this, [this] { RunAction([this] { btnKursspaltenClick(); }); });
+    connect(btnInfo, &QToolButton::clicked, this, [this] { RunAction([this] { btnInfoClick(); }); });
+    connect(btnPunkte, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(true); }); });
+    connect(btnNoten, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(false); }); });
+    connect(btnAusfuehren, &QPushButton::clicked, this, [this] { RunAction([this] { btnAusfuehrenClick(); }); });
+    auto enableRun = [this] { btnAusfuehren->setEnabled(true); };
+    connect(cbKlasse, &QComboBox::currentTextChanged, this, enableRun);
+    connect(cbSchuljahr, &QComboBox::currentTextChanged, this, enableRun);
+
+    FKonf->OnMessage = [](const QString& text) { ErrorDlg(text); };
+    FKonf->OnProgressStart = [this](int max, const QString& klasse) {
+        FLoadInfo = std::make_unique<TLoadInfo>(this);
+        FLoadInfo->SetKlasse(klasse, TDirection::dirIn);
+        FLoadInfo->SetMax(max);
+        if (isVisible()) FLoadInfo->show();
+    };
+    FKonf->OnProgressStep = [this] {
+        if (FLoadInfo) FLoadInfo->StepIt();
+    };
+    FKonf->OnProgressEnd = [this] { FLoadInfo.reset(); };
+
+    FormCreate();
+}
+
+TfrmZareduvad::~TfrmZareduvad() = default;
+
+void TfrmZareduvad::FormCreate() {
+    HourglassGuard wait;
+    FKonf->InitZareduvad();
+    {
+        const QSignalBlocker b1(cbKlasse), b2(cbSchuljahr);
+        cbKlasse->addItems(FKonf->Klassen());
+        cbSchuljahr->addItems(FKonf->Schuljahre());
+        cbSchuljahr->setCurrentText(SchoolYearText(FKonf->AktJahr(), FKonf->AktAbschnitt()));
+    }
+    FKonf->LoadSettings();
+    applyFontSettings();
+    {
+        const QSignalBlocker b(cbKlasse);
+        cbKlasse->setCurrentText(FKonf->Klasse());
+        if (cbKlasse->currentText() != FKonf->Klasse()) cbKlasse->setEditText(FKonf->Klasse());
+    }
+    btnFarben->setIcon(swatchIcon(clMarkierung()));
+    restorePlacement();
+}
+
+void TfrmZareduvad::applyFontSettings() {
+    const TKonfSettings& s = FKonf->Settings;
+    QFont f = DataGrid1->font();
+    if (s.FontName) f.setFamily(*s.FontName);
+    if (s.FontSize && *s.FontSize > 0) f.setPointSize(*s.FontSize);
+    if (s.FontStyle) {
+        f.setBold(*s.FontStyle & 1);
+        f.setItalic(*s.FontStyle & 2);
+        f.setUnderline(*s.FontStyle & 4);
+        f.setStrikeOut(*s.FontStyle & 8);
+    }
+    DataGrid1->setFont(f);
+    if (s.FontColor) {
+        QPalette pal = DataGrid1->palette();
+        pal.setColor(QPalette::Text, ColorFromTColor(*s.FontColor));
+        DataGrid1->setPalette(pal);
+    }
+}
+
+void TfrmZareduvad::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (FShown) return;
+    FShown = true;
+    RunAction([this] { FormShow(); });
+}
+
+void TfrmZareduvad::FormShow() {
+    ApplyViewOptions();
+    if (!FKonf->Klasse().isEmpty()) LoadKlasse(FKonf->Klasse(), FKonf->AktJahr(), FKonf->AktAbschnitt());
+    btnAusfuehren->setEnabled(false);
+    SetColumnWidths(FKonf->Settings.Spaltenbreite);
+}
+
+void TfrmZareduvad::done(int r) {
+    // Every way out (tool button, Escape, the close box) ends here once.
+    if (isVisible()) {
+        RunAction([this] {
+            SaveSettings();
+            SaveKlassenSettings();
+            storePlacement();
+        });
+    }
+    QDialog::done(r);
+}
+
+QColor TfrmZareduvad::clMarkierung() const { return ColorFromTColor(FKonf->Settings.Markierungsfarbe); }
+
+void TfrmZareduvad::SetclMarkierung(const QColor& aColor) {
+    FKonf->Settings.Markierungsfarbe = TColorFromColor(aColor);
+    btnFarben->setIcon(swatchIcon(aColor));
+    DataGrid1->viewport()->update();
+}
+
+void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
+    if (aValue == FKonf->PunkteStattNoten) return;
+    FKonf->SetPunkteStattNoten(aValue);
+    for (int r = 1; r < DataGrid1->RowCount(); ++r)
+        for (int c = 7; c < FKonf->VersCol(); c += 2) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+    DataGrid1->viewport()->update();
+}
+
+void TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
+    HourglassGuard wait;
+    if (aKlasse != FKonf->Klasse()) SaveKlassenSettings();  // widths of the class we leave
+    const bool loaded = FKonf->LoadKlasse(aKlasse, aJahr, aAbschnitt);
+    setWindowTitle(FKonf->Caption());
+    lblKlassenlehrer->setText(FKonf->KlassenlehrerLabel());
+    if (loaded) {
+        FillGrid();
+        DataGrid1->setFocus();
+        if (FKonf->Settings.KopfnotenAusblenden) HideKopfnoten();
+    }
+    ShowKursSpalten();
+}
+
+bool TfrmZareduvad::isGradeColumn(int c) const { return c >= 6 && c < FKonf->VersCol() && c % 2 == 1; }
+
+void TfrmZareduvad::FillGrid() {
+    const TKonfTable& t = FKonf->Table();
+    DataGrid1->setUpdatesEnabled(false);
+    DataGrid1->clearContents();
+    DataGrid1->SetColCount(t.ColCount());
+    DataGrid1->SetRowCount(std::max(t.RowCount(), 2));
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < t.ColCount(); ++c) {
+            const TKonfCell& cell = t.Cell(c, r);
+            if (!cell.Text.isEmpty()) DataGrid1->SetCells(c, r, cell.Text);
+            if (cell.Tag != 0) DataGrid1->SetObjects(c, r, cell.Tag);
+        }
+    setupColumns();
+    DataGrid1->SetColWidths(FKonf->AbschlCol(), 120);
+    for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) DataGrid1->SetColWidths(c, 100);
+    AdjustNameColumn();
+    // A row with a text drawn on two lines (a course "D-MEI") gets the height for two.
+    for (int r = 1; r < t.RowCount(); ++r)
+        for (int c = 1; c < t.ColCount(); ++c) {
+            const QString& text = t.Cell(c, r).Text;
+            qsizetype p = text.indexOf(QLatin1Char('-'));
+            if (p < 0) p = text.indexOf(QLatin1Char(' '));
+            if (!isGradeColumn(c) && p > 0) {
+                DataGrid1->SetRowHeights(r, 32);
+                break;
+            }
+        }
+    // Widths the user gave this class, from where closing stores them.
+    LoadColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
+    DataGrid1->setUpdatesEnabled(true);
+}
+
+void TfrmZareduvad::setupColumns() {
+    // The table is shown for reading: entry and saving come with the grade entry.
+    TDataGridColumns* cols = DataGrid1->Columns();
+    for (int c = 0; c < cols->Count(); ++c) {
+        TColumn* col = cols->GetColumn(c);
+        col->SetReadOnly(true);
+        col->SetAlignment(c >= 6 && c < FKonf->VersCol() && c % 2 == 0 ? taCenter : taLeftJustify);
+        col->Title()->SetCaption(FKonf->Table().Text(c, 0));
+    }
+    if (cols->Count() > 0) cols->GetColumn(0)->SetColor(palette().color(QPalette::Button));
+}
+
+void TfrmZareduvad::RefreshNames() {
+    FKonf->RefreshNames();
+    for (int r = 1; r < FKonf->Table().RowCount(); ++r) DataGrid1->SetCells(0, r, FKonf->Table().Text(0, r));
+    AdjustNameColumn();
+}
+
+void TfrmZareduvad::AdjustNameColumn() {
+    const QFontMetrics fm(DataGrid1->font());
+    int v = 0;
+    for (int r = 0; r < DataGrid1->RowCount(); ++r) {
+        const int w = fm.horizontalAdvance(DataGrid1->Cells(0, r));
+        if (v < w) v = w + 15;
+    }
+    DataGrid1->SetColWidths(0, v);
+    DataGrid1->SetDefaultRowHeight(2 * fm.height() + 5);
+    for (int r = 1; r < DataGrid1->RowCount(); ++r) DataGrid1->SetRowHeights(r, 2 * fm.height() + 5);
+    const int x = DataGrid1->x() + DataGrid1->frameWidth() + v + 5;
+    lblUeberschrift->move(x, lblUeberschrift->y());
+}
+
+void TfrmZareduvad::ApplyViewOptions() {
+    if (FKonf->Settings.KopfnotenAusblenden) {
+        HideKopfnoten();
+        lblUeberschrift->setText(kUeberschriftOhneKopfnoten);
+    } else {
+        lblUeberschrift->setText(kUeberschriftMitKopfnoten);
+        for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c)
+            DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
+    }
+    AdjustNameColumn();
+    FKonf->ApplyResultOptions();
+    RefreshNames();
+}
+
+void TfrmZareduvad::SetColumnWidths(int w) {
+    for (int c : {1, 2})
+        if (c < DataGrid1->ColCount()) DataGrid1->SetColWidths(c, w);
+    for (int c = 6; c < FKonf->VersCol() && c < DataGrid1->ColCount(); ++c) DataGrid1->SetColWidths(c, w);
+}
+
+void TfrmZareduvad::ShowKursSpalten() {
+    for (int c = 6; c < FKonf->VersCol() - 1; c += 2) DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
+}
+
+void TfrmZareduvad::HideEmptyKursSpalten() {
+    for (int c = 6; c <= FKonf->VersCol() && c < DataGrid1->ColCount(); ++c)
+        DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
+    for (int c = 6; c < FKonf->VersCol() - 1; c += 2) {
+        bool empty = true;
+        for (int r = 1; r < DataGrid1->RowCount() && empty; ++r) empty = DataGrid1->Cells(c, r).isEmpty();
+        if (empty) DataGrid1->SetColWidths(c, -1);
+    }
+}
+
+void TfrmZareduvad::HideKopfnoten() {
+    for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c) DataGrid1->SetColWidths(c, -1);
+}
+
+QColor TfrmZareduvad::FachFarbe(const QString& aName, const QColor& aDefault) const {
+    const QColor button = palette().color(QPalette::Button);
+    if (!FKonf->Settings.UseFachfarben) return button;
+    const int group = FKonf->FachgruppeOf(aName);
+    if (group < 0 || FKonf->Fachfarben().isEmpty()) return aDefault;
+    for (const QString& entry : FKonf->Fachfarben()) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0 || entry.left(eq).trimmed() != QString::number(group)) continue;
+        bool ok = false;
+        const int value = entry.mid(eq + 1).trimmed().toInt(&ok);
+        return ok ? ColorFromTColor(value) : aDefault;
+    }
+    return aDefault;
+}
+
+void TfrmZareduvad::SaveSettings() {
+    TKonfSettings& s = FKonf->Settings;
+    const QFont f = DataGrid1->font();
+    s.FontName = f.family();
+    s.FontSize = f.pointSize();
+    s.FontColor = TColorFromColor(DataGrid1->palette().color(QPalette::Text));
+    s.FontStyle = quint8((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
+    if (DataGrid1->ColCount() > 1 && DataGrid1->ColWidths(1) > 0) s.Spaltenbreite = DataGrid1->ColWidths(1);
+    FKonf->SaveSettings();
+}
+
+void TfrmZareduvad::SaveKlassenSettings() {
+    if (FKonf->Klasse().isEmpty()) return;
+    FKonf->SaveKlassenSettings();
+    if (FKonf->Table().RowCount() > 0) SaveColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
+}
+
+void TfrmZareduvad::storePlacement() const {
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(kPlacementKey, true)) return;
+        const QRect g = normalGeometry();
+        reg.WriteInteger(QStringLiteral("Left"), g.x());
+        reg.WriteInteger(QStringLiteral("Top"), g.y());
+        reg.WriteInteger(QStringLiteral("Width"), g.width());
+        reg.WriteInteger(QStringLiteral("Height"), g.height());
+        reg.WriteBool(QStringLiteral("Maximized"), isMaximized());
+    } catch (const ERegistryException&) {
+    }
+}
+
+void TfrmZareduvad::restorePlacement() {
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(kPlacementKey) || !reg.ValueExists(QStringLiteral("Width"))) return;
+        QRect g(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")),
+                reg.ReadInteger(QStringLiteral("Width")), reg.ReadInteger(QStringLiteral("Height")));
+        // A place on a screen that is gone is not restored.
+        const QScreen* screen = QGuiApplication::screenAt(g.center());
+        if (g.width() < 200 || g.height() < 150 || !screen) return;
+        setGeometry(g);
+        if (reg.ValueExists(QStringLiteral("Maximized")) && reg.ReadBool(QStringLiteral("Maximized")))
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } catch (const ERegistryException&) {
+    }
+}
+
+void TfrmZareduvad::btnAusfuehrenClick() {
+    const QString klasse = cbKlasse->currentText();
+    const QString jahr = cbSchuljahr->currentText();
+    if (klasse.isEmpty() || jahr.isEmpty()) return;
+    int year = 0, section = 0;
+    ParseSchoolYearText(jahr, year, section);
+    LoadKlasse(klasse, year, section);
+    btnAusfuehren->setEnabled(false);
+    if (FKonf->Settings.LeereSpaltenAusblenden) HideEmptyKursSpalten();
+    else ShowKursSpalten();
+}
+
+void TfrmZareduvad::btnZeichensatzClick() {
+    QFont f = DataGrid1->font();
+    if (!Dialogs::instance().ChooseFont(f)) return;
+    DataGrid1->setFont(f);
+    AdjustNameColumn();
+}
+
+void TfrmZareduvad::btnFarbenClick() {
+    QColor c = clMarkierung();
+    if (Dialogs::instance().ChooseColor(c)) SetclMarkierung(c);
+}
+
+void TfrmZareduvad::btnSpaltenbreiteClick() { SetColumnWidths(FKonf->Settings.Spaltenbreite); }
+
+void TfrmZareduvad::btnKursspaltenClick() { HideEmptyKursSpalten(); }
+
+void TfrmZareduvad::btnInfoClick() {
+    TAboutDialog about;
+    ApplyVeltraContact(about);
+    about.InitVersionInfo();
+    about.Execute();
+}
+
+QString TfrmZareduvad::ColumnHint(int c) const {
+    switch (c) {
+    case 1: return QStringLiteral("Fehlstunden");
+    case 2: return QStringLiteral("Unentschuldigte Fehlstunden");
+    case 3: return QStringLiteral("Leistungsbereitschaft");
+    case 4: return QStringLiteral("Zuverlässigkeit");
+    case 5: return QStringLiteral("Sozialverhalten");
+    default: break;
+    }
+    if (c >= 6 && c < FKonf->VersCol())
+        return c % 2 == 1 ? QStringLiteral("Noten") : QStringLiteral("Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+    if (c == FKonf->VersCol() && c > 0) return QStringLiteral("Versetzungsmerkmal");
+    if (c == FKonf->BemCol() && c > 0) return QStringLiteral("Zeugnisbemerkung");
+    return {};
+}
+
+void TfrmZareduvad::DataGrid1MouseMove(TkvDataGrid* Sender, Qt::KeyboardModifiers, int X, int Y) {
+    int c = -1, r = -1;
+    Sender->MouseToCell(X, Y, c, r);
+    const QString hint = ColumnHint(c);
+    if (Sender->toolTip() != hint) Sender->setToolTip(hint);
+}
+
+void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    int c = -1, r = -1;
+    Sender->MouseToCell(X, Y, c, r);
+    if (r >= 1) {
+        FCurrentRow = r;
+        // The pupil's leaving qualifications, for the entry of the next step.
+        FKonf->BuildAbschlussPickList(r);
+    }
+    if (c >= 1) FCurrentCol = c;
+    Sender->viewport()->update();
+    if (Button == Qt::RightButton) {
+        QMenu menu(this);
+        menu.addAction(mnMahnung);
+        menu.exec(Sender->viewport()->mapToGlobal(QPoint(X, Y)));
+    }
+}
+
+void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers) {
+    const int lastRow = Sender->RowCount() - 1, lastCol = Sender->ColCount() - 1;
+    const bool kopfAus = FKonf->Settings.KopfnotenAusblenden;
+    auto hidden = [Sender](int c) { return c >= 0 && c < Sender->ColCount() && Sender->ColWidths(c) < 0; };
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down: FCurrentRow = std::min(FCurrentRow + 1, lastRow); break;
+    case Qt::Key_Up: FCurrentRow = std::max(FCurrentRow - 1, 1); break;
+    case Qt::Key_Left: {
+        const int step = FCurrentCol == 6 ? (kopfAus ? 4 : 1) : hidden(FCurrentCol - 1) ? 2 : 1;
+        FCurrentCol = std::max(FCurrentCol - step, 1);
+        break;
+    }
+    case Qt::Key_Right: {
+        const int step = FCurrentCol == 2 ? (kopfAus ? 4 : 1) : hidden(FCurrentCol + 1) ? 2 : 1;
+        FCurrentCol = std::min(FCurrentCol + step, lastCol);
+        break;
+    }
+    default: return;
+    }
+    // The highlight and the grid's cursor move together; the grid does not move again.
+    Sender->SetCurrentCell(FCurrentCol, FCurrentRow);
+    FLastPos = QPoint(FCurrentCol, FCurrentRow);
+    Key = 0;
+    Sender->viewport()->update();
+}
+
+void TfrmZareduvad::drawTwoLines(const QRect& r, const QString& s, bool heading) {
+    TGridCanvas& cv = DataGrid1->Canvas();
+    const int x = r.left() + 1, y = r.top() + 1;
+    qsizetype p = s.indexOf(QLatin1Char('-'));
+    if (p < 0) p = s.indexOf(QLatin1Char(' '));
+    if (p > 0) {
+        cv.TextRect(r, x, y, s.left(p));
+        cv.Painter->save();
+        cv.Painter->setClipRect(r);
+        cv.Painter->setFont(cv.Font);
+        cv.Painter->setPen(cv.FontColor);
+        cv.Painter->drawText(x, y + r.height() / 2 + QFontMetrics(cv.Font).ascent(), s.mid(p + 1));
+        cv.Painter->restore();
+    } else {
+        Q_UNUSED(heading);
+        cv.TextRect(r, x, y, s);
+    }
+}
+
+void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState) {
+    TGridCanvas& cv = Sender->Canvas();
+    const QString s = Sender->Cells(ACol, ARow);
+    const int versCol = FKonf->VersCol();
+    const QColor highlight = clMarkierung();
+    if (ARow == 0) {
+        if (ACol >= 6 && ACol < versCol) {
+            const bool readOnly = ACol % 2 == 0;  // course columns are shown read-only
+            const QString name = readOnly ? Sender->Cells(ACol + 1, 0) : s;
+            cv.Brush = FachFarbe(name, palette().color(QPalette::Button));
+        }
+        if (ACol >= 1) {
+            if (ACol == FCurrentCol) {
+                cv.Font.setBold(true);
+                cv.Brush = highlight;
+            }
+            drawTwoLines(Rect, s, true);
+        }
+        return;
+    }
+    if (ACol == 0) {
+        if (ARow == FCurrentRow) {
+            cv.Font.setBold(true);
+            cv.Brush = highlight;
+        }
+        cv.TextRect(Rect, Rect.left() + 1, Rect.top() + 1, s);
+        return;
+    }
+    cv.FontColor = Qt::black;
+    cv.Brush = Sender->palette().color(QPalette::Base);
+    QString shown = s;
+    const bool grade = isGradeColumn(ACol);
+    if (grade) {
+        if (FKonf->Settings.SpaltenFaerben) cv.Brush = ACol % 4 == 1 ? Sender->palette().color(QPalette::Base) : kMoneyGreen;
+        if (Sender->Objects(ACol, ARow).toInt() == 0) {
+            cv.Brush = kGrau;
+        } else {
+            if (FKonf->IsDeficitText(s)) cv.FontColor = Qt::red;
+            if (FKonf->Settings.FehlendeNoten && s.isEmpty()) {
+                cv.FontColor = Qt::red;
+                shown = QStringLiteral("?");
+            }
+        }
+    }
+    if (ARow == FCurrentRow || ACol == FCurrentCol) {
+        cv.Font.setBold(true);
+        if (!(ACol == FCurrentCol && ARow == FCurrentRow)) cv.Brush = highlight;
+    }
+    if (grade) cv.TextRect(Rect, Rect.left() + 1, Rect.top() + 1, shown);
+    else drawTwoLines(Rect, shown, false);
+}

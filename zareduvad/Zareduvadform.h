@@ -1,0 +1,86 @@
+#pragma once
+// The conference window: one class in one school-year section as a table of
+// pupils by subjects, with the class and section choice, the view commands and
+// the settings kept between calls. The data and its loading live in TKonferenz.
+#include "Konferenz.h"
+#include "ui_Zareduvadform.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <memory>
+
+class TLoadInfo;
+
+class TfrmZareduvad : public QDialog, public Ui_TfrmZareduvad {
+    Q_OBJECT
+public:
+    // Reads the school, its classes and sections and the user's settings; a
+    // connection that cannot be opened is raised to the caller.
+    TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir,
+                  const QString& aPluginName, const QString& aRegPath, int aSchulnr);
+    ~TfrmZareduvad() override;
+
+    TKonferenz& Konferenz() { return *FKonf; }
+    const TKonferenz& Konferenz() const { return *FKonf; }
+    QString RegBasis() const { return FKonf->RegBasis(); }
+    QColor clMarkierung() const;
+    void SetclMarkierung(const QColor& aColor);
+    bool PunkteStattNoten() const { return FKonf->PunkteStattNoten; }
+    void SetPunkteStattNoten(bool aValue);
+
+    void PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt) { FKonf->PrepareQueries(aKlasse, aJahr, aAbschnitt); }
+    void LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt);
+    // Shows the conference table of the last load in the grid.
+    void FillGrid();
+    int GridZeile(int aSchuelerID) const { return FKonf->GridZeile(aSchuelerID); }
+    QString LoadFaecherliste(const QString& aKlasse) const { return FKonf->LoadFaecherliste(aKlasse); }
+    void SaveFaecherListe(const QString& aKlasse, const QString& aListe) const { FKonf->SaveFaecherListe(aKlasse, aListe); }
+    void RefreshNames();
+
+    void AdjustNameColumn();
+    void ApplyViewOptions();
+    void SetColumnWidths(int w);
+    void ShowKursSpalten();
+    void HideEmptyKursSpalten();
+    void HideKopfnoten();
+    QColor FachFarbe(const QString& aName, const QColor& aDefault) const;
+    void SaveSettings();
+    void SaveKlassenSettings();
+
+    int CurrentRow() const { return FCurrentRow; }
+    int CurrentCol() const { return FCurrentCol; }
+    // The hint the grid shows over a column.
+    QString ColumnHint(int aCol) const;
+
+    void btnAusfuehrenClick();
+    void btnZeichensatzClick();
+    void btnFarbenClick();
+    void btnSpaltenbreiteClick();
+    void btnKursspaltenClick();
+    void btnInfoClick();
+    void DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState State);
+    void DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void DataGrid1MouseMove(TkvDataGrid* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void applyFontSettings();
+    void setupColumns();
+    bool isGradeColumn(int c) const;
+    void drawTwoLines(const QRect& r, const QString& s, bool heading);
+    void storePlacement() const;
+    void restorePlacement();
+
+    std::unique_ptr<TKonferenz> FKonf;
+    std::unique_ptr<TLoadInfo> FLoadInfo;
+    int FCurrentRow = 1;
+    int FCurrentCol = 1;
+    QPoint FLastPos{1, 1};
+    bool FShown = false;
+};
