@@ -4,12 +4,12 @@
 #include "Exceptions.h"
 #include "Guards.h"
 #include "Konferenz.h"
+#include "SafeFile.h"
 #include "KvUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QTableWidget>
 
 QString ZareduvadCommandUsage() {
@@ -127,9 +127,20 @@ int runExport(const TArgs& a, std::FILE* err) {
     const int school = a.Values.value(QStringLiteral("--school")).toInt(&ok);
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
     const QString out = a.Values.value(QStringLiteral("--out"));
-    const QFileInfo outInfo(out);
-    if (outInfo.isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
-    if ((outInfo.exists() || outInfo.isSymLink()) && !a.Overwrite)
+    if (QFileInfo(out).isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
+    // The output never replaces a database the run reads, whatever --overwrite says.
+    for (const char* o : {"--db", "--intern"}) {
+        const QString conn = a.Values.value(QLatin1String(o));
+        TConnectionParams params;
+        try {
+            params = ParseConnectionString(conn);
+        } catch (const EDatabaseError&) {
+            continue;  // said when the connection is opened
+        }
+        if (params.Engine == TDbEngine::SQLite && SafeFile::sameFile(out, params.FileName))
+            throw TValueError{QStringLiteral("Die Ausgabedatei %1 ist die Datenbank %2.").arg(out, params.FileName)};
+    }
+    if (SafeFile::entryExists(out) && !a.Overwrite)
         throw TValueError{QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(out)};
 
     TKonferenz k(a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern")), QString(), school);
@@ -163,9 +174,8 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
 
     if (format == QStringLiteral("cells")) {
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(cellsText(k)) < 0 || !f.commit())
-            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(out, f.errorString()));
+        SafeFile f(out);
+        if (!f.open(QIODevice::WriteOnly) || f.write(cellsText(k)) < 0 || !f.commit()) throw EInOutError(f.errorString());
     } else {
         const TKonfTable& t = k.Table();
         QTableWidget grid(t.RowCount(), t.ColCount());

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ protected:
         static int n = 0;
         const QString out = tempDir() + QStringLiteral("/cells%1.txt").arg(++n);
         QStringList args{"conference", "export", "--db", hostConn, "--intern", internConn, "--school",
-                         QString::number(konf_testing::kSchule), "--out", out};
+                         QString::number(konf_testing::kSchule)};
+        if (!extra.contains("--out")) args << "--out" << out;
         if (!extra.contains("--format")) args << "--format" << "cells";
         args += extra;
         std::vector<QByteArray> bytes;
@@ -86,7 +88,9 @@ protected:
         while ((got = std::fread(buf, 1, sizeof buf, err)) > 0) e.append(buf, qsizetype(got));
         std::fclose(err);
         if (errText) *errText = QString::fromLocal8Bit(e);
-        return QFile::exists(out) ? QString::fromUtf8(readFile(out)) : QString();
+        const qsizetype outIndex = extra.indexOf("--out");
+        const QString written = outIndex >= 0 ? extra.value(outIndex + 1) : out;
+        return QFileInfo(written).isFile() ? QString::fromUtf8(readFile(written)) : QString();
     }
 
     // Just the cell lines "row\tcol\ttext\ttag" of one row.
@@ -97,6 +101,7 @@ protected:
         return lines;
     }
 
+    static QString hostFile() { return ParseConnectionString(hostConn).FileName; }
     static inline QString hostConn, internConn;
     QStringList messages;
 };
@@ -322,6 +327,37 @@ TEST_F(KonferenzTest, LoadingStepsTheProgressTwicePerPupil) {
     EXPECT_EQ(steps, 6);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(klasse, "07a");
+}
+
+// The output is written beside and renamed; it never replaces a file unasked and
+// never the database the run reads.
+TEST_F(KonferenzTest, OutputNeverReplacesAFileUnaskedNorTheDatabase) {
+    if (db_testing::usePostgres()) GTEST_SKIP() << "die Datenbank ist hier keine Datei";
+    const QString existing = tempDir() + "/vorhanden.txt";
+    writeFile(existing, "alt");
+    const QByteArray database = readFile(hostFile());
+    struct Case {
+        QStringList args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {{"--out", existing}, 1, "besteht bereits; --overwrite ersetzt sie"},
+        {{"--out", hostFile(), "--overwrite"}, 1, "ist die Datenbank"},
+        {{"--out", tempDir()}, 1, "ist ein Verzeichnis"},
+    };
+    for (const Case& c : cases) {
+        int rc = -1;
+        QString err;
+        exportCells(QStringList{"--class", "07a", "--section", "2024/25.1"} + c.args, &rc, &err);
+        EXPECT_EQ(rc, c.rc) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+    }
+    EXPECT_EQ(readFile(existing), "alt");
+    EXPECT_EQ(readFile(hostFile()), database);
+    int rc = -1;
+    EXPECT_TRUE(exportCells({"--class", "07a", "--section", "2024/25.1", "--out", existing, "--overwrite"}, &rc)
+                    .startsWith("caption\t"));
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

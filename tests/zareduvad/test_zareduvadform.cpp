@@ -252,7 +252,8 @@ TEST_F(ZareduvadFormTest, ClosingKeepsSettingsClassAndColumnWidths) {
 
 // The library's entry as the host calls it, on the demo school: the conference
 // opens modally on the first class and returns when it is closed.
-TEST_F(ZareduvadFormTest, SqliteOnlyEntryOpensTheDemoConference) {
+TEST_F(ZareduvadFormTest, EntryOpensTheDemoConference) {
+    if (db_testing::usePostgres()) GTEST_SKIP() << "die Demo-Schule liegt in SQLite-Dateien";
     const TDemoInstallation inst = InstallDemo(tempDir() + "/demo", TDemoOptions{}, true);
     QLibrary lib(QStringLiteral(VELTRA_BIN_DIR "/libzareduvad.so"));
     ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
@@ -272,7 +273,7 @@ TEST_F(ZareduvadFormTest, SqliteOnlyEntryOpensTheDemoConference) {
     auto u16 = [](const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); };
     entry(u16(inst.HostConnectionString), u16(inst.InternConnectionString), u16(inst.GroupDir), inst.Schulnr);
     EXPECT_EQ(watch.count(), 1);
-    EXPECT_TRUE(title.startsWith("Zareduvadübersicht für Klasse 05a Schuljahr: 2024/25.1")) << title.toStdString();
+    EXPECT_TRUE(title.startsWith("Zareduvadübersicht für Klasse 05a Schuljahr: 2024/25.2")) << title.toStdString();
     EXPECT_GT(rows, 10);
     TKonfSettings s;
     EXPECT_GT(LoadKonfSettings(kZareduvadRegBasis, s), 10);  // stored when the window closed
