@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "DbTestSupport.h"
 #include "HostSchema.h"
+#include "KvUtils.h"
+#include "TestSupport.h"
 
 #include <QStringList>
 
@@ -77,5 +79,16 @@ void CreateSchool(QString& hostConn, QString& internConn) {
     for (const QString& s : kSchool) host.Execute(s);
     CreateSchema(intern, TSchemaKind::Intern);
     for (const QString& s : kIntern) intern.Execute(s);
+}
+void KonfTest::SetUpTestSuite() {
+    if (!db_testing::unavailableReason().isEmpty()) return;
+    InitKvUtils(TKvUtilsFlavor::Classic);
+    if (hostConn.isEmpty()) CreateSchool(hostConn, internConn);
+}
+
+void KonfTest::SetUp() {
+    const QString why = db_testing::unavailableReason();
+    if (!why.isEmpty()) GTEST_SKIP() << "PostgreSQL-Server nicht verfügbar: " << why.toStdString();
+    testing_support::freshRegistry();
 }
 }  // namespace konf_testing

@@ -3,9 +3,19 @@
 // comprehensive school (GE) in 2024/25, section 1, with class 07a (three pupils
 // and every kind of result the table shows) and an upper-grade class EF.
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace konf_testing {
 constexpr int kSchule = 300;
 // Fresh host and internal databases of this run's engine with the school in them.
 void CreateSchool(QString& hostConn, QString& internConn);
+
+// Tests on that school: it is made once per test binary on the engine of the
+// run; every test starts with a fresh registry store and the conference's grade scale.
+class KonfTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    static inline QString hostConn, internConn;
+};
 }  // namespace konf_testing

@@ -45,17 +45,8 @@ const char* const kExpected07a =
     "3\t16\tSW-WPL\t0\n3\t17\t!4-\t5006\n3\t18\tAG-Robotik-ROB\t0\n3\t19\t2\t5004\n3\t20\tAG-XY\t0\n"
     "3\t21\t\t5005\n3\t23\t3\t1001\n3\t25\t\t1001\n3\t28\tGut\t0\n3\t29\tLern\t0\n3\t30\tSozial\t0\n";
 
-class KonferenzTest : public ::testing::Test {
+class KonferenzTest : public konf_testing::KonfTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!db_testing::unavailableReason().isEmpty()) return;
-        InitKvUtils(TKvUtilsFlavor::Classic);
-        konf_testing::CreateSchool(hostConn, internConn);
-    }
-    void SetUp() override {
-        VELTRA_REQUIRE_ENGINE();
-        freshRegistry();
-    }
 
     std::unique_ptr<TKonferenz> start(int schulnr = konf_testing::kSchule) {
         auto k = std::make_unique<TKonferenz>(hostConn, internConn, tempDir(), schulnr);
@@ -102,7 +93,6 @@ protected:
     }
 
     static QString hostFile() { return ParseConnectionString(hostConn).FileName; }
-    static inline QString hostConn, internConn;
     QStringList messages;
 };
 

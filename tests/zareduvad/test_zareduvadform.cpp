@@ -24,16 +24,10 @@ using namespace testing_support;
 
 namespace {
 
-class ZareduvadFormTest : public ::testing::Test {
+class ZareduvadFormTest : public konf_testing::KonfTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!db_testing::unavailableReason().isEmpty()) return;
-        InitKvUtils(TKvUtilsFlavor::Classic);
-        konf_testing::CreateSchool(hostConn, internConn);
-    }
     void SetUp() override {
-        VELTRA_REQUIRE_ENGINE();
-        freshRegistry();
+        KonfTest::SetUp();
         dialogs = std::make_unique<FakeDialogs>();
     }
     void TearDown() override {
@@ -87,7 +81,6 @@ protected:
 
     static void key(TfrmZareduvad& f, Qt::Key k) { QTest::keyClick(f.DataGrid1, k); }
 
-    static inline QString hostConn, internConn;
 };
 
 TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
