@@ -709,7 +709,7 @@ void TDataGridInplaceEdit::UpdateContents(int ACol, int ARow) {
         }
     }
     SetEditStyle(style);
-    setReadOnly(column && (column->ReadOnly() || (style == 2 && column->LimitToList())));
+    setReadOnly((column && (column->ReadOnly() || (style == 2 && column->LimitToList()))) || !FGrid->CellEditable(ACol, ARow));
     QFont f = column ? column->Font() : FGrid->font();
     setFont(f);
     QPalette pal = palette();
@@ -1154,14 +1154,14 @@ public:
             e->UpdateContents(index.column(), index.row());
         } else {
             // The cell changed under the open editor (not by typing).
-            const QString t = FGrid->GetEditText(index.column(), index.row());
+            const QString t = FGrid->Cells(index.column(), index.row());
             if (t != e->text()) e->setText(t);
         }
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         auto* e = static_cast<TDataGridInplaceEdit*>(editor);
         RunAction([&] {
-            if (FGrid->GetEditText(index.column(), index.row()) != e->text())
+            if (FGrid->Cells(index.column(), index.row()) != e->text())
                 FGrid->SetEditText(index.column(), index.row(), e->text());
         });
     }
@@ -1566,6 +1566,12 @@ QString TkvDataGrid::GetEditMask(int ACol, int ARow) {
     return mask;
 }
 
+QString TkvDataGrid::GetEditText(int ACol, int ARow) {
+    QString text = Cells(ACol, ARow);
+    if (OnGetEditText) OnGetEditText(this, ACol, ARow, text);
+    return text;
+}
+
 void TkvDataGrid::SetEditText(int ACol, int ARow, const QString& Value) {
     SetCells(ACol, ARow, Value);
     if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
@@ -1574,7 +1580,7 @@ void TkvDataGrid::SetEditText(int ACol, int ARow, const QString& Value) {
 bool TkvDataGrid::CanEditModify() const {
     if (!(FOptions & goEditing)) return false;
     const int c = Col();
-    return !(c >= 0 && c < FColumns->Count() && FColumns->GetColumn(c)->ReadOnly());
+    return !(c >= 0 && c < FColumns->Count() && FColumns->GetColumn(c)->ReadOnly()) && CellEditable(c, Row());
 }
 
 void TkvDataGrid::EditButtonClick() {

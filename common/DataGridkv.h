@@ -435,6 +435,10 @@ public:
     TNotifyEvent BeforeDelete;
     TNotifyEvent OnEditButtonClick;
     TGetEditEvent OnGetEditMask;
+    // The text the editor starts with; the handler may change it (edit start).
+    TGetEditEvent OnGetEditText;
+    // Whether one cell of an editable column may be changed; without a handler every cell may.
+    std::function<bool(TkvDataGrid* Sender, int ACol, int ARow)> OnCanEditCell;
     TNotifyEvent OnUserChanged;
     TDrawCellEvent OnDrawCell;
     TSelectCellEvent OnSelectCell;
@@ -450,7 +454,8 @@ public:
     // Overridable behaviour of the string grid.
     virtual bool SelectCell(int ACol, int ARow);
     virtual QString GetEditMask(int ACol, int ARow);
-    virtual QString GetEditText(int ACol, int ARow) { return Cells(ACol, ARow); }
+    virtual QString GetEditText(int ACol, int ARow);
+    bool CellEditable(int ACol, int ARow) const { return !OnCanEditCell || OnCanEditCell(const_cast<TkvDataGrid*>(this), ACol, ARow); }
     virtual void SetEditText(int ACol, int ARow, const QString& Value);
     virtual bool CanEditAcceptKey(QChar) const { return true; }
     virtual bool CanEditModify() const;

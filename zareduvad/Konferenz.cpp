@@ -13,33 +13,6 @@
 
 #include <algorithm>
 
-// What a load read of one pupil: its row of the pupil query, its section record
-// (the first that the section query returns), the section's results in the
-// order of the result query, its remark record and the grades it repeated.
-struct TKonferenz::TPupil {
-    int Id = 0;
-    QString Name, Vorname, Klasse;
-    struct TSection {
-        int ID = 0;
-        QVariant SumFehlstd, SumFehlstdU;
-        QString AV_Leist, AV_Zuv, SV_Verant, VersetzungKrz, Abschluss, ZeugnisBem;
-        QString Gesamtnote_GS, Gesamtnote_NW;
-    };
-    std::optional<TSection> Section;
-    struct TResult {
-        int ID = 0;
-        int Fach_ID = 0;
-        QString FachLehrer, Kursart, NotenKrz, Warnung;
-        int Sortierung = 0;
-        int Hochrechnung = 0;
-        QVariant Kurs_ID;
-        QString Fachkrz, StatFachkrz;
-    };
-    QVector<TResult> Results;
-    QString LELS, ASV;
-    QStringList Repeated;
-};
-
 namespace {
 const QString kKopfJahrgaenge = QStringLiteral("-05-06-07-08-09-10-");
 const QStringList kReligionKrz{QStringLiteral("ER"), QStringLiteral("KR"), QStringLiteral("XR"), QStringLiteral("OH"),
@@ -139,6 +112,7 @@ bool TKonferenz::IsDeficitText(const QString& aText) const {
 void TKonferenz::SetPunkteStattNoten(bool aValue) {
     if (aValue == PunkteStattNoten) return;
     PunkteStattNoten = aValue;
+    BuildNotenListe();
     for (int i = 0; i < FFaecher.size(); ++i) {
         if (FFaecher.at(i).startsWith(QStringLiteral("LB-"))) continue;
         const int c = 7 + 2 * i;
@@ -298,6 +272,7 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
         } catch (const ERegistryException&) {
         }
     }
+    BuildNotenListe();
     FillGrid();
     return true;
 }
@@ -514,7 +489,7 @@ QString TKonferenz::nameText(int row) const {
 void TKonferenz::FillGrid() {
     readPupils();
     const int pupils = int(FPupils.size());
-    if (OnProgressStart) OnProgressStart(2 * pupils, pupils ? FPupils.front().Klasse : FKlasse);
+    if (OnProgressStart) OnProgressStart(2 * pupils, pupils ? FPupils.front().Klasse : FKlasse, TKonfProgress::Laden);
     const QString filter =
         FaecherOverride ? *FaecherOverride : LoadFaecherliste(pupils ? FPupils.front().Klasse : FKlasse);
 
@@ -713,6 +688,7 @@ TKonferenz::TSchuelerInfo TKonferenz::GetSchuelerInfo(int aRow) {
 }
 
 QStringList TKonferenz::BuildAbschlussPickList(int aRow) {
+    FAbschluesse.clear();
     TdmKonf& d = dm();
     if (!openSectionQuery() || !d.qrySchueler.Locate(QStringLiteral("ID"), FTable.Tag(0, aRow))) return {};
     if (d.qryLernabschnitt.IsEmpty()) return {};
@@ -738,6 +714,7 @@ QStringList TKonferenz::BuildAbschlussPickList(int aRow) {
         opt.SetFilter(filter);
         opt.SetFiltered(true);
         for (opt.First(); !opt.Eof(); opt.Next()) list << text(opt.FieldByName(QStringLiteral("OP_Krz")));
+        FAbschluesse = list;
     } catch (const Exception&) {
         try {
             opt.SetFiltered(false);

@@ -5,6 +5,7 @@
 // window shows the table and adds editing; `veltra conference` runs the same code.
 #include "KonfSettings.h"
 #include "KonfTable.h"
+#include "StringList.h"
 #include "dmZareduvad.h"
 
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+enum class TKonfProgress { Laden, Speichern };
 
 // A remark text of one grid row as stored (possibly RTF), with its changed flag.
 struct TKonfRemark {
@@ -27,11 +30,13 @@ public:
     TKonferenz(const TKonferenz&) = delete;
     TKonferenz& operator=(const TKonferenz&) = delete;
 
-    // Messages the window shows in a box and the command prints (a query that
-    // failed to open, a pupil whose section could not be read). The load goes on.
+    // Error messages the window shows in a box and the command prints (a query
+    // that failed to open, a pupil whose results could not be saved); the work goes on.
     std::function<void(const QString&)> OnMessage;
-    // Progress of a load: started with its maximum and class, stepped, ended.
-    std::function<void(int max, const QString& klasse)> OnProgressStart;
+    // The simple message boxes of the value checks.
+    std::function<void(const QString&)> OnInfo;
+    // Progress of a load or a save: started with its maximum and class, stepped, ended.
+    std::function<void(int max, const QString& klasse, TKonfProgress kind)> OnProgressStart;
     std::function<void()> OnProgressStep;
     std::function<void()> OnProgressEnd;
 
@@ -71,6 +76,50 @@ public:
     // The leaving-qualification choices of the pupil in a row; empty when the
     // pupil's section names no exam regulation or the filter fails.
     QStringList BuildAbschlussPickList(int aRow);
+
+    // --- entry ---
+    // The fixed pick lists: conduct marks, promotion markers, course levels.
+    static const QStringList& Kopfnoten();
+    static const QStringList& Versetzungen();
+    static const QStringList& Kurszuweisungen();
+    // The grade list of the current display (BuildNotenListe).
+    const QStringList& Noten() const { return FNoten; }
+    void BuildNotenListe();
+    // The leaving qualifications of the row last built (BuildAbschlussPickList).
+    const QStringList& Abschluesse() const { return FAbschluesse; }
+
+    // Checks a value for a cell; refused values are told through OnInfo when aMessages.
+    bool CheckCellValue(const QString& aValue, int aCol, int aRow, bool aMessages) const;
+    // Whether the cell holds the grade of a completed subject; aText receives the
+    // cell's own text ("*" and the stored grade, in the current display).
+    bool IstAbgeschlossen(int aCol, int aRow, QString* aText = nullptr) const;
+    // Edit start of a cell: false when the cell takes no entry (a course column
+    // without course levels, a subject cell without a result). Marks the table modified.
+    bool EditStart(int aCol, int aRow);
+    // Whether a cell takes typed text at all.
+    bool CellEditable(int aCol, int aRow) const;
+    // A cell's new text as typed; returns the text the cell keeps (a completed
+    // subject's grade is restored, with its message).
+    QString TextChanged(int aCol, int aRow, const QString& aText);
+    // "Mahnung setzen/löschen": toggles the leading "!" of a grade cell; false
+    // when the cell cannot carry the mark.
+    bool ToggleMahnung(int aCol, int aRow);
+    // Whether the learning-area entries are part of the table.
+    bool LernbereicheShown() const;
+    // The last column that carries grades to save or warn.
+    int LastGradeCol() const;
+
+    // --- saving ---
+    // Writes the table back, in one transaction. False (with its message) when
+    // the shown section is not the current one and nothing was written.
+    bool SaveLeistungsdaten();
+    // The single-pupil window's write-back of one result.
+    void Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl, const QString& aUFehl);
+    // The school's phrase table: "Kuerzel=FloskelText", object slot 0 unchanged, 1 changed, 2 new.
+    TStringList& Floskeln() { return FFloskeln; }
+    void LoadFloskeln();
+    // Writes the changed and new entries; a failing entry is reported and the rest go on.
+    void StoreFloskeln();
 
     // Overrides of a command run: the class's PUNKTESTATTNOTEN and subject filter.
     std::optional<bool> PunkteOverride;
@@ -137,8 +186,32 @@ public:
     // subject (when withCompletedMark), "!" for a warning.
     QString GradeText(const QString& aNotenKrz, int aHochrechnung, const QString& aWarnung, bool withCompletedMark) const;
 
-    // What a load read of one pupil.
-    struct TPupil;
+    // What a load read of one pupil: its row of the pupil query, its section record
+    // (the first that the section query returns), the section's results in the
+    // order of the result query, its remark record and the grades it repeated.
+    struct TPupil {
+        int Id = 0;
+        QString Name, Vorname, Klasse;
+        struct TSection {
+            int ID = 0;
+            QVariant SumFehlstd, SumFehlstdU;
+            QString AV_Leist, AV_Zuv, SV_Verant, VersetzungKrz, Abschluss, ZeugnisBem;
+            QString Gesamtnote_GS, Gesamtnote_NW;
+        };
+        std::optional<TSection> Section;
+        struct TResult {
+            int ID = 0;
+            int Fach_ID = 0;
+            QString FachLehrer, Kursart, NotenKrz, Warnung;
+            int Sortierung = 0;
+            int Hochrechnung = 0;
+            QVariant Kurs_ID;
+            QString Fachkrz, StatFachkrz;
+        };
+        QVector<TResult> Results;
+        QString LELS, ASV;
+        QStringList Repeated;
+    };
 
 private:
     void message(const QString& text) const;
@@ -165,6 +238,14 @@ private:
     QString FCaption, FKlassenlehrerLabel;
 
     QHash<QString, int> FFachgruppen;
+    QStringList FNoten, FAbschluesse;
+    TStringList FFloskeln;
+    // Runs one statement of a save: on PostgreSQL inside a savepoint, so a failing
+    // statement leaves the transaction usable.
+    int execSaving(const QString& sql);
+    template <typename F>
+    void inSavepoint(F action);
+    const TPupil* pupilOfRow(int aRow) const;
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
     int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;

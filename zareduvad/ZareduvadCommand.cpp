@@ -16,9 +16,13 @@ QString ZareduvadCommandUsage() {
     return QStringLiteral(
         "Aufruf: veltra conference export --db VERBINDUNG --intern VERBINDUNG --school N --class KLASSE\n"
         "                                 --section ABSCHNITT --format cells|csv --out DATEI [OPTIONEN]\n"
+        "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
+        "                                 [--save]\n"
         "\n"
-        "Lädt eine Klasse für einen Abschnitt wie das Fenster der Zeugniskonferenz\n"
+        "export lädt eine Klasse für einen Abschnitt wie das Fenster der Zeugniskonferenz\n"
         "(mit den gespeicherten Einstellungen des Benutzers) und schreibt die Tabelle.\n"
+        "edit trägt danach Werte ein wie ein Benutzer im Fenster, speichert sie auf Wunsch\n"
+        "und schreibt die bearbeitete Tabelle.\n"
         "\n"
         "  --db VERBINDUNG      Verbindungszeichenfolge der Host-Datenbank\n"
         "  --intern VERBINDUNG  Verbindungszeichenfolge der internen Datenbank\n"
@@ -33,6 +37,10 @@ QString ZareduvadCommandUsage() {
         "                       oder Schlüssel (UTF-8, Tabulatoren); csv: die Tabelle als CSV-Datei\n"
         "  --out DATEI          Ausgabedatei\n"
         "  --overwrite          eine vorhandene Ausgabedatei ersetzen\n"
+        "  --set \"Z,S=WERT\"     (edit) WERT in Zeile Z, Spalte S eintragen und die Zelle verlassen;\n"
+        "                       ein abgelehnter Wert beendet den Lauf ohne Speichern (Exit-Code 1)\n"
+        "  --mahnung Z,S        (edit) die Mahnung der Note in Zeile Z, Spalte S setzen oder löschen\n"
+        "  --save               (edit) die Leistungsdaten danach speichern\n"
         "  --help               diese Hilfe\n"
         "\n"
         "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
@@ -46,22 +54,43 @@ struct TValueError {
     QString Text;
 };
 
+// One entry of an edit run, in the order given.
+struct TEdit {
+    bool Mahnung = false;
+    int Row = 0, Col = 0;
+    QString Value;
+};
+
 struct TArgs {
+    bool Edit = false;
     QMap<QString, QString> Values;
     QStringList Options;
+    QList<TEdit> Edits;
     bool Points = false;
     bool Overwrite = false;
-    bool FaecherGiven = false;
+    bool Save = false;
 };
+
+// "R,C" as the row and column of a cell.
+bool parseCell(const QString& text, int& row, int& col) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2) return false;
+    bool okRow = false, okCol = false;
+    row = parts.at(0).trimmed().toInt(&okRow);
+    col = parts.at(1).trimmed().toInt(&okCol);
+    return okRow && okCol;
+}
 
 const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLiteral("NurAufsZeugnis"),
                               QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
 
-TArgs parseArgs(int argc, char** argv) {
+TArgs parseArgs(int argc, char** argv, bool edit) {
     static const QStringList withValue{QStringLiteral("--db"),      QStringLiteral("--intern"), QStringLiteral("--school"),
                                        QStringLiteral("--class"),   QStringLiteral("--section"), QStringLiteral("--faecher"),
-                                       QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option")};
+                                       QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option"),
+                                       QStringLiteral("--set"),     QStringLiteral("--mahnung")};
     TArgs a;
+    a.Edit = edit;
     for (int i = 2; i < argc; ++i) {
         const TCommandArg split = SplitCommandArg(argv[i]);
         QString value = split.Value;
@@ -69,13 +98,28 @@ TArgs parseArgs(int argc, char** argv) {
             a.Points = true;
         } else if (split.Name == QStringLiteral("--overwrite") && !split.HasValue) {
             a.Overwrite = true;
-        } else if (withValue.contains(split.Name)) {
+        } else if (edit && split.Name == QStringLiteral("--save") && !split.HasValue) {
+            a.Save = true;
+        } else if (withValue.contains(split.Name) &&
+                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung")))) {
             if (!split.HasValue) {
                 if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
                 value = QString::fromLocal8Bit(argv[++i]);
             }
             if (split.Name == QStringLiteral("--option")) {
                 a.Options << value;
+                continue;
+            }
+            if (split.Name == QStringLiteral("--set") || split.Name == QStringLiteral("--mahnung")) {
+                TEdit e;
+                e.Mahnung = split.Name == QStringLiteral("--mahnung");
+                const qsizetype eq = value.indexOf(QLatin1Char('='));
+                const QString cell = e.Mahnung ? value : value.left(eq);
+                if ((!e.Mahnung && eq < 0) || !parseCell(cell, e.Row, e.Col))
+                    throw TUsageError{e.Mahnung ? QStringLiteral("--mahnung erwartet Zeile,Spalte (z.B. 3,11), nicht \"%1\".").arg(value)
+                                                : QStringLiteral("--set erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%1\".").arg(value)};
+                if (!e.Mahnung) e.Value = value.mid(eq + 1);
+                a.Edits << e;
                 continue;
             }
             if (a.Values.contains(split.Name))
@@ -119,6 +163,46 @@ QByteArray cellsText(const TKonferenz& k) {
     return s.toUtf8();
 }
 
+// The edits as a user makes them in the window: typing a value into a cell and
+// leaving it, or the warning mark from the context menu. False after the first
+// value that is refused (its message is printed).
+bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
+    const TKonfTable& t = k.Table();
+    for (const TEdit& e : edits) {
+        const QString where = QStringLiteral("%1,%2").arg(e.Row).arg(e.Col);
+        if (e.Row < 1 || e.Row >= t.RowCount() || e.Col < 1 || e.Col >= t.ColCount()) {
+            PrintLine(err, QStringLiteral("Die Zelle %1 gibt es nicht; die Tabelle hat die Zeilen 1 bis %2 und die Spalten 1 bis %3.")
+                               .arg(where)
+                               .arg(t.RowCount() - 1)
+                               .arg(t.ColCount() - 1));
+            return false;
+        }
+        if (e.Mahnung) {
+            if (!k.ToggleMahnung(e.Col, e.Row)) {
+                PrintLine(err, QStringLiteral("Die Zelle %1 ist keine Note, die eine Mahnung tragen kann.").arg(where));
+                return false;
+            }
+            continue;
+        }
+        if (!k.EditStart(e.Col, e.Row)) {
+            PrintLine(err, QStringLiteral("Die Zelle %1 nimmt keine Eingabe an.").arg(where));
+            return false;
+        }
+        if (e.Col == k.AbschlCol()) {
+            // The qualification is chosen from the pupil's list.
+            const QStringList choices = k.BuildAbschlussPickList(e.Row);
+            if (!e.Value.trimmed().isEmpty() && !choices.contains(e.Value.trimmed())) {
+                PrintLine(err, QStringLiteral("Der Abschluss \"%1\" steht nicht in der Liste des Schülers (%2).")
+                                   .arg(e.Value, choices.isEmpty() ? QStringLiteral("keine Auswahl") : choices.join(QStringLiteral(", "))));
+                return false;
+            }
+        }
+        const QString kept = k.TextChanged(e.Col, e.Row, e.Value);
+        if (!k.CheckCellValue(kept, e.Col, e.Row, true)) return false;
+    }
+    return true;
+}
+
 int runExport(const TArgs& a, std::FILE* err) {
     const QString format = a.Values.value(QStringLiteral("--format"));
     if (format != QStringLiteral("cells") && format != QStringLiteral("csv"))
@@ -145,6 +229,7 @@ int runExport(const TArgs& a, std::FILE* err) {
 
     TKonferenz k(a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern")), QString(), school);
     k.OnMessage = [err](const QString& text) { PrintLine(err, text); };
+    k.OnInfo = [err](const QString& text) { PrintLine(err, text); };
     k.InitZareduvad();
     k.LoadSettings();
     for (const QString& option : a.Options) {
@@ -172,6 +257,8 @@ int runExport(const TArgs& a, std::FILE* err) {
     int year = 0, part = 0;
     ParseSchoolYearText(section, year, part);
     if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
+    if (!applyEdits(k, a.Edits, err)) return 1;
+    if (a.Save && !k.SaveLeistungsdaten()) return 1;
 
     if (format == QStringLiteral("cells")) {
         SafeFile f(out);
@@ -198,7 +285,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
         return 0;
     }
-    if (sub != QStringLiteral("export"))
+    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit"))
         return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
                                    : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));
     for (int i = 2; i < argc; ++i)
@@ -207,7 +294,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
             return 0;
         }
     try {
-        return runExport(parseArgs(argc, argv), err);
+        return runExport(parseArgs(argc, argv, sub == QStringLiteral("edit")), err);
     } catch (const TUsageError& e) {
         return usage(e.Text);
     } catch (const TValueError& e) {

@@ -6,10 +6,13 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "WinColor.h"
+#include "frmFehlstunden.h"
 #include "frmLoadInfo.h"
+#include "SysUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -82,15 +85,14 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    // Entry and saving, printing and the side windows come with their own windows;
-    // until then their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular, btnOptionen, btnSpeichern, btnFloskeln, btnSchueler, btnFaecherwahl})
+    // Printing and the side windows come with their own windows; until then
+    // their buttons are shown but cannot be pressed.
+    for (QToolButton* b : {btnDrucken, btnFormular, btnOptionen, btnFloskeln, btnSchueler, btnFaecherwahl})
         b->setEnabled(false);
-    mnMahnung->setEnabled(false);
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
-    DataGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    DataGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing);
     DataGrid1->SetDefaultColWidth(130);
     DataGrid1->SetDefaultRowHeight(32);
     DataGrid1->SetColCount(11);
@@ -107,6 +109,13 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnMouseMove = [this](TkvDataGrid* g, Qt::KeyboardModifiers m, int x, int y) {
         DataGrid1MouseMove(g, m, x, y);
     };
+    DataGrid1->OnGetEditText = [this](QObject*, int c, int r, QString& v) { DataGrid1GetEditText(c, r, v); };
+    DataGrid1->OnSetEditText = [this](TkvDataGrid*, int c, int r, const QString& v) { DataGrid1SetEditText(c, r, v); };
+    DataGrid1->OnCanEditCell = [this](TkvDataGrid*, int c, int r) { return FKonf->CellEditable(c, r); };
+    DataGrid1->OnSelectCell = [this](TkvDataGrid*, int c, int r, bool& can) { DataGrid1SelectCell(c, r, can); };
+    DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
+    connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
+    connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
 
     connect(btnBeenden, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnZeichensatz, &QToolButton::clicked, this, [this] { RunAction([this] { btnZeichensatzClick(); }); });
@@ -121,10 +130,17 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(cbKlasse, &QComboBox::currentTextChanged, this, enableRun);
     connect(cbSchuljahr, &QComboBox::currentTextChanged, this, enableRun);
 
-    FKonf->OnMessage = [](const QString& text) { ErrorDlg(text); };
-    FKonf->OnProgressStart = [this](int max, const QString& klasse) {
+    // A message during a load or save hides the progress window while it is shown.
+    FKonf->OnMessage = [this](const QString& text) {
+        const bool progress = FLoadInfo && FLoadInfo->isVisible();
+        if (progress) FLoadInfo->hide();
+        ErrorDlg(text);
+        if (progress) FLoadInfo->show();
+    };
+    FKonf->OnInfo = [](const QString& text) { Dialogs::instance().ShowMessage(text); };
+    FKonf->OnProgressStart = [this](int max, const QString& klasse, TKonfProgress kind) {
         FLoadInfo = std::make_unique<TLoadInfo>(this);
-        FLoadInfo->SetKlasse(klasse, TDirection::dirIn);
+        FLoadInfo->SetKlasse(klasse, kind == TKonfProgress::Laden ? TDirection::dirIn : TDirection::dirOut);
         FLoadInfo->SetMax(max);
         if (isVisible()) FLoadInfo->show();
     };
@@ -194,6 +210,16 @@ void TfrmZareduvad::FormShow() {
 void TfrmZareduvad::done(int r) {
     // Every way out (tool button, Escape, the close box) ends here once.
     if (isVisible()) {
+        bool leave = true;
+        RunAction([&] {
+            // A refused value keeps the window open on its cell.
+            if (!checkLastCell(true)) {
+                leave = false;
+                return;
+            }
+            askToSave();
+        });
+        if (!leave) return;
         RunAction([this] {
             SaveSettings();
             SaveKlassenSettings();
@@ -213,13 +239,86 @@ void TfrmZareduvad::SetclMarkierung(const QColor& aColor) {
 
 void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
     if (aValue == FKonf->PunkteStattNoten) return;
+    DataGrid1->HideEditor();
     FKonf->SetPunkteStattNoten(aValue);
-    for (int r = 1; r < DataGrid1->RowCount(); ++r)
-        for (int c = 7; c < FKonf->VersCol(); c += 2) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+    for (int c = 7; c < FKonf->VersCol() && c < DataGrid1->Columns()->Count(); c += 2) {
+        DataGrid1->Columns()->GetColumn(c)->SetPickList(FKonf->Noten());
+        for (int r = 1; r < DataGrid1->RowCount(); ++r) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+    }
     DataGrid1->viewport()->update();
 }
 
+bool TfrmZareduvad::checkLastCell(bool aMessages) {
+    DataGrid1->HideEditor();
+    const int c = FLastPos.x(), r = FLastPos.y();
+    if (c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return true;
+    return FKonf->CheckCellValue(DataGrid1->Cells(c, r), c, r, aMessages);
+}
+
+void TfrmZareduvad::askToSave() {
+    if (!FKonf->Modified()) return;
+    if (Dialogs::instance().MessageDlg(QStringLiteral("Klasse %1: Änderungen in die DB übernehmen?").arg(FKonf->Klasse()),
+                                       TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+        FKonf->SaveLeistungsdaten();
+    FKonf->SetModified(false);
+}
+
+void TfrmZareduvad::btnSpeichernClick() {
+    DataGrid1->HideEditor();
+    HourglassGuard wait;
+    // Cleared whatever the outcome: a refused save leaves nothing to save.
+    struct TClear {
+        TKonferenz& k;
+        ~TClear() { k.SetModified(false); }
+    } clear{*FKonf};
+    FKonf->SaveLeistungsdaten();
+}
+
+void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
+    if (!FKonf->EditStart(c, r)) QApplication::beep();
+}
+
+void TfrmZareduvad::DataGrid1SetEditText(int c, int r, const QString& v) {
+    const QString kept = FKonf->TextChanged(c, r, v);
+    if (kept != v) {
+        DataGrid1->SetCells(c, r, kept);
+        DataGrid1->InvalidateEditor();
+    }
+}
+
+void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
+    if (QPoint(c, r) != FLastPos && !checkLastCell(true)) {
+        can = false;
+        return;
+    }
+    FLastPos = QPoint(c, r);
+}
+
+void TfrmZareduvad::DataGrid1EditButtonClick() {
+    const int c = DataGrid1->Col(), r = DataGrid1->Row();
+    if (c != 1 && c != 2) return;  // the remark editor comes with the phrases
+    TfrmFehlstunden calc(this);
+    calc.SetValue(StrToIntDef(DataGrid1->Cells(c, r).trimmed(), 0));
+    calc.move(QCursor::pos());
+    if (calc.exec() != QDialog::Accepted) return;
+    const QString value = QString::number(calc.Value());
+    DataGrid1->SetCells(c, r, value);
+    FKonf->TextChanged(c, r, value);
+    DataGrid1->InvalidateEditor();
+}
+
+void TfrmZareduvad::mnMahnungClick() {
+    const QPoint at = DataGrid1->viewport()->mapFromGlobal(FMenuPos);
+    int c = -1, r = -1;
+    DataGrid1->MouseToCell(at.x(), at.y(), c, r);
+    if (FKonf->ToggleMahnung(c, r)) {
+        DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+        DataGrid1->InvalidateEditor();
+    }
+}
+
 void TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
+    askToSave();
     HourglassGuard wait;
     if (aKlasse != FKonf->Klasse()) SaveKlassenSettings();  // widths of the class we leave
     const bool loaded = FKonf->LoadKlasse(aKlasse, aJahr, aAbschnitt);
@@ -268,15 +367,46 @@ void TfrmZareduvad::FillGrid() {
 }
 
 void TfrmZareduvad::setupColumns() {
-    // The table is shown for reading: entry and saving come with the grade entry.
     TDataGridColumns* cols = DataGrid1->Columns();
+    const int versCol = FKonf->VersCol();
     for (int c = 0; c < cols->Count(); ++c) {
         TColumn* col = cols->GetColumn(c);
-        col->SetReadOnly(true);
-        col->SetAlignment(c >= 6 && c < FKonf->VersCol() && c % 2 == 0 ? taCenter : taLeftJustify);
         col->Title()->SetCaption(FKonf->Table().Text(c, 0));
+        col->SetReadOnly(false);
+        col->SetButtonStyle(cbsAuto);
+        col->SetLimitToList(false);
+        col->SetPickList({});
+        col->SetAlignment(taLeftJustify);
+        if (c == 0) {
+            col->SetReadOnly(true);
+            col->SetColor(palette().color(QPalette::Button));
+        } else if (c == 1 || c == 2) {
+            col->SetButtonStyle(cbsEllipsis);
+        } else if (c >= 3 && c <= 5) {
+            col->SetPickList(TKonferenz::Kopfnoten());
+        } else if (c >= 6 && c < versCol && c % 2 == 0) {
+            col->SetAlignment(taCenter);
+            if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value((c - 6) / 2))) col->SetPickList(TKonferenz::Kurszuweisungen());
+            else col->SetReadOnly(true);
+        } else if (c >= 6 && c < versCol) {
+            col->SetPickList(FKonf->Noten());
+        } else if (c == versCol) {
+            col->SetPickList(TKonferenz::Versetzungen());
+        } else if (c == FKonf->AbschlCol()) {
+            col->SetLimitToList(true);
+        } else {
+            // The remarks are edited in the remark editor, which comes with the
+            // phrases; typed into the cell they would not be saved.
+            col->SetReadOnly(true);
+        }
     }
-    if (cols->Count() > 0) cols->GetColumn(0)->SetColor(palette().color(QPalette::Button));
+    gradeDropDownWidths();
+}
+
+void TfrmZareduvad::gradeDropDownWidths() {
+    TDataGridColumns* cols = DataGrid1->Columns();
+    for (int c = 7; c < FKonf->VersCol() && c < cols->Count(); c += 2)
+        cols->GetColumn(c)->SetDropdownWidth(3 * std::max(DataGrid1->ColWidths(c), 25));
 }
 
 void TfrmZareduvad::RefreshNames() {
@@ -400,6 +530,7 @@ void TfrmZareduvad::restorePlacement() {
 }
 
 void TfrmZareduvad::btnAusfuehrenClick() {
+    if (!checkLastCell(true)) return;
     const QString klasse = cbKlasse->currentText();
     const QString jahr = cbSchuljahr->currentText();
     if (klasse.isEmpty() || jahr.isEmpty()) return;
@@ -458,25 +589,41 @@ void TfrmZareduvad::DataGrid1MouseMove(TkvDataGrid* Sender, Qt::KeyboardModifier
 }
 
 void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    if (!checkLastCell(false)) return;
     int c = -1, r = -1;
     Sender->MouseToCell(X, Y, c, r);
     if (r >= 1) {
         FCurrentRow = r;
-        // The pupil's leaving qualifications, for the entry of the next step.
+        // The pupil's leaving qualifications, offered in its row.
         FKonf->BuildAbschlussPickList(r);
+        if (FKonf->AbschlCol() < DataGrid1->Columns()->Count())
+            DataGrid1->Columns()->GetColumn(FKonf->AbschlCol())->SetPickList(FKonf->Abschluesse());
     }
     if (c >= 1) FCurrentCol = c;
     Sender->viewport()->update();
     if (Button == Qt::RightButton) {
         QMenu menu(this);
         menu.addAction(mnMahnung);
-        menu.exec(Sender->viewport()->mapToGlobal(QPoint(X, Y)));
+        FMenuPos = Sender->viewport()->mapToGlobal(QPoint(X, Y));
+        menu.exec(FMenuPos);
     }
 }
 
 void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers) {
     const int lastRow = Sender->RowCount() - 1, lastCol = Sender->ColCount() - 1;
     const bool kopfAus = FKonf->Settings.KopfnotenAusblenden;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // A value that fails the check stays; the grid's own move then asks.
+        if (!checkLastCell(false)) return;
+        break;
+    default: return;
+    }
     auto hidden = [Sender](int c) { return c >= 0 && c < Sender->ColCount() && Sender->ColWidths(c) < 0; };
     switch (Key) {
     case Qt::Key_Return:

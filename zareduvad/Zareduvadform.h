@@ -58,6 +58,12 @@ public:
     void btnSpaltenbreiteClick();
     void btnKursspaltenClick();
     void btnInfoClick();
+    void btnSpeichernClick();
+    void mnMahnungClick();
+    void DataGrid1GetEditText(int c, int r, QString& v);
+    void DataGrid1SetEditText(int c, int r, const QString& v);
+    void DataGrid1SelectCell(int c, int r, bool& can);
+    void DataGrid1EditButtonClick();
     void DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState State);
     void DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
@@ -73,6 +79,11 @@ private:
     void applyFontSettings();
     void setupColumns();
     bool isGradeColumn(int c) const;
+    void gradeDropDownWidths();
+    // The value check of the cell last selected; false when it refuses the value.
+    bool checkLastCell(bool aMessages);
+    // "Änderungen in die DB übernehmen?" when the table holds edits.
+    void askToSave();
     void drawTwoLines(const QRect& r, const QString& s, bool heading);
     void storePlacement() const;
     void restorePlacement();
@@ -82,5 +93,6 @@ private:
     int FCurrentRow = 1;
     int FCurrentCol = 1;
     QPoint FLastPos{1, 1};
+    QPoint FMenuPos;
     bool FShown = false;
 };

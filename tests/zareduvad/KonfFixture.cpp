@@ -5,6 +5,10 @@
 #include "HostSchema.h"
 #include "KvUtils.h"
 #include "TestSupport.h"
+#include "ZareduvadCommand.h"
+
+#include <cstdio>
+#include <vector>
 
 #include <QStringList>
 
@@ -80,6 +84,26 @@ void CreateSchool(QString& hostConn, QString& internConn) {
     CreateSchema(intern, TSchemaKind::Intern);
     for (const QString& s : kIntern) intern.Execute(s);
 }
+TCommandResult RunConferenceCommand(const QStringList& args) {
+    QStringList all{"conference"};
+    all += args;
+    std::vector<QByteArray> bytes;
+    for (const QString& a : all) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    std::FILE* err = std::tmpfile();
+    TCommandResult r;
+    r.ExitCode = RunZareduvadCommand(int(argv.size()), argv.data(), stdout, err);
+    std::rewind(err);
+    QByteArray text;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, qsizetype(got));
+    std::fclose(err);
+    r.Err = QString::fromLocal8Bit(text);
+    return r;
+}
+
 void KonfTest::SetUpTestSuite() {
     if (!db_testing::unavailableReason().isEmpty()) return;
     InitKvUtils(TKvUtilsFlavor::Classic);

@@ -3,12 +3,20 @@
 // comprehensive school (GE) in 2024/25, section 1, with class 07a (three pupils
 // and every kind of result the table shows) and an upper-grade class EF.
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace konf_testing {
 constexpr int kSchule = 300;
 // Fresh host and internal databases of this run's engine with the school in them.
 void CreateSchool(QString& hostConn, QString& internConn);
+
+// Runs `veltra conference ARGS…` in this process; stderr comes back as text.
+struct TCommandResult {
+    int ExitCode = -1;
+    QString Err;
+};
+TCommandResult RunConferenceCommand(const QStringList& args);
 
 // Tests on that school: it is made once per test binary on the engine of the
 // run; every test starts with a fresh registry store and the conference's grade scale.

@@ -60,25 +60,12 @@ protected:
     QString exportCells(const QStringList& extra, int* exitCode = nullptr, QString* errText = nullptr) {
         static int n = 0;
         const QString out = tempDir() + QStringLiteral("/cells%1.txt").arg(++n);
-        QStringList args{"conference", "export", "--db", hostConn, "--intern", internConn, "--school",
-                         QString::number(konf_testing::kSchule)};
+        QStringList args{"export", "--db", hostConn, "--intern", internConn, "--school", QString::number(konf_testing::kSchule)};
         if (!extra.contains("--out")) args << "--out" << out;
         if (!extra.contains("--format")) args << "--format" << "cells";
-        args += extra;
-        std::vector<QByteArray> bytes;
-        for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& b : bytes) argv.push_back(b.data());
-        std::FILE* err = std::tmpfile();
-        const int rc = RunZareduvadCommand(int(argv.size()), argv.data(), stdout, err);
-        if (exitCode) *exitCode = rc;
-        std::rewind(err);
-        QByteArray e;
-        char buf[4096];
-        size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, err)) > 0) e.append(buf, qsizetype(got));
-        std::fclose(err);
-        if (errText) *errText = QString::fromLocal8Bit(e);
+        const konf_testing::TCommandResult r = konf_testing::RunConferenceCommand(args + extra);
+        if (exitCode) *exitCode = r.ExitCode;
+        if (errText) *errText = r.Err;
         const qsizetype outIndex = extra.indexOf("--out");
         const QString written = outIndex >= 0 ? extra.value(outIndex + 1) : out;
         return QFileInfo(written).isFile() ? QString::fromUtf8(readFile(written)) : QString();
@@ -306,7 +293,8 @@ TEST_F(KonferenzTest, LoadingStepsTheProgressTwicePerPupil) {
     auto k = start();
     int max = -1, steps = 0, ends = 0;
     QString klasse;
-    k->OnProgressStart = [&](int m, const QString& kl) {
+    k->OnProgressStart = [&](int m, const QString& kl, TKonfProgress kind) {
+        EXPECT_EQ(kind, TKonfProgress::Laden);
         max = m;
         klasse = kl;
     };

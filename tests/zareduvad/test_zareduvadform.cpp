@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTimer>
+#include "Database.h"
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -108,7 +110,8 @@ TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
     EXPECT_EQ(f->btnBeenden->toolTip(), "Beenden, Fenster schließen");
     EXPECT_EQ(f->btnOptionen->toolTip(), "Eibnstellungen bearbeiten");
     EXPECT_TRUE(f->btnZeichensatz->isEnabled());
-    EXPECT_FALSE(f->btnSpeichern->isEnabled());
+    EXPECT_TRUE(f->btnSpeichern->isEnabled());
+    EXPECT_FALSE(f->btnSchueler->isEnabled());
     EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
 }
 
@@ -285,6 +288,125 @@ TEST_F(ZareduvadFormTest, SchoolWithoutClassesOpensEmpty) {
     f->btnAusfuehren->setEnabled(true);
     f->btnAusfuehren->click();  // with no class nothing is loaded and nothing is said
     f->btnBeenden->click();
+}
+
+// Typing, leaving, saving through the window, with the school copied per test.
+class ZareduvadEditTest : public ZareduvadFormTest {
+protected:
+    void SetUp() override {
+        ZareduvadFormTest::SetUp();
+        if (IsSkipped()) return;
+        ownHost = hostConn;
+        ownIntern = internConn;
+        konf_testing::CreateSchool(hostConn, internConn);
+    }
+    void TearDown() override {
+        ZareduvadFormTest::TearDown();
+        if (!ownHost.isEmpty()) {
+            hostConn = ownHost;
+            internConn = ownIntern;
+        }
+    }
+    QString grade(int id) {
+        TADOConnection con(hostConn);
+        TADOQuery q(&con);
+        q.SetSQL(QStringLiteral("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=%1").arg(id));
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+    void typeInto(TfrmZareduvad& f, int c, int r, const QString& text) {
+        const QRect cell = f.DataGrid1->CellRect(c, r);
+        QTest::mouseClick(f.DataGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::keyClick(f.DataGrid1, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+    }
+    QString ownHost, ownIntern;
+};
+
+TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
+    auto f = open();
+    typeInto(*f, 11, 3, "7");
+    // Leaving the cell asks the check: refused, the selection stays.
+    dialogs->answer(mrOk);
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    dialogs->shown.clear();
+    EXPECT_EQ(f->DataGrid1->Col(), 11);
+    EXPECT_EQ(f->DataGrid1->Row(), 3);
+    typeInto(*f, 11, 3, "1-");
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
+    EXPECT_EQ(f->DataGrid1->Row(), 1);
+    EXPECT_TRUE(f->Konferenz().Modified());
+    // A completed subject's grade cannot be typed over.
+    dialogs->answer(mrOk);
+    typeInto(*f, 13, 3, "1");
+    EXPECT_EQ(f->DataGrid1->Cells(13, 3), "*3");
+    EXPECT_TRUE(dialogs->texts().contains("Noten abgeschlossener Fächer können nicht verändert werden!"));
+    dialogs->shown.clear();
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
+
+    // The warning mark from the context menu of the cell under the pointer.
+    const QPoint at = f->DataGrid1->CellRect(15, 1).center();
+    QTimer::singleShot(100, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(f->DataGrid1->Cells(15, 1), "!5");
+
+    f->btnSpeichern->click();
+    EXPECT_FALSE(f->Konferenz().Modified());
+    EXPECT_EQ(grade(5001), "1-");
+    EXPECT_EQ(grade(5101), "5");  // the mark is not stored
+    EXPECT_EQ(grade(5002), "3");
+    // Meier's missing section is reported, as the window goes on.
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_TRUE(dialogs->texts().first().contains("Carl Meier"));
+    dialogs->shown.clear();
+}
+
+TEST_F(ZareduvadEditTest, ChangesAreOfferedForSavingBeforeAnotherClassAndOnClosing) {
+    auto f = open();
+    typeInto(*f, 15, 1, "2");
+    QTest::keyClick(f->DataGrid1, Qt::Key_Return);
+    f->cbKlasse->setCurrentText("EF");
+    dialogs->answer(mrYes);
+    dialogs->answer(mrOk);  // Meier
+    f->btnAusfuehren->click();
+    EXPECT_TRUE(dialogs->texts().contains("Klasse 07a: Änderungen in die DB übernehmen?"));
+    dialogs->shown.clear();
+    EXPECT_EQ(grade(5101), "2");
+    EXPECT_EQ(f->windowTitle(), "Zareduvadübersicht für Klasse EF Schuljahr: 2024/25.1");
+
+    typeInto(*f, 7, 1, "2");
+    QTest::keyClick(f->DataGrid1, Qt::Key_Return);
+    dialogs->answer(mrNo);
+    f->btnBeenden->click();
+    EXPECT_EQ(dialogs->texts(), QStringList({"Klasse EF: Änderungen in die DB übernehmen?"}));
+    dialogs->shown.clear();
+    EXPECT_EQ(grade(5201), "11");
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(ZareduvadEditTest, ARefusedValueKeepsTheWindowOpen) {
+    auto f = open();
+    typeInto(*f, 2, 3, "13");
+    dialogs->answer(mrOk);
+    f->btnBeenden->click();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(dialogs->texts(), QStringList({"Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"}));
+    dialogs->shown.clear();
+    typeInto(*f, 2, 3, "3");
+    dialogs->answer(mrNo);
+    f->btnBeenden->click();
+    EXPECT_FALSE(f->isVisible());
+    dialogs->shown.clear();
 }
 
 TEST(LoadInfoTest, CaptionNamesClassAndDirectionAndTheBarRuns) {
