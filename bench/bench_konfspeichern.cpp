@@ -1,0 +1,84 @@
+// Saving a class of the demo school (every grade written, as the conference
+// does) against SQLite itself running the same statements in one transaction.
+#include "BenchRatio.h"
+#include "DemoSchool.h"
+#include "Konferenz.h"
+#include "KvUtils.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+const QString kKlasse = QStringLiteral("05a");
+
+struct School {
+    QTemporaryDir dir;
+    TDemoInstallation inst;
+    std::unique_ptr<TKonferenz> konf;
+    std::vector<std::string> statements;  // what one save runs, as SQLite saw it
+    int pupils = 0, results = 0;
+    School() {
+        inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
+        konf = std::make_unique<TKonferenz>(inst.HostConnectionString, inst.InternConnectionString, QString(), inst.Schulnr);
+        konf->InitZareduvad();
+        konf->LoadKlasse(kKlasse, konf->AktJahr(), konf->AktAbschnitt());
+        pupils = konf->Table().RowCount() - 1;
+        for (int r = 1; r <= pupils; ++r)
+            for (int c = 7; c <= konf->LastGradeCol(); c += 2) results += konf->Table().Tag(c, r) != 0;
+        // One save with SQLite's statement trace on records the statements.
+        const QVariant h = konf->dm().conVeltra.Database().driver()->handle();
+        sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void* ctx, void* p, void*) -> int {
+                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+                if (sql) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+                sqlite3_free(sql);
+                return 0;
+            },
+            &statements);
+        konf->SaveLeistungsdaten();
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    }
+};
+School& school() {
+    static School s;
+    return s;
+}
+
+void BM_Save(benchmark::State& state) {
+    for (auto _ : state) school().konf->SaveLeistungsdaten();
+    state.counters["Schueler"] = school().pupils;
+    state.counters["Noten"] = school().results;
+}
+BENCHMARK(BM_Save)->Name("Speichern/SaveLeistungsdaten")->Unit(benchmark::kMillisecond);
+
+void BM_Baseline(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(school().inst.HostDb.toUtf8().constData(), &db);
+    for (auto _ : state) {
+        // The recorded statements already hold the save's BEGIN and COMMIT.
+        for (const std::string& sql : school().statements) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    state.counters["Anweisungen"] = double(school().statements.size());
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Baseline)->Name("Speichern/Baseline")->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    InitKvUtils(TKvUtilsFlavor::Classic);
+    school();
+    benchmark::Initialize(&argc, argv);
+    bench_ratio::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    FinalizeKvUtils();
+    return 0;
+}
