@@ -6,7 +6,9 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "WinColor.h"
+#include "frmFaecherwahl.h"
 #include "frmFehlstunden.h"
+#include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
 #include "SysUtils.h"
 
@@ -87,8 +89,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
     // Printing and the side windows come with their own windows; until then
     // their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular, btnOptionen, btnFloskeln, btnSchueler, btnFaecherwahl})
-        b->setEnabled(false);
+    for (QToolButton* b : {btnDrucken, btnFormular, btnFloskeln, btnSchueler}) b->setEnabled(false);
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
@@ -116,6 +117,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    connect(btnOptionen, &QToolButton::clicked, this, [this] { RunAction([this] { EditOptions(); }); });
+    connect(btnFaecherwahl, &QToolButton::clicked, this, [this] { RunAction([this] { btnFaecherwahlClick(); }); });
 
     connect(btnBeenden, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnZeichensatz, &QToolButton::clicked, this, [this] { RunAction([this] { btnZeichensatzClick(); }); });
@@ -540,6 +543,23 @@ void TfrmZareduvad::btnAusfuehrenClick() {
     btnAusfuehren->setEnabled(false);
     if (FKonf->Settings.LeereSpaltenAusblenden) HideEmptyKursSpalten();
     else ShowKursSpalten();
+}
+
+void TfrmZareduvad::EditOptions() {
+    const TOptionsResult r = EditKonfOptions(this, FKonf->Settings);
+    if (r == TOptionsResult::Abort) return;
+    ApplyViewOptions();
+    DataGrid1->viewport()->update();
+    // Options that decide which results are read take effect by loading the class again.
+    if (r == TOptionsResult::OkReload) btnAusfuehrenClick();
+}
+
+void TfrmZareduvad::btnFaecherwahlClick() {
+    if (!ShowFaecherwahl(*FKonf)) return;
+    // The rebuild starts from the database: unsaved edits are offered for saving first.
+    askToSave();
+    FKonf->FillGrid();
+    FillGrid();
 }
 
 void TfrmZareduvad::btnZeichensatzClick() {

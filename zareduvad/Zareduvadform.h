@@ -59,6 +59,8 @@ public:
     void btnKursspaltenClick();
     void btnInfoClick();
     void btnSpeichernClick();
+    void EditOptions();
+    void btnFaecherwahlClick();
     void mnMahnungClick();
     void DataGrid1GetEditText(int c, int r, QString& v);
     void DataGrid1SetEditText(int c, int r, const QString& v);

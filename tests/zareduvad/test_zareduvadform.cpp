@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "WinColor.h"
 #include "Zareduvadform.h"
+#include "frmFaecherwahl.h"
+#include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
 
 #include "DbTestSupport.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QPainter>
 #include "Database.h"
 #include <gtest/gtest.h>
 
@@ -58,11 +61,12 @@ protected:
         SaveKonfSettings(kZareduvadRegBasis, s);
     }
 
-    static void screenshot(QWidget& w, const QString& name) {
+    static void screenshot(QWidget& w, const QString& name) { saveShot(w.grab(), name); }
+    static void saveShot(const QPixmap& shot, const QString& name) {
         QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
         if (dir.isEmpty()) dir = tempDir();
         QDir().mkpath(dir);
-        w.grab().save(dir + "/" + name + ".png");
+        shot.save(dir + "/" + name + ".png");
     }
 
     // The grid as drawn, and the colour inside a cell away from its text.
@@ -338,6 +342,15 @@ TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
     EXPECT_EQ(f->DataGrid1->Col(), 11);
     EXPECT_EQ(f->DataGrid1->Row(), 3);
     typeInto(*f, 11, 3, "1-");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QPixmap shot = f->grab();
+    if (QWidget* list = f->DataGrid1->InplaceEditor() ? f->DataGrid1->InplaceEditor()->ActiveList() : nullptr) {
+        QPainter p(&shot);
+        p.drawPixmap(f->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
+    }
+    saveShot(shot, "konferenz_notenliste");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
     EXPECT_EQ(f->DataGrid1->Row(), 1);
     EXPECT_TRUE(f->Konferenz().Modified());
@@ -407,6 +420,30 @@ TEST_F(ZareduvadEditTest, ARefusedValueKeepsTheWindowOpen) {
     f->btnBeenden->click();
     EXPECT_FALSE(f->isVisible());
     dialogs->shown.clear();
+}
+
+// The options and the subject choice from the tool bar: a data option reloads
+// the class, a chosen subject list rebuilds the table.
+TEST_F(ZareduvadFormTest, OptionsAndSubjectChoiceChangeTheTable) {
+    auto f = open();
+    EXPECT_EQ(f->DataGrid1->Cells(23, 0), "LB-GW");
+    ModalWatch<TfrmOptions> options([](TfrmOptions* d) {
+        d->CheckBox6->click();  // Lernbereichsnoten einblenden
+        d->CheckBox9->click();  // Schülerliste numerieren
+        d->btnOk->click();
+    });
+    f->btnOptionen->click();
+    EXPECT_EQ(options.count(), 1);
+    EXPECT_FALSE(f->Konferenz().Settings.LernbereichsNoten);
+    EXPECT_EQ(f->DataGrid1->ColCount(), 27);  // loaded again without the learning areas
+    EXPECT_EQ(f->DataGrid1->Cells(0, 1), "Adler, Ben");
+
+    f->SaveFaecherListe("07a", "#D#");
+    ModalWatch<TfrmCheckGrid> choice([](TfrmCheckGrid* d) { d->btnOk->click(); });
+    f->btnFaecherwahl->click();
+    EXPECT_EQ(choice.count(), 1);
+    EXPECT_EQ(f->Konferenz().Faecher(), QStringList({"REL", "D"}));
+    EXPECT_EQ(f->DataGrid1->Cells(9, 0), "D");
 }
 
 TEST(LoadInfoTest, CaptionNamesClassAndDirectionAndTheBarRuns) {
