@@ -27,6 +27,8 @@ void TfrmFehlstunden::SetValue(int aValue) {
 int TfrmFehlstunden::Value() const { return FValue; }
 
 void TfrmFehlstunden::key(const QString& aText) {
+    // An operator adds to the value shown; a digit replaces a selected value.
+    if (aText == QStringLiteral("+") || aText == QStringLiteral("-")) edtWert->end(false);
     edtWert->insert(aText);
     edtWert->setFocus();
 }

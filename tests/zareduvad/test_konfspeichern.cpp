@@ -8,6 +8,9 @@
 #include "KvUtils.h"
 #include "TestSupport.h"
 #include "frmFehlstunden.h"
+#include "Dialogs.h"
+
+#include <QPushButton>
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -329,6 +332,27 @@ TEST(FehlstundenTest, SumsOfWholeNumbers) {
     } cases[] = {{"12", 12}, {"12+4", 16}, {" 12 + 4 - 2 ", 14}, {"-3", -3}, {"", std::nullopt},
                  {"12+", std::nullopt}, {"1,5", std::nullopt}, {"zwölf", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(TfrmFehlstunden::Evaluate(c.text), c.value) << c.text;
+
+    // Clicked together in the window: 12 + 4 gives 16; a negative sum is not taken.
+    TfrmFehlstunden calc;
+    calc.SetValue(12);
+    calc.show();
+    calc.btnPlus->click();
+    calc.btn4->click();
+    QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) calc.grab().save(dir + "/fehlstunden.png");
+    calc.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(calc.result(), QDialog::Accepted);
+    EXPECT_EQ(calc.Value(), 16);
+    FakeDialogs dialogs;
+    TfrmFehlstunden negative;
+    negative.SetValue(2);
+    negative.edtWert->setText("2-5");
+    negative.show();
+    negative.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(negative.isVisible());
+    EXPECT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(negative.Value(), 2);
 }
 
 }  // namespace
