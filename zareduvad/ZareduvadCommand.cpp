@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "EinzelSchueler.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 #include "KvUtils.h"
@@ -18,11 +19,15 @@ QString ZareduvadCommandUsage() {
         "                                 --section ABSCHNITT --format cells|csv --out DATEI [OPTIONEN]\n"
         "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
         "                                 [--save]\n"
+        "        veltra conference pupil  --db … --intern … --school N --class KLASSE --section ABSCHNITT\n"
+        "                                 --row Z --page aa|sek1|sek2 --out DATEI.csv [--overwrite]\n"
         "\n"
         "export lädt eine Klasse für einen Abschnitt wie das Fenster der Zeugniskonferenz\n"
         "(mit den gespeicherten Einstellungen des Benutzers) und schreibt die Tabelle.\n"
         "edit trägt danach Werte ein wie ein Benutzer im Fenster, speichert sie auf Wunsch\n"
         "und schreibt die bearbeitete Tabelle.\n"
+        "pupil schreibt eine Seite des Schülerfensters (aa: aktueller Abschnitt, sek1/sek2:\n"
+        "Übersicht Sek I/II) des Schülers in Zeile Z als CSV-Datei, wie dessen Export.\n"
         "\n"
         "  --db VERBINDUNG      Verbindungszeichenfolge der Host-Datenbank\n"
         "  --intern VERBINDUNG  Verbindungszeichenfolge der internen Datenbank\n"
@@ -41,6 +46,8 @@ QString ZareduvadCommandUsage() {
         "                       ein abgelehnter Wert beendet den Lauf ohne Speichern (Exit-Code 1)\n"
         "  --mahnung Z,S        (edit) die Mahnung der Note in Zeile Z, Spalte S setzen oder löschen\n"
         "  --save               (edit) die Leistungsdaten danach speichern\n"
+        "  --row Z              (pupil) die Zeile des Schülers in der Tabelle, ab 1\n"
+        "  --page SEITE         (pupil) aa, sek1 oder sek2\n"
         "  --help               diese Hilfe\n"
         "\n"
         "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
@@ -62,6 +69,7 @@ struct TEdit {
 };
 
 struct TArgs {
+    QString Job;
     bool Edit = false;
     QMap<QString, QString> Values;
     QStringList Options;
@@ -84,13 +92,17 @@ bool parseCell(const QString& text, int& row, int& col) {
 const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLiteral("NurAufsZeugnis"),
                               QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
 
-TArgs parseArgs(int argc, char** argv, bool edit) {
+TArgs parseArgs(int argc, char** argv, const QString& job) {
+    const bool edit = job == QStringLiteral("edit");
     static const QStringList withValue{QStringLiteral("--db"),      QStringLiteral("--intern"), QStringLiteral("--school"),
                                        QStringLiteral("--class"),   QStringLiteral("--section"), QStringLiteral("--faecher"),
                                        QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option"),
-                                       QStringLiteral("--set"),     QStringLiteral("--mahnung")};
+                                       QStringLiteral("--set"),     QStringLiteral("--mahnung"), QStringLiteral("--row"),
+                                       QStringLiteral("--page")};
     TArgs a;
+    a.Job = job;
     a.Edit = edit;
+    const bool pupil = job == QStringLiteral("pupil");
     for (int i = 2; i < argc; ++i) {
         const TCommandArg split = SplitCommandArg(argv[i]);
         QString value = split.Value;
@@ -101,7 +113,9 @@ TArgs parseArgs(int argc, char** argv, bool edit) {
         } else if (edit && split.Name == QStringLiteral("--save") && !split.HasValue) {
             a.Save = true;
         } else if (withValue.contains(split.Name) &&
-                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung")))) {
+                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung"))) &&
+                   (pupil || (split.Name != QStringLiteral("--row") && split.Name != QStringLiteral("--page"))) &&
+                   !(pupil && split.Name == QStringLiteral("--format"))) {
             if (!split.HasValue) {
                 if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
                 value = QString::fromLocal8Bit(argv[++i]);
@@ -129,8 +143,12 @@ TArgs parseArgs(int argc, char** argv, bool edit) {
             throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]))};
         }
     }
-    for (const char* o : {"--db", "--intern", "--school", "--class", "--section", "--format", "--out"})
+    for (const char* o : {"--db", "--intern", "--school", "--class", "--section", "--out"})
         if (!a.Values.contains(QLatin1String(o))) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(QLatin1String(o))};
+    const QStringList jobOptions = pupil ? QStringList{QStringLiteral("--row"), QStringLiteral("--page")}
+                                         : QStringList{QStringLiteral("--format")};
+    for (const QString& o : jobOptions)
+        if (!a.Values.contains(o)) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(o)};
     return a;
 }
 
@@ -205,8 +223,12 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
 
 int runExport(const TArgs& a, std::FILE* err) {
     const QString format = a.Values.value(QStringLiteral("--format"));
-    if (format != QStringLiteral("cells") && format != QStringLiteral("csv"))
+    if (a.Job != QStringLiteral("pupil") && format != QStringLiteral("cells") && format != QStringLiteral("csv"))
         throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\" (cells oder csv).").arg(format)};
+    static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
+    const QString page = a.Values.value(QStringLiteral("--page"));
+    if (a.Job == QStringLiteral("pupil") && !pages.contains(page))
+        throw TValueError{QStringLiteral("Unbekannte Seite \"%1\" (aa, sek1 oder sek2).").arg(page)};
     bool ok = false;
     const int school = a.Values.value(QStringLiteral("--school")).toInt(&ok);
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
@@ -260,6 +282,23 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (!applyEdits(k, a.Edits, err)) return 1;
     if (a.Save && !k.SaveLeistungsdaten()) return 1;
 
+    if (a.Job == QStringLiteral("pupil")) {
+        bool ok = false;
+        const int row = a.Values.value(QStringLiteral("--row")).toInt(&ok);
+        if (!ok || row < 1 || row >= k.Table().RowCount())
+            throw TValueError{QStringLiteral("Die Zeile \"%1\" gibt es nicht; die Klasse hat die Zeilen 1 bis %2.")
+                                  .arg(a.Values.value(QStringLiteral("--row")))
+                                  .arg(k.Table().RowCount() - 1)};
+        const TKonferenz::TSchuelerInfo info = k.GetSchuelerInfo(row);
+        TEinzelSchueler pupilData(k.dm().conVeltra, school);
+        pupilData.OnMessage = [err](const QString& text) { PrintLine(err, text); };
+        pupilData.SetSchuelerId(info.SchuelerID);
+        pupilData.SetSchuelerName(info.Name);
+        pupilData.SetAbschnittId(info.AbschnittID);
+        SaveSeiteToCsv(pupilData.Seite(TSchuelerSeite(pages.indexOf(page))), out);
+        return 0;
+    }
+
     if (format == QStringLiteral("cells")) {
         SafeFile f(out);
         if (!f.open(QIODevice::WriteOnly) || f.write(cellsText(k)) < 0 || !f.commit()) throw EInOutError(f.errorString());
@@ -285,7 +324,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
         return 0;
     }
-    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit"))
+    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit") && sub != QStringLiteral("pupil"))
         return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
                                    : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));
     for (int i = 2; i < argc; ++i)
@@ -294,7 +333,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
             return 0;
         }
     try {
-        return runExport(parseArgs(argc, argv, sub == QStringLiteral("edit")), err);
+        return runExport(parseArgs(argc, argv, sub), err);
     } catch (const TUsageError& e) {
         return usage(e.Text);
     } catch (const TValueError& e) {

@@ -6,6 +6,7 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "WinColor.h"
+#include "frmEinzelSchueler.h"
 #include "frmFaecherwahl.h"
 #include "frmFehlstunden.h"
 #include "frmKonfOptions.h"
@@ -89,7 +90,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
     // Printing and the side windows come with their own windows; until then
     // their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular, btnFloskeln, btnSchueler}) b->setEnabled(false);
+    for (QToolButton* b : {btnDrucken, btnFormular, btnFloskeln}) b->setEnabled(false);
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
@@ -117,6 +118,10 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
+    DataGrid1->OnDblClick = [this](QObject*) {
+        if (FMouseCol == 0 && FCurrentRow >= 1) ShowSchuelerWin(FCurrentRow);
+    };
     connect(btnOptionen, &QToolButton::clicked, this, [this] { RunAction([this] { EditOptions(); }); });
     connect(btnFaecherwahl, &QToolButton::clicked, this, [this] { RunAction([this] { btnFaecherwahlClick(); }); });
 
@@ -155,7 +160,38 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     FormCreate();
 }
 
-TfrmZareduvad::~TfrmZareduvad() = default;
+TfrmZareduvad::~TfrmZareduvad() { FSchuelerWin.reset(); }
+
+void TfrmZareduvad::ShowSchuelerWin(int aRow) {
+    if (aRow < 1 || aRow >= DataGrid1->RowCount() || FKonf->Table().Tag(0, aRow) == 0) return;
+    const TKonferenz::TSchuelerInfo info = FKonf->GetSchuelerInfo(aRow);
+    if (!FSchuelerWin) {
+        FSchuelerWin = std::make_unique<TfrmSchueler>(*FKonf, info.AbschnittID);
+        FSchuelerWin->SetSchuelerId(info.SchuelerID);
+        FSchuelerWin->SetSchuelerName(info.Name);
+        FSchuelerWin->SetNotenPickList(FKonf->Noten());
+        // OK there asks for freeing, which happens after its click has returned.
+        connect(FSchuelerWin.get(), &TfrmSchueler::CloseRequested, this, &TfrmZareduvad::CloseSchuelerWin, Qt::QueuedConnection);
+        connect(FSchuelerWin.get(), &TfrmSchueler::HandedBack, this, [this](int row) {
+            for (int c = 0; c < FKonf->Table().ColCount(); ++c) DataGrid1->SetCells(c, row, FKonf->Table().Text(c, row));
+            DataGrid1->viewport()->update();
+        });
+        FSchuelerWin->show();
+        return;
+    }
+    FSchuelerWin->SetSchuelerId(info.SchuelerID);
+    FSchuelerWin->SetSchuelerName(info.Name);
+    FSchuelerWin->SetAbschnittId(info.AbschnittID);
+    FSchuelerWin->show();
+    FSchuelerWin->raise();
+    FSchuelerWin->activateWindow();
+}
+
+void TfrmZareduvad::UpdateSchuelerWin(int aRow) {
+    if (FSchuelerWin) ShowSchuelerWin(aRow);
+}
+
+void TfrmZareduvad::CloseSchuelerWin() { FSchuelerWin.reset(); }
 
 void TfrmZareduvad::FormCreate() {
     HourglassGuard wait;
@@ -213,6 +249,7 @@ void TfrmZareduvad::FormShow() {
 void TfrmZareduvad::done(int r) {
     // Every way out (tool button, Escape, the close box) ends here once.
     if (isVisible()) {
+        if (FSchuelerWin) FSchuelerWin->kvDataGrid1->HideEditor();
         bool leave = true;
         RunAction([&] {
             // A refused value keeps the window open on its cell.
@@ -223,6 +260,7 @@ void TfrmZareduvad::done(int r) {
             askToSave();
         });
         if (!leave) return;
+        CloseSchuelerWin();
         RunAction([this] {
             SaveSettings();
             SaveKlassenSettings();
@@ -541,6 +579,7 @@ void TfrmZareduvad::btnAusfuehrenClick() {
     ParseSchoolYearText(jahr, year, section);
     LoadKlasse(klasse, year, section);
     btnAusfuehren->setEnabled(false);
+    UpdateSchuelerWin(FCurrentRow);
     if (FKonf->Settings.LeereSpaltenAusblenden) HideEmptyKursSpalten();
     else ShowKursSpalten();
 }
@@ -612,6 +651,7 @@ void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Butt
     if (!checkLastCell(false)) return;
     int c = -1, r = -1;
     Sender->MouseToCell(X, Y, c, r);
+    FMouseCol = c;
     if (r >= 1) {
         FCurrentRow = r;
         // The pupil's leaving qualifications, offered in its row.
@@ -621,6 +661,7 @@ void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Butt
     }
     if (c >= 1) FCurrentCol = c;
     Sender->viewport()->update();
+    if (c == 0 && r >= 1) UpdateSchuelerWin(r);
     if (Button == Qt::RightButton) {
         QMenu menu(this);
         menu.addAction(mnMahnung);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class TLoadInfo;
+class TfrmSchueler;
 
 class TfrmZareduvad : public QDialog, public Ui_TfrmZareduvad {
     Q_OBJECT
@@ -59,6 +60,12 @@ public:
     void btnKursspaltenClick();
     void btnInfoClick();
     void btnSpeichernClick();
+    // The single-pupil window for a row: opened (or brought forward), or only
+    // re-filled when it is open; freed when it asks for it or the conference ends.
+    void ShowSchuelerWin(int aRow);
+    void UpdateSchuelerWin(int aRow);
+    void CloseSchuelerWin();
+    TfrmSchueler* SchuelerWin() const { return FSchuelerWin.get(); }
     void EditOptions();
     void btnFaecherwahlClick();
     void mnMahnungClick();
@@ -92,6 +99,8 @@ private:
 
     std::unique_ptr<TKonferenz> FKonf;
     std::unique_ptr<TLoadInfo> FLoadInfo;
+    std::unique_ptr<TfrmSchueler> FSchuelerWin;
+    int FMouseCol = -1;
     int FCurrentRow = 1;
     int FCurrentCol = 1;
     QPoint FLastPos{1, 1};

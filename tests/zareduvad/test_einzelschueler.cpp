@@ -1,0 +1,249 @@
+// The single-pupil window: its data (current section, Sek I and Sek II
+// overviews, value check, export names), the window beside the conference,
+// handing results back, and `conference pupil`.
+#include "Database.h"
+#include "DbTestSupport.h"
+#include "Dialogs.h"
+#include "EinzelSchueler.h"
+#include "KonfFixture.h"
+#include "Konferenz.h"
+#include "KonfSettings.h"
+#include "KvUtils.h"
+#include "TestSupport.h"
+#include "Zareduvadform.h"
+#include "frmEinzelSchueler.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// Lower-secondary history for Zander: a graded 2023.2 section in grade 06 and
+// the repeated sections of grades 05 and 06 (left out of the overviews, with a
+// BI result of their own). Finn's EF section is upper secondary.
+const QStringList kHistory = {
+    "UPDATE EigeneSchule_Jahrgaenge SET SekStufe='SI' WHERE ID=3",
+    "UPDATE EigeneSchule_Jahrgaenge SET SekStufe='SII-1' WHERE ID=7",
+    "INSERT INTO EigeneSchule_Jahrgaenge (ID, SchulnrEigner, ASDJahrgang, SekStufe) VALUES (1, 300, '05', 'SI'), (2, 300, '06', 'SI')",
+    "UPDATE SchuelerLernabschnittsdaten SET Jahrgang_ID=3 WHERE ID=1001",
+    "UPDATE SchuelerLernabschnittsdaten SET Jahrgang_ID=2 WHERE ID=1003",
+    "UPDATE SchuelerLernabschnittsdaten SET Jahrgang_ID=1 WHERE ID=1004",
+    "UPDATE SchuelerLernabschnittsdaten SET Jahrgang_ID=7 WHERE ID=1006",
+    "INSERT INTO SchuelerLernabschnittsdaten (ID, SchulnrEigner, Schueler_ID, Jahr, Abschnitt, SemesterWertung, "
+    "Wiederholung, ASDJahrgang, Jahrgang_ID) VALUES (1010, 300, 101, 2023, 2, '+', '-', '06', 2)",
+    "INSERT INTO SchuelerLeistungsdaten (ID, SchulnrEigner, Abschnitt_ID, Fach_ID, FachLehrer, Kursart, NotenKrz, "
+    "Sortierung, Hochrechnung, AufZeugnis) VALUES (5301, 300, 1010, 1, 'MUE', 'PUK', '3', 10, 0, '+'), "
+    "(5302, 300, 1010, 3, 'LEH', 'G', '5-', 20, 0, '+'), (5303, 300, 1003, 6, 'BIO', 'PUK', '2', 5, 0, '+')",
+    "UPDATE SchuelerLeistungsdaten SET NotenKrz='2-', Fehlstd=4, uFehlstd=1 WHERE ID=5201",
+};
+
+class EinzelSchuelerTest : public konf_testing::KonfTest {
+protected:
+    void SetUp() override {
+        KonfTest::SetUp();
+        if (IsSkipped()) return;
+        konf_testing::CreateSchool(host, intern);
+        TADOConnection con(host);
+        for (const QString& s : kHistory) con.Execute(s);
+        dialogs = std::make_unique<FakeDialogs>();
+    }
+    void TearDown() override {
+        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    }
+    static QStringList lines(const TKonfTable& t) {
+        QStringList out;
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < t.ColCount(); ++c)
+                if (!t.Text(c, r).isEmpty() || t.Tag(c, r))
+                    out << QStringLiteral("%1,%2 %3 %4").arg(r).arg(c).arg(QString(t.Text(c, r)).replace("\r\n", "/")).arg(t.Tag(c, r));
+        return out;
+    }
+    static void screenshot(QWidget& w, const QString& name) {
+        QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
+        if (dir.isEmpty()) dir = tempDir();
+        QDir().mkpath(dir);
+        w.grab().save(dir + "/" + name + ".png");
+    }
+    QString host, intern;
+    std::unique_ptr<FakeDialogs> dialogs;
+};
+
+TEST_F(EinzelSchuelerTest, CurrentSectionAndOverviews) {
+    TADOConnection con(host);
+    TEinzelSchueler d(con, konf_testing::kSchule);
+    d.SetSchuelerId(101);
+    d.SetSchuelerName("Zander, Anna");
+    d.SetAbschnittId(1001);
+    EXPECT_EQ(lines(d.Abschnitt()),
+              QStringList({"0,0 Fach 0", "0,1 Lehrer 0", "0,2 Kursart 0", "0,3 Note 0", "0,4 Fehl 0", "0,5 uFehl 0",
+                           "1,0 D 5001", "1,1 MUE 0", "1,2 PUK 0", "1,3 !2+ 0", "2,0 E 5002", "2,1 SMI 0", "2,2 E 0",
+                           "2,3 3 0", "3,0 M 5008", "3,1 NIX 0", "3,2 G 0", "3,3 1 0", "4,0 SW 5006", "4,1 WPL 0",
+                           "4,2 WPI 0", "4,3 !4- 0", "5,0 KR 5003", "5,1 KAL 0", "5,2 PUK 0", "5,3 1 0", "6,0 ER 5007",
+                           "6,1 PFA 0", "6,2 PUK 0", "6,3 4 0", "7,0 AG 5004", "7,1 ROB 0", "7,2 AGGT 0", "7,3 2 0",
+                           "8,0 AG 5005", "8,1 XY 0", "8,2 AGGT 0"}));
+    // Only graded, not repeated sections of the level; subjects in the school's
+    // order; deficits tagged 1. BI was taken only in a repeated section.
+    EXPECT_FALSE(d.UebersichtGeladen(TSchuelerSeite::SekI));
+    EXPECT_EQ(lines(d.Uebersicht(TSchuelerSeite::SekI)),
+              QStringList({"0,1 2023.2/06 0", "0,2 2024.1/07 0", "1,0 D 0", "1,1 PUK/3 0", "1,2 PUK/2+ 0", "2,0 E 0",
+                           "2,2 E/3 0", "3,0 M 0", "3,1 G/5- 1", "3,2 G/1 0", "4,0 SW 0", "4,2 WPI/4- 1", "5,0 KR 0",
+                           "5,2 PUK/1 0", "6,0 ER 0", "6,2 PUK/4 0", "7,0 AG 0", "7,2 AGGT/ 0"}));
+    EXPECT_TRUE(d.UebersichtGeladen(TSchuelerSeite::SekI));
+    EXPECT_EQ(lines(d.Uebersicht(TSchuelerSeite::SekII)), QStringList());
+    // A new pupil reads the overviews again; Sek II shows points.
+    d.SetSchuelerId(106);
+    d.SetAbschnittId(1006);
+    EXPECT_FALSE(d.UebersichtGeladen(TSchuelerSeite::SekI));
+    EXPECT_EQ(lines(d.Uebersicht(TSchuelerSeite::SekII)), QStringList({"0,1 2024.1/EF 0", "1,0 KR 0", "1,1 GKM/10 0"}));
+    // A section without results: two rows, the first one empty.
+    d.SetAbschnittId(9999);
+    EXPECT_EQ(d.Abschnitt().RowCount(), 2);
+    EXPECT_EQ(lines(d.Abschnitt()).size(), 6);
+
+    d.SetSchuelerName("Zander, Anna");
+    EXPECT_EQ(d.ExportFileName(TSchuelerSeite::SekII), "Zander__Anna_UeSII.csv");
+    EXPECT_EQ(d.ExportFileName(TSchuelerSeite::Abschnitt), "Zander__Anna_AA.csv");
+}
+
+TEST_F(EinzelSchuelerTest, ValueCheckOfTheCurrentSection) {
+    TADOConnection con(host);
+    TEinzelSchueler d(con, konf_testing::kSchule);
+    d.SetAbschnittId(1006);  // 4 hours, 1 unexcused
+    QStringList grades;
+    for (int g = 1; g <= 6; ++g) grades << QStringLiteral("%1=Note").arg(g);
+    d.SetNotenPickList(grades);
+    QStringList infos;
+    d.OnInfo = [&](const QString& m) { infos << m; };
+    struct Case {
+        const char* text;
+        int col;
+        bool valid;
+    } cases[] = {{"!4", 3, true}, {"*", 3, true}, {"7", 3, false}, {"3", 3, true}, {"x", 4, false},
+                 {"5", 5, false}, {"2", 5, true}, {"0", 4, false}, {"", 4, true}, {"beliebig", 1, true}};
+    for (const Case& c : cases) EXPECT_EQ(d.ValidateCell(c.text, c.col, true, 1), c.valid) << c.text << " in " << c.col;
+    EXPECT_EQ(infos, QStringList({"Unzulässige Note!", "Der eingegebene Wert muss numerisch und >= Null sein!",
+                                  "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!",
+                                  "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"}));
+    // An empty total with no unexcused hours is fine.
+    d.Abschnitt().Cell(4, 1).Text.clear();
+    EXPECT_TRUE(d.ValidateCell("0", 5, false, 1));
+}
+
+// The window beside the conference: opened by a double click on the name,
+// edited, handed back into the conference and the database, freed by OK.
+TEST_F(EinzelSchuelerTest, WindowBesideTheConference) {
+    TfrmZareduvad f(nullptr, host, intern, tempDir(), "libzareduvad.so", kZareduvadRegBasis, konf_testing::kSchule);
+    f.resize(1000, 400);
+    f.show();
+    QCoreApplication::processEvents();
+    f.UpdateSchuelerWin(3);  // not open: nothing happens
+    EXPECT_EQ(f.SchuelerWin(), nullptr);
+    const QPoint name = f.DataGrid1->CellRect(0, 3).center();
+    QTest::mouseClick(f.DataGrid1->viewport(), Qt::LeftButton, {}, name);
+    QTest::mouseDClick(f.DataGrid1->viewport(), Qt::LeftButton, {}, name);
+    TfrmSchueler* w = f.SchuelerWin();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Leistungsdaten");
+    EXPECT_EQ(w->Panel2->text(), "  Zander, Anna (Wh.: 05,06)");
+    EXPECT_EQ(w->kvDataGrid1->Cells(3, 1), "!2+");
+    w->resize(520, 380);
+    screenshot(*w, "schueler_abschnitt");
+
+    // Page 2 reads the overview and draws the deficit red.
+    w->PageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->kvDataGrid2->Cells(1, 3), "G\r\n5-");
+    screenshot(*w, "schueler_sek1");
+    const QImage img = w->kvDataGrid2->viewport()->grab().toImage();
+    const QRect cell = w->kvDataGrid2->CellRect(1, 3);
+    bool red = false;
+    for (int y = cell.top(); y <= cell.bottom() && !red; ++y)
+        for (int x = cell.left(); x <= cell.right() && !red; ++x) {
+            const QColor p = img.pixelColor(x, y);
+            red = p.red() > 150 && p.green() < 90 && p.blue() < 90;
+        }
+    EXPECT_TRUE(red);
+    w->PageControl1->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    screenshot(*w, "schueler_sek2");
+
+    // Another pupil clicked in the conference re-fills the window on page 1.
+    QTest::mouseClick(f.DataGrid1->viewport(), Qt::LeftButton, {}, f.DataGrid1->CellRect(0, 1).center());
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(w->Panel2->text(), "  Adler, Ben");
+    EXPECT_EQ(w->kvDataGrid1->Cells(0, 1), "BI");
+
+    // A refused grade keeps the cell; a valid one is handed back.
+    w->activateWindow();
+    const QRect grade = w->kvDataGrid1->CellRect(3, 2);  // M, 5
+    QTest::mouseClick(w->kvDataGrid1->viewport(), Qt::LeftButton, {}, grade.center());
+    QTest::keyClick(w->kvDataGrid1, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "7");
+    dialogs->answer(mrOk);
+    QTest::mouseClick(w->kvDataGrid1->viewport(), Qt::LeftButton, {}, w->kvDataGrid1->CellRect(4, 2).center());
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    dialogs->shown.clear();
+    // Handing back checks every value first: the refused grade goes nowhere.
+    dialogs->answer(mrOk);
+    w->SpeedButton1->click();
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    dialogs->shown.clear();
+    EXPECT_EQ(f.DataGrid1->Cells(15, 1), "5");
+    QTest::keyClick(w->kvDataGrid1, Qt::Key_F2);
+    editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "4-");
+    QTest::mouseClick(w->kvDataGrid1->viewport(), Qt::LeftButton, {}, w->kvDataGrid1->CellRect(4, 2).center());
+    w->SpeedButton1->click();
+    EXPECT_EQ(f.DataGrid1->Cells(15, 1), "4-");
+    TADOConnection con(host);
+    TADOQuery q(&con);
+    q.SetSQL("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5101");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "4-");
+
+    // The export proposes the pupil's name and writes the visible page.
+    const QString csv = tempDir() + "/adler";
+    dialogs->answerText(csv);
+    w->btnExport->click();
+    EXPECT_TRUE(readFile(csv + ".csv").startsWith("Fach,Lehrer,Kursart,Note,Fehl,uFehl\r\n"));
+    dialogs->shown.clear();
+
+    w->btnOk->click();
+    EXPECT_NE(f.SchuelerWin(), nullptr);  // freed once the click has returned
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.SchuelerWin(), nullptr);
+    f.btnBeenden->click();
+    dialogs->shown.clear();
+}
+
+TEST_F(EinzelSchuelerTest, PupilCommandWritesAPageAsTheExportDoes) {
+    const QString out = tempDir() + "/sek1.csv";
+    const auto r = konf_testing::RunConferenceCommand({"pupil", "--db", host, "--intern", intern, "--school", "300",
+                                                       "--class", "07a", "--section", "2024/25.1", "--row", "3",
+                                                       "--page", "sek1", "--out", out, "--overwrite"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(readFile(out), QByteArray(",\"2023.2\r\n06\",\"2024.1\r\n07\"\r\n"
+                                        "D,\"PUK\r\n3\",\"PUK\r\n2+\"\r\n"
+                                        "E,,\"E\r\n3\"\r\n"
+                                        "M,\"G\r\n5-\",\"G\r\n1\"\r\n"
+                                        "SW,,\"WPI\r\n4-\"\r\n"
+                                        "KR,,\"PUK\r\n1\"\r\n"
+                                        "ER,,\"PUK\r\n4\"\r\n"
+                                        "AG,,\"AGGT\r\n\"\r\n"));
+    const auto bad = konf_testing::RunConferenceCommand({"pupil", "--db", host, "--intern", intern, "--school", "300",
+                                                         "--class", "07a", "--section", "2024/25.1", "--row", "9",
+                                                         "--page", "sek1", "--out", out, "--overwrite"});
+    EXPECT_EQ(bad.ExitCode, 1);
+    EXPECT_TRUE(bad.Err.contains("Die Zeile \"9\" gibt es nicht")) << bad.Err.toStdString();
+}
+
+}  // namespace
