@@ -20,7 +20,14 @@ const QStringList kReligionKrz{QStringLiteral("ER"), QStringLiteral("KR"), QStri
                                QStringLiteral("SO"), QStringLiteral("PP")};
 
 QString text(const TField& f) { return f.IsValid() ? f.AsString() : QString(); }
-int integer(const TField& f) { return f.IsValid() && !f.IsNull() ? StrToIntDef(f.AsString().trimmed(), 0) : 0; }
+int integer(const TField& f) {
+    if (!f.IsValid() || f.IsNull()) return 0;
+    // Keys and numbers come from the engines as numbers: no detour through text.
+    const QVariant v = f.Value();
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n : StrToIntDef(f.AsString().trimmed(), 0);
+}
 
 // "1,2,3" for an IN list; the keys come from the database as integers.
 QString idList(const QList<int>& ids) {
