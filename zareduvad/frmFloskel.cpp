@@ -141,12 +141,10 @@ void TfrmEditFloskeln::btnPostClick() {
     StringGrid1->SetCells(kKeyCol, row, key);
     StringGrid1->SetCells(kTextCol, row, text);
     FModified = true;
-    QTableWidgetItem* posted = StringGrid1->item(row, kKeyCol);
     SortStringGrid(StringGrid1, kKeyCol, QLatin1Char('C'));
-    // The cursor follows the posted phrase to its sorted place.
+    // The cursor follows the posted phrase (marked, so never an unchanged twin) to its sorted place.
     for (int r = 1; r < StringGrid1->RowCount(); ++r)
-        if (StringGrid1->Cells(kKeyCol, r) == key && StringGrid1->Cells(kTextCol, r) == text &&
-            (StringGrid1->item(r, kKeyCol) == posted || Aenderung(r) != Unveraendert)) {
+        if (StringGrid1->Cells(kKeyCol, r) == key && StringGrid1->Cells(kTextCol, r) == text && Aenderung(r) != Unveraendert) {
             const QSignalBlocker block(StringGrid1);
             StringGrid1->SetRow(r);
             break;

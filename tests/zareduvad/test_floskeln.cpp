@@ -607,6 +607,12 @@ TEST_F(PhrasesCommandTest, TheSchoolsPhrasesAsTheEditorExportsThem) {
                                                    "#ver;\"&Er%Sie& wird versetzt.\"\r\n"
                                                    "#zitat;\"Er sagte: \"\"ja; gern\"\"\"\r\n"));
 
+    // A school without phrases: empty files and a hint.
+    r = phrases({"--db", hostConn, "--school", "999", "--format", "csv", "--out", dir + "/leer.csv"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Err, "Hinweis: Die Schule 999 hat keine Floskeln.\n");
+    EXPECT_EQ(readFile(dir + "/leer.csv"), QByteArray("Schl\xfcssel;Text\r\n"));
+
     // The editor on the same phrases writes the same bytes.
     FakeDialogs dialogs;
     TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
