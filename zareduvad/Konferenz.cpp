@@ -343,7 +343,8 @@ void TKonferenz::readPupils() {
     TADOQuery& q = d.qrySchueler;
     if (!q.Active()) return;
     const TField id = q.FieldByName(QStringLiteral("Id")), name = q.FieldByName(QStringLiteral("Name")),
-                 vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse"));
+                 vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse")),
+                 geschlecht = q.FieldByName(QStringLiteral("Geschlecht"));
     FPupils.reserve(size_t(q.RecordCount()));
     for (q.First(); !q.Eof(); q.Next()) {
         TPupil p;
@@ -351,6 +352,7 @@ void TKonferenz::readPupils() {
         p.Name = text(name);
         p.Vorname = text(vorname);
         p.Klasse = text(klasse);
+        p.Geschlecht = integer(geschlecht);
         FPupils.push_back(std::move(p));
     }
     q.First();

@@ -113,6 +113,12 @@ public:
     // Writes the table back, in one transaction. False (with its message) when
     // the shown section is not the current one and nothing was written.
     bool SaveLeistungsdaten();
+    // A remark of a row (column FBemCol, FAUECol or FASVCol) as the remark editor
+    // hands it back: the list entry and the cell take the text, the entry is marked
+    // changed. False for another column or row.
+    bool SetRemark(int aCol, int aRow, const QString& aText);
+    QVector<TKonfRemark>* RemarkList(int aCol);
+
     // The single-pupil window's write-back of one result.
     void Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl, const QString& aUFehl);
     // The school's phrase table: "Kuerzel=FloskelText", object slot 0 unchanged, 1 changed, 2 new.
@@ -192,6 +198,7 @@ public:
     struct TPupil {
         int Id = 0;
         QString Name, Vorname, Klasse;
+        int Geschlecht = 0;
         struct TSection {
             int ID = 0;
             QVariant SumFehlstd, SumFehlstdU;
@@ -212,6 +219,8 @@ public:
         QString LELS, ASV;
         QStringList Repeated;
     };
+    // The pupils of the last load, in table order (row r is entry r - 1).
+    const std::vector<TPupil>& Pupils() const { return FPupils; }
 
 private:
     void message(const QString& text) const;

@@ -2,6 +2,7 @@
 #include "Konferenz.h"
 
 #include "KvUtils.h"
+#include "kvStrUtils.h"
 #include "SysUtils.h"
 
 #include <QRegularExpression>
@@ -352,6 +353,22 @@ bool TKonferenz::SaveLeistungsdaten() {
         throw;
     }
     if (OnProgressEnd) OnProgressEnd();
+    return true;
+}
+
+QVector<TKonfRemark>* TKonferenz::RemarkList(int aCol) {
+    if (aCol == FBemCol) return &FBemerkungen;
+    if (aCol == FAUECol) return &FAUE;
+    if (aCol == FASVCol) return &FASV;
+    return nullptr;
+}
+
+bool TKonferenz::SetRemark(int aCol, int aRow, const QString& aText) {
+    QVector<TKonfRemark>* list = RemarkList(aCol);
+    if (!list || aRow < 1 || aRow > list->size() || !FTable.Contains(aCol, aRow)) return false;
+    (*list)[aRow - 1] = {aText, true};
+    FTable.Cell(aCol, aRow).Text = RtfToText(aText);
+    FModified = true;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 #include "Guards.h"
 #include "EinzelSchueler.h"
+#include "Form_VelTRAEditor.h"
+#include "ZareduvadPhrasesCommand.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 #include "KvUtils.h"
@@ -19,6 +21,8 @@ QString ZareduvadCommandUsage() {
         "                                 --section ABSCHNITT --format cells|csv --out DATEI [OPTIONEN]\n"
         "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
         "                                 [--save]\n"
+        "        veltra conference edit   … [--remark \"Z,S=TEXT\" ...]\n"
+        "        veltra conference phrases --db VERBINDUNG --school N --format txt|csv --out DATEI\n"
         "        veltra conference pupil  --db … --intern … --school N --class KLASSE --section ABSCHNITT\n"
         "                                 --row Z --page aa|sek1|sek2 --out DATEI.csv [--overwrite]\n"
         "\n"
@@ -45,6 +49,8 @@ QString ZareduvadCommandUsage() {
         "  --set \"Z,S=WERT\"     (edit) WERT in Zeile Z, Spalte S eintragen und die Zelle verlassen;\n"
         "                       ein abgelehnter Wert beendet den Lauf ohne Speichern (Exit-Code 1)\n"
         "  --mahnung Z,S        (edit) die Mahnung der Note in Zeile Z, Spalte S setzen oder löschen\n"
+        "  --remark \"Z,S=TEXT\"  (edit) TEXT als Bemerkung in Zeile Z, Spalte S (ZeugnisBem., AUE oder ASV)\n"
+        "                       übernehmen, wie der Bemerkungseditor mit OK ($Vorname$, $Name$, &Er%Sie&)\n"
         "  --save               (edit) die Leistungsdaten danach speichern\n"
         "  --row Z              (pupil) die Zeile des Schülers in der Tabelle, ab 1\n"
         "  --page SEITE         (pupil) aa, sek1 oder sek2\n"
@@ -64,6 +70,7 @@ struct TValueError {
 // One entry of an edit run, in the order given.
 struct TEdit {
     bool Mahnung = false;
+    bool Remark = false;
     int Row = 0, Col = 0;
     QString Value;
 };
@@ -97,7 +104,7 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
     static const QStringList withValue{QStringLiteral("--db"),      QStringLiteral("--intern"), QStringLiteral("--school"),
                                        QStringLiteral("--class"),   QStringLiteral("--section"), QStringLiteral("--faecher"),
                                        QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option"),
-                                       QStringLiteral("--set"),     QStringLiteral("--mahnung"), QStringLiteral("--row"),
+                                       QStringLiteral("--set"),     QStringLiteral("--mahnung"), QStringLiteral("--remark"), QStringLiteral("--row"),
                                        QStringLiteral("--page")};
     TArgs a;
     a.Job = job;
@@ -113,7 +120,8 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
         } else if (edit && split.Name == QStringLiteral("--save") && !split.HasValue) {
             a.Save = true;
         } else if (withValue.contains(split.Name) &&
-                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung"))) &&
+                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung") &&
+                             split.Name != QStringLiteral("--remark"))) &&
                    (pupil || (split.Name != QStringLiteral("--row") && split.Name != QStringLiteral("--page"))) &&
                    !(pupil && split.Name == QStringLiteral("--format"))) {
             if (!split.HasValue) {
@@ -124,14 +132,16 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
                 a.Options << value;
                 continue;
             }
-            if (split.Name == QStringLiteral("--set") || split.Name == QStringLiteral("--mahnung")) {
+            if (split.Name == QStringLiteral("--set") || split.Name == QStringLiteral("--mahnung") ||
+                split.Name == QStringLiteral("--remark")) {
                 TEdit e;
                 e.Mahnung = split.Name == QStringLiteral("--mahnung");
+                e.Remark = split.Name == QStringLiteral("--remark");
                 const qsizetype eq = value.indexOf(QLatin1Char('='));
                 const QString cell = e.Mahnung ? value : value.left(eq);
                 if ((!e.Mahnung && eq < 0) || !parseCell(cell, e.Row, e.Col))
                     throw TUsageError{e.Mahnung ? QStringLiteral("--mahnung erwartet Zeile,Spalte (z.B. 3,11), nicht \"%1\".").arg(value)
-                                                : QStringLiteral("--set erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%1\".").arg(value)};
+                                                : QStringLiteral("%1 erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%2\".").arg(split.Name, value)};
                 if (!e.Mahnung) e.Value = value.mid(eq + 1);
                 a.Edits << e;
                 continue;
@@ -194,6 +204,22 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
                                .arg(t.RowCount() - 1)
                                .arg(t.ColCount() - 1));
             return false;
+        }
+        if (e.Remark) {
+            // As the remark editor closing with OK on that cell.
+            if (!k.RemarkList(e.Col)) {
+                PrintLine(err, QStringLiteral("Die Spalte %1 ist keine Bemerkungsspalte (%2, %3 oder %4).")
+                                   .arg(e.Col)
+                                   .arg(k.BemCol())
+                                   .arg(k.AUECol())
+                                   .arg(k.ASVCol()));
+                return false;
+            }
+            const TKonferenz::TPupil* p = nullptr;
+            for (const TKonferenz::TPupil& candidate : k.Pupils())
+                if (candidate.Id == t.Tag(0, e.Row)) p = &candidate;
+            k.SetRemark(e.Col, e.Row, p ? RemarkAsOnOk(e.Value, p->Name, p->Vorname, p->Geschlecht) : e.Value);
+            continue;
         }
         if (e.Mahnung) {
             if (!k.ToggleMahnung(e.Col, e.Row)) {
@@ -324,6 +350,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
         return 0;
     }
+    if (sub == QStringLiteral("phrases")) return RunPhrasesCommand(argc, argv, out, err);
     if (sub != QStringLiteral("export") && sub != QStringLiteral("edit") && sub != QStringLiteral("pupil"))
         return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
                                    : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));

@@ -6,7 +6,9 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "WinColor.h"
+#include "Form_VelTRAEditor.h"
 #include "frmEinzelSchueler.h"
+#include "frmFloskel.h"
 #include "frmFaecherwahl.h"
 #include "frmFehlstunden.h"
 #include "frmKonfOptions.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -90,7 +93,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
     // Printing and the side windows come with their own windows; until then
     // their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular, btnFloskeln}) b->setEnabled(false);
+    for (QToolButton* b : {btnDrucken, btnFormular}) b->setEnabled(false);
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
@@ -118,6 +121,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    connect(btnFloskeln, &QToolButton::clicked, this, [this] { RunAction([this] { btnFloskelnClick(); }); });
     connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
     DataGrid1->OnDblClick = [this](QObject*) {
         if (FMouseCol == 0 && FCurrentRow >= 1) ShowSchuelerWin(FCurrentRow);
@@ -335,9 +339,35 @@ void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
     FLastPos = QPoint(c, r);
 }
 
+void TfrmZareduvad::btnFloskelnClick() {
+    FKonf->LoadFloskeln();  // fresh marks: what was stored before is not written again
+    if (EditFloskeln(FKonf->Floskeln())) FKonf->StoreFloskeln();
+}
+
 void TfrmZareduvad::DataGrid1EditButtonClick() {
     const int c = DataGrid1->Col(), r = DataGrid1->Row();
-    if (c != 1 && c != 2) return;  // the remark editor comes with the phrases
+    if (QVector<TKonfRemark>* list = FKonf->RemarkList(c)) {
+        TdmKonf& d = FKonf->dm();
+        if (r < 1 || r > list->size() || !d.qrySchueler.Active() ||
+            !d.qrySchueler.Locate(QStringLiteral("ID"), FKonf->Table().Tag(0, r)))
+            return;
+        TFrm_VeltraEditor editor(this);
+        editor.SchuelerName = d.qrySchueler.FieldByName(QStringLiteral("Name")).AsString();
+        editor.SchuelerVorName = d.qrySchueler.FieldByName(QStringLiteral("Vorname")).AsString();
+        editor.SchuelerGeschlecht = d.qrySchueler.FieldByName(QStringLiteral("Geschlecht")).AsInteger();
+        editor.Text = list->at(r - 1).Text;
+        editor.FloskelDatei = QDir(FKonf->GroupDir()).filePath(QStringLiteral("floskeln.txt"));
+        editor.AutoErsetzen = true;
+        if (editor.exec() == QDialog::Accepted) {
+            FKonf->SetRemark(c, r, editor.Text);
+            DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+        }
+        // Opened is as good as changed: the next save writes the remark.
+        (*list)[r - 1].Changed = true;
+        DataGrid1->InvalidateEditor();
+        return;
+    }
+    if (c != 1 && c != 2) return;
     TfrmFehlstunden calc(this);
     calc.SetValue(StrToIntDef(DataGrid1->Cells(c, r).trimmed(), 0));
     calc.move(QCursor::pos());
@@ -421,7 +451,9 @@ void TfrmZareduvad::setupColumns() {
         if (c == 0) {
             col->SetReadOnly(true);
             col->SetColor(palette().color(QPalette::Button));
-        } else if (c == 1 || c == 2) {
+        } else if (c == 1 || c == 2 || c == FKonf->BemCol() || c == FKonf->AUECol() || c == FKonf->ASVCol()) {
+            // Hours through the calculator, remarks through the remark editor (the cells
+            // themselves take no typing: see TKonferenz::CellEditable).
             col->SetButtonStyle(cbsEllipsis);
         } else if (c >= 3 && c <= 5) {
             col->SetPickList(TKonferenz::Kopfnoten());
@@ -435,10 +467,6 @@ void TfrmZareduvad::setupColumns() {
             col->SetPickList(TKonferenz::Versetzungen());
         } else if (c == FKonf->AbschlCol()) {
             col->SetLimitToList(true);
-        } else {
-            // The remarks are edited in the remark editor, which comes with the
-            // phrases; typed into the cell they would not be saved.
-            col->SetReadOnly(true);
         }
     }
     gradeDropDownWidths();

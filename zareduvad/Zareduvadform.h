@@ -60,6 +60,7 @@ public:
     void btnKursspaltenClick();
     void btnInfoClick();
     void btnSpeichernClick();
+    void btnFloskelnClick();
     // The single-pupil window for a row: opened (or brought forward), or only
     // re-filled when it is open; freed when it asks for it or the conference ends.
     void ShowSchuelerWin(int aRow);

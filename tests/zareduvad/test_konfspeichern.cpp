@@ -299,6 +299,22 @@ TEST_F(KonfSaveTest, ASaveKilledInTheMiddleChangesNothing) {
     EXPECT_EQ(sections().value(1).section('|', 1, 1), "99");
 }
 
+// A remark as the remark editor hands it back: placeholders replaced, the entry
+// marked, the next save writes it (a remark record is made when there is none).
+TEST_F(KonfSaveTest, RemarksAreSavedAfterTheEditorHandedThemBack) {
+    TADOConnection(host).Execute("UPDATE Schueler SET Geschlecht=4 WHERE ID=101");
+    const auto r = edit({"--section", "2024/25.1", "--remark", "3,28=$Vorname$: &Er%Sie& arbeitet fleißig mit.",
+                         "--remark", "1,30=Ben hilft anderen.", "--save"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(rows("SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1001"),
+              QStringList({"Anna: Sie arbeitet fleißig mit.\r\n"}));  // each line ends with CR LF
+    EXPECT_EQ(rows("SELECT Abschnitt_ID, LELS, ASV FROM SchuelerLD_PSFachBem ORDER BY Abschnitt_ID"),
+              QStringList({"1001|Lern|{\\rtf1\\ansi Sozial}", "1002|null|Ben hilft anderen.\r\n"}));
+    const auto wrong = edit({"--section", "2024/25.1", "--remark", "3,27=Text"});
+    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_TRUE(wrong.Err.contains("keine Bemerkungsspalte")) << wrong.Err.toStdString();
+}
+
 TEST_F(KonfSaveTest, OneResultFromThePupilWindowAndThePhraseTable) {
     auto k = start();
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));

@@ -8,7 +8,9 @@
 #include "TestSupport.h"
 #include "WinColor.h"
 #include "Zareduvadform.h"
+#include "Form_VelTRAEditor.h"
 #include "frmFaecherwahl.h"
+#include "frmFloskel.h"
 #include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
 
@@ -115,7 +117,8 @@ TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
     EXPECT_EQ(f->btnOptionen->toolTip(), "Eibnstellungen bearbeiten");
     EXPECT_TRUE(f->btnZeichensatz->isEnabled());
     EXPECT_TRUE(f->btnSpeichern->isEnabled());
-    EXPECT_FALSE(f->btnSchueler->isEnabled());
+    EXPECT_TRUE(f->btnSchueler->isEnabled());
+    EXPECT_FALSE(f->btnDrucken->isEnabled());  // printing comes with the reports
     EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
 }
 
@@ -405,6 +408,39 @@ TEST_F(ZareduvadEditTest, ChangesAreOfferedForSavingBeforeAnotherClassAndOnClosi
     dialogs->shown.clear();
     EXPECT_EQ(grade(5201), "11");
     EXPECT_FALSE(f->isVisible());
+}
+
+// The remark column's "…" opens the remark editor for the row's pupil; OK puts
+// the text into the table and the next save writes it. The phrase table opens
+// from its tool button.
+TEST_F(ZareduvadEditTest, RemarksThroughTheRemarkEditorAndThePhraseTable) {
+    auto f = open();
+    const int bem = f->Konferenz().BemCol();
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(bem, 1).center());
+    QString shownName;
+    ModalWatch<TFrm_VeltraEditor> editor([&](TFrm_VeltraEditor* e) {
+        shownName = e->SchuelerVorName + " " + e->SchuelerName;
+        e->Editor->setPlainText("$Vorname$ hilft anderen.");
+        e->btnOk->click();
+    });
+    QTest::keyClick(f->DataGrid1, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(editor.count(), 1);
+    EXPECT_EQ(shownName, "Ben Adler");
+    EXPECT_EQ(f->DataGrid1->Cells(bem, 1), "Ben hilft anderen.\r\n");
+    dialogs->answer(mrOk);  // Meier
+    f->btnSpeichern->click();
+    dialogs->shown.clear();
+    TADOConnection con(hostConn);
+    TADOQuery q(&con);
+    q.SetSQL("SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1002");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "Ben hilft anderen.\r\n");
+
+    ModalWatch<TfrmEditFloskeln> phrases([](TfrmEditFloskeln* e) { e->btnExit->click(); });
+    f->btnFloskeln->click();
+    EXPECT_EQ(phrases.count(), 1);
+    dialogs->shown.clear();
 }
 
 TEST_F(ZareduvadEditTest, ARefusedValueKeepsTheWindowOpen) {

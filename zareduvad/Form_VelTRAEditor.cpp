@@ -1,0 +1,153 @@
+#include "Form_VelTRAEditor.h"
+
+#include "Exceptions.h"
+#include "Guards.h"
+#include "KvUtils.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+bool IsFormChar(QChar c) {
+    static const QString kUmlaute = QStringLiteral("ÄÖÜäöüß");
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '%' || u == ',' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || kUmlaute.contains(c);
+}
+
+QString ReplacePlaceholdersIn(const QString& aText, const QString& aName, const QString& aVorname, int aGeschlecht) {
+    auto isTrimmed = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    qsizetype from = 0, to = aText.size();
+    while (from < to && isTrimmed(aText.at(from))) ++from;
+    while (to > from && isTrimmed(aText.at(to - 1))) --to;
+    if (from == to) return aText;
+    QString s = aText.mid(from, to - from);
+    s.replace(QStringLiteral("$Vorname$"), aVorname, Qt::CaseInsensitive);
+    s.replace(QStringLiteral("$Name$"), aName, Qt::CaseInsensitive);
+    if (!s.contains(QLatin1Char('&')) || aGeschlecht <= 0) return s;
+
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s.at(i) != QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < s.size() && IsFormChar(s.at(j))) ++j;
+        if (j >= s.size()) break;
+        if (s.at(j) != QLatin1Char('&')) {
+            i = j + 1;  // not a form: go on behind the character that ended it
+            continue;
+        }
+        if (j == i + 1) {  // "&&": no form characters; the second "&" may open one
+            i = j;
+            continue;
+        }
+        const QString inner = s.mid(i + 1, j - i - 1);
+        qsizetype formEnd = j + 1;
+        if (inner.contains(QLatin1Char('%'))) {
+            const QString form = s.mid(i, j - i + 1);
+            const QString variant = GetField(inner, QStringLiteral("%"), aGeschlecht - 2);
+            s.replace(form, variant);
+            formEnd = i + variant.size();
+        }
+        // The character right behind a form is never the start of the next one.
+        i = formEnd + 1;
+    }
+    return s;
+}
+
+QString RemarkAsOnOk(const QString& aText, const QString& aName, const QString& aVorname, int aGeschlecht,
+                     bool aAutoErsetzen) {
+    TStringList lines;
+    lines.SetText(aAutoErsetzen ? ReplacePlaceholdersIn(aText, aName, aVorname, aGeschlecht) : aText);
+    return lines.Text();
+}
+
+TFrm_VeltraEditor::TFrm_VeltraEditor(QWidget* Owner) : QDialog(Owner) {
+    setupUi(this);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    addAction(actSelectAll);
+    connect(actSelectAll, &QAction::triggered, this, [this] { Editor->selectAll(); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunAction([this] { btnOkClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Editor->installEventFilter(this);
+}
+
+void TFrm_VeltraEditor::SetFontSize(int aSize) {
+    QFont f = Editor->font();
+    f.setPointSize(aSize);
+    Editor->setFont(f);
+}
+
+void TFrm_VeltraEditor::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    FFloskeln.Clear();
+    if (!FloskelDatei.isEmpty() && QFileInfo::exists(FloskelDatei)) {
+        try {
+            FFloskeln.LoadFromFile(FloskelDatei);
+        } catch (const Exception& ex) {
+            ErrorDlg(QStringLiteral("Die Floskeldatei kann nicht gelesen werden.\n") + ex.Message());
+        }
+    }
+    if (!Text.isEmpty()) Editor->setPlainText(RtfToText(Text));
+    Editor->setFocus();
+}
+
+void TFrm_VeltraEditor::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) Editor->setFocus();
+}
+
+bool TFrm_VeltraEditor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Editor && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) RunAction([this] { ExpandFloskel(); });
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFrm_VeltraEditor::setEditorText(const QString& aText) {
+    // Through the cursor, so the change can be undone like typing.
+    QTextCursor c(Editor->document());
+    c.select(QTextCursor::Document);
+    c.insertText(aText);
+}
+
+void TFrm_VeltraEditor::ExpandFloskel() {
+    QTextCursor cursor = Editor->textCursor();
+    const int caret = cursor.position();
+    if (caret == 0) return;
+    const QString text = Editor->toPlainText();
+    // The key runs from the nearest "#" before the caret up to the caret.
+    qsizetype start = caret - 1;
+    while (start > 0 && text.at(start) != QLatin1Char('#')) --start;
+    if (text.at(start) != QLatin1Char('#')) return;
+    const QString key = text.mid(start, caret - start);
+    const QString value = FFloskeln.Values(key);
+    if (value.isEmpty()) {
+        // The text and the caret stay as they are; Enter acts as usual.
+        ErrorDlg(QStringLiteral("Floskel %1 nicht gefunden").arg(key));
+        return;
+    }
+    QString expanded = text;
+    expanded.replace(expanded.indexOf(key), key.size(), value);
+    if (AutoErsetzen) expanded = ReplacePlaceholdersIn(expanded, SchuelerName, SchuelerVorName, SchuelerGeschlecht);
+    setEditorText(expanded);
+    cursor = Editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    Editor->setTextCursor(cursor);
+}
+
+void TFrm_VeltraEditor::ReplacePlaceholders() {
+    const QString text = Editor->toPlainText();
+    const QString replaced = ReplacePlaceholdersIn(text, SchuelerName, SchuelerVorName, SchuelerGeschlecht);
+    if (replaced != text) setEditorText(replaced);
+}
+
+void TFrm_VeltraEditor::btnOkClick() {
+    if (AutoErsetzen) ReplacePlaceholders();
+    Text = RemarkAsOnOk(Editor->toPlainText(), SchuelerName, SchuelerVorName, SchuelerGeschlecht, false);
+    accept();
+}

@@ -1,0 +1,135 @@
+#include "ZareduvadPhrasesCommand.h"
+
+#include "Console.h"
+#include "Exceptions.h"
+#include "FloskelExport.h"
+#include "Guards.h"
+#include "Konferenz.h"
+#include "SafeFile.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+QString PhrasesCommandUsage() {
+    return QStringLiteral(
+        "Aufruf: veltra conference phrases --db VERBINDUNG --school N --format txt|csv --out DATEI [--overwrite]\n"
+        "\n"
+        "Schreibt die Floskeltabelle einer Schule wie der Dialog \"Floskeln bearbeiten\" sie\n"
+        "exportiert (Windows-1252, Zeilenende CR LF).\n"
+        "\n"
+        "  --db VERBINDUNG   Verbindungszeichenfolge der Host-Datenbank\n"
+        "  --school N        Schulnummer (SchulnrEigner)\n"
+        "  --format txt|csv  txt: Floskeldatei, je Zeile \"#Kürzel=Text\";\n"
+        "                    csv: Tabelle mit den Spalten Schlüssel und Text, getrennt durch \";\"\n"
+        "  --out DATEI       Ausgabedatei\n"
+        "  --overwrite       eine vorhandene Ausgabedatei ersetzen\n"
+        "  --help            diese Hilfe\n"
+        "\n"
+        "Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
+}
+
+namespace {
+struct TUsageError {
+    QString Text;
+};
+struct TValueError {
+    QString Text;
+};
+
+struct TPhrasesArgs {
+    QMap<QString, QString> Values;
+    bool Overwrite = false;
+};
+
+TPhrasesArgs parseArgs(int argc, char** argv) {
+    static const QStringList withValue{QStringLiteral("--db"), QStringLiteral("--school"), QStringLiteral("--format"),
+                                       QStringLiteral("--out")};
+    TPhrasesArgs a;
+    for (int i = 2; i < argc; ++i) {
+        const TCommandArg split = SplitCommandArg(argv[i]);
+        if (split.Name == QStringLiteral("--overwrite") && !split.HasValue) {
+            a.Overwrite = true;
+        } else if (withValue.contains(split.Name)) {
+            QString value = split.Value;
+            if (!split.HasValue) {
+                if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
+                value = QString::fromLocal8Bit(argv[++i]);
+            }
+            if (a.Values.contains(split.Name))
+                throw TUsageError{QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(split.Name)};
+            a.Values.insert(split.Name, value);
+        } else {
+            throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]))};
+        }
+    }
+    for (const QString& o : withValue)
+        if (!a.Values.contains(o)) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(o)};
+    const QString format = a.Values.value(QStringLiteral("--format"));
+    if (format != QStringLiteral("txt") && format != QStringLiteral("csv"))
+        throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\" (txt oder csv).").arg(format)};
+    return a;
+}
+
+int run(const TPhrasesArgs& a, std::FILE* err) {
+    bool ok = false;
+    const QString schoolText = a.Values.value(QStringLiteral("--school"));
+    const int school = schoolText.toInt(&ok);
+    if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(schoolText)};
+    const QString db = a.Values.value(QStringLiteral("--db"));
+    const QString out = a.Values.value(QStringLiteral("--out"));
+    if (QFileInfo(out).isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
+    try {
+        const TConnectionParams params = ParseConnectionString(db);
+        if (params.Engine == TDbEngine::SQLite && SafeFile::sameFile(out, params.FileName))
+            throw TValueError{QStringLiteral("Die Ausgabedatei %1 ist die Datenbank %2.").arg(out, params.FileName)};
+    } catch (const EDatabaseError&) {
+        // said when the connection is opened
+    }
+    if (SafeFile::entryExists(out) && !a.Overwrite)
+        throw TValueError{QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(out)};
+
+    // The conference reads the table exactly as for its phrase editor.
+    TKonferenz k(db, QString(), QString(), school);
+    QStringList failures;
+    k.OnMessage = [&failures](const QString& text) { failures << text; };
+    k.OnInfo = [&failures](const QString& text) { failures << text; };
+    try {
+        k.dm().conVeltra.Open(db);
+    } catch (const Exception& e) {
+        throw TValueError{QStringLiteral("Die Floskeln der Schule %1 können nicht gelesen werden.\n").arg(school) + e.Message()};
+    }
+    k.LoadFloskeln();
+    if (!failures.isEmpty())
+        throw TValueError{QStringLiteral("Die Floskeln der Schule %1 können nicht gelesen werden.\n").arg(school) +
+                          failures.join(QLatin1Char('\n'))};
+    const QList<TFloskel> floskeln = FloskelnAusListe(k.Floskeln());
+    try {
+        if (a.Values.value(QStringLiteral("--format")) == QStringLiteral("txt")) SaveFloskelnAlsText(floskeln, out);
+        else SaveFloskelnAlsCsv(floskeln, out);
+    } catch (const EInOutError& e) {
+        throw TValueError{QStringLiteral("Die Floskeln der Schule %1 können nicht gespeichert werden.\n").arg(school) + e.Message()};
+    }
+    if (floskeln.isEmpty()) PrintLine(err, QStringLiteral("Hinweis: Die Schule %1 hat keine Floskeln.").arg(school));
+    return 0;
+}
+}  // namespace
+
+int RunPhrasesCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    for (int i = 2; i < argc; ++i)
+        if (!qstrcmp(argv[i], "--help") || !qstrcmp(argv[i], "-h")) {
+            std::fputs(PhrasesCommandUsage().toLocal8Bit().constData(), out);
+            return 0;
+        }
+    try {
+        return run(parseArgs(argc, argv), err);
+    } catch (const TUsageError& e) {
+        PrintLine(err, e.Text + QStringLiteral("\n\n") + PhrasesCommandUsage());
+        return 2;
+    } catch (const TValueError& e) {
+        PrintLine(err, e.Text);
+        return 1;
+    } catch (...) {
+        PrintLine(err, ExceptionMessage(std::current_exception()));
+        return 1;
+    }
+}
