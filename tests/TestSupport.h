@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the tests.
+#include "FakeDialogs.h"
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The data grid: columns, row operations, the editor's commit rules, the
 // drop-down list and what a user does with keyboard and mouse.
 #include "DataGridkv.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "GridConversions.h"
 #include "TestSupport.h"

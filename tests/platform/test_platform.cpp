@@ -1,6 +1,6 @@
 #include "Codec1252.h"
 #include "Console.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "Guards.h"
