@@ -2,6 +2,7 @@
 
 #include "Codec1252.h"
 #include "Exceptions.h"
+#include "HostDirectory.h"
 #include "IniFile.h"
 #include "Registry.h"
 
@@ -27,12 +28,6 @@ QString withSlash(const QString& dir) {
     if (dir.isEmpty()) return dir;
     QString d = QDir::fromNativeSeparators(dir);
     return d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
-}
-
-QString hostDirectory() {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (dir.isEmpty()) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return withSlash(dir);
 }
 
 QString adminDirFromIni(const QString& hostDir) {
@@ -77,7 +72,7 @@ QString GetDBPassword() {
 
 void InitHostSettings() {
     THostSettings s;
-    s.HostDir = hostDirectory();
+    s.HostDir = withSlash(HostDirectory());
     const QString adminDir = adminDirFromIni(s.HostDir);
     s.AdminDir = adminDir.isEmpty() ? s.HostDir : adminDir;
     QString docs = withSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

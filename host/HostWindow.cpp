@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "HostDirectory.h"
 #include "PluginLoader.h"
 #include "Registry.h"
 

@@ -3,7 +3,9 @@
 #include "kvStrUtils.h"
 
 #include "Codec1252.h"
+#include "HostDirectory.h"
 #include "IniFile.h"
+#include "KvUtils.h"
 #include "Wpdb.h"
 #include "uPlanUtils.h"
 #include "uPlandatei.h"
@@ -17,17 +19,10 @@ using namespace PlanUtils;
 
 // ---------------------------------------------------------------- school data
 
-void CurrentSchoolYearSection(int& year, int& section) {
-    const QDate today = now().date();
-    if (today.month() <= 2) { year = today.year() - 1; section = 1; }
-    else if (today.month() <= 7) { year = today.year() - 1; section = 2; }
-    else { year = today.year(); section = 1; }
-}
-
 void TSchulDaten::Init() {
     *this = TSchulDaten();
     AnzAbschnitte = 2;
-    CurrentSchoolYearSection(Jahr, Abschnitt);
+    CurrentSchoolYear(Jahr, Abschnitt, now().date());
 }
 
 void TSchulDaten::decode(const uint8_t* p) {
@@ -67,8 +62,7 @@ TIndyOptions& IndyOptions() {
 TStartupValues& StartupValues() {
     static TStartupValues values = [] {
         TStartupValues v;
-        QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-        v.HostDir = QDir::toNativeSeparators(dir) + QDir::separator();
+        v.HostDir = QDir::toNativeSeparators(HostDirectory()) + QDir::separator();
         return v;
     }();
     return values;
@@ -77,7 +71,7 @@ TStartupValues& StartupValues() {
 void InitStartupValues(const QString& hostDir) {
     TStartupValues& v = StartupValues();
     QString dir = hostDir;
-    if (dir.isEmpty()) dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    if (dir.isEmpty()) dir = HostDirectory();
     v.HostDir = QDir::toNativeSeparators(QDir::cleanPath(dir)) + QDir::separator();
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     v.DocumentsDir = QDir::toNativeSeparators(docs) + QDir::separator();
@@ -530,7 +524,7 @@ void TVeltraplanOptions::SchuldatenToOptions(const TSchulDaten& value) {
     SchuleJahr = qBound(thisYear - 10, int(value.Jahr), thisYear + 10);
     SchuleAbschnitt = std::min<int>(value.Abschnitt, 4);
     SchuleAnzahlAbschnitte = std::min<int>(value.AnzAbschnitte, 4);
-    if (SchuleJahr > thisYear + 2) CurrentSchoolYearSection(SchuleJahr, SchuleAbschnitt);
+    if (SchuleJahr > thisYear + 2) CurrentSchoolYear(SchuleJahr, SchuleAbschnitt, now().date());
     SchuleBez1 = value.SchulBez1;
     SchuleBez2 = value.SchulBez2;
     SchuleBez3 = value.SchulBez3;
