@@ -5,6 +5,7 @@
 #include "HostDirectory.h"
 #include "IniFile.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,6 @@ THostSettings* gSettings = nullptr;
 constexpr char kScrambleKey[] = "Vt9#kLq2Zr7xW";
 static_assert(sizeof(kScrambleKey) - 1 == 13);
 
-constexpr char kPasswordKey[] = "\\Software\\VelTRA2000";
 constexpr char kPasswordValue[] = "DBPWD";
 constexpr char kDefaultPassword[] = "mirtol";
 
@@ -56,7 +56,7 @@ QString ScrambleText(const QString& aText) {
 QString GetDBPassword() {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
-    if (!reg.OpenKey(QString::fromLatin1(kPasswordKey), true)) return {};
+    if (!reg.OpenKey(RegistryPaths::DatabasePasswordKey(), true)) return {};
     QString value;
     try {
         value = reg.ReadString(QString::fromLatin1(kPasswordValue));
@@ -81,7 +81,7 @@ void InitHostSettings() {
         docs = again.isEmpty() ? s.HostDir : again;
     }
     s.DataDir = docs;
-    s.ReportRegBase = QStringLiteral("Software\\") + QCoreApplication::applicationName() + QStringLiteral("\\Reporting_Neu\\");
+    s.ReportRegBase = RegistryPaths::ApplicationKey(QStringLiteral("Reporting_Neu\\"));
     s.ReportsConn = JetConnectionString(s.DataDir + QStringLiteral("keytabs/reports.mdb"));
     s.ImpExpConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/impexp.mdb"));
     s.StatKueConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/statkue.mdb"));

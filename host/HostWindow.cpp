@@ -6,6 +6,7 @@
 #include "HostDirectory.h"
 #include "PluginLoader.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ THostWindow::~THostWindow() {
     }
 }
 
-QString THostWindow::RegistryKey() { return QStringLiteral("\\Software\\Veltra2000\\Host"); }
+QString THostWindow::RegistryKey() { return RegistryPaths::HostKey(); }
 
 void THostWindow::LoadFields() {
     try {
