@@ -356,7 +356,7 @@ void TFileStringList::Load(PlanFileIO& f) {
     f.read(n, 4);
     const qint64 len = getI32(n, 0);
     // A length that points past the end of the file is damage, not a list.
-    if (len < 0 || len > f.size() - f.pos()) throw EPlanIOError(100);
+    if (len < 0 || len > f.size() - f.pos()) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
     QByteArray text(len, Qt::Uninitialized);
     if (len > 0) f.read(text.data(), len);
     replaceLines(splitTextLines(Codec1252::decode(text)));
@@ -390,13 +390,13 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         const int e = Ffile->open(Filename, PlanFileIO::Access::Create);
         if (e != 0) {
             FStatus = int16_t(e);
-            FErrorText = PlanIOErrorText(e);
+            FErrorText = SystemErrorText(e);
         } else {
             try {
                 CreatePlan();
             } catch (const EPlanIOError& x) {
                 FStatus = int16_t(x.ErrorCode());
-                FErrorText = PlanIOErrorText(x.ErrorCode());
+                FErrorText = x.Text();
             }
         }
     } else {
@@ -405,7 +405,7 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         const int e = Ffile->open(Filename, FReadOnly ? PlanFileIO::Access::Read : PlanFileIO::Access::ReadWrite);
         if (e != 0) {
             FStatus = int16_t(e);
-            FErrorText = PlanIOErrorText(e);
+            FErrorText = SystemErrorText(e);
         } else {
             FIsCreated = true;
         }
@@ -474,7 +474,7 @@ void TWplFile::writeBack() {
             if (onDisk != p.bytes) { same = false; break; }
         }
         if (same) return;
-        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError(EACCES);
+        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError::System(EACCES);
         SafeFile out(FDataFileName);
         if (!out.open(QIODevice::WriteOnly)) throw EInOutError(out.systemErrorText());
         QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -490,7 +490,7 @@ void TWplFile::writeBack() {
         }
         if (!out.commit()) throw EInOutError(out.systemErrorText());
     } catch (const EPlanIOError& x) {
-        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, PlanIOErrorText(x.ErrorCode())));
+        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Text()));
     } catch (const EInOutError& x) {
         ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Message()));
     }
@@ -677,7 +677,7 @@ void TWplFile::WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr)
 int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
     if (Kuerzel < 0 || Art >= StoredKueArten) return 0;
     try {
-        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(100);
+        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
         const int size = dataSize(Art);
         std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
@@ -695,7 +695,7 @@ int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
 int TWplFile::ReadDataHeader(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
     if (Kuerzel < 0 || Art >= StoredKueArten) return 0;
     try {
-        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(100);
+        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * dataSize(Art));
         Ffile->read(Data, 8);
         return 8;
@@ -710,7 +710,7 @@ void TWplFile::WriteData(TKueart Art, int16_t Kuerzel, const uint8_t* Data) {
     if (Art >= StoredKueArten) return;
     try {
         // A record number outside the table would overwrite the neighbouring table.
-        if (Kuerzel < 0 || Kuerzel >= KueRecords(Art)) throw EPlanIOError(131);
+        if (Kuerzel < 0 || Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::BeforeStart);
         const int size = dataSize(Art);
         std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
         if (NeedsConversion(Art, FTyp)) ConvertToStored(Art, FTyp, Data, buf.data());
