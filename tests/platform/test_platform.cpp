@@ -421,14 +421,8 @@ TEST(CommandLineTest, ReadsOptionsFlagsAndArgumentsAndReportsWrongCallsAlike) {
         {{"--all=ja"}, "Die Option --all erwartet keinen Wert."},
         {{"eins", "zwei"}, "Überzähliges Argument \"zwei\"."},
     };
-    for (const auto& c : wrong) {
-        try {
-            parse(c.args);
-            ADD_FAILURE() << "no error for " << c.args.join(' ').toStdString();
-        } catch (const EUsageError& e) {
-            EXPECT_EQ(e.Message(), c.message) << c.args.join(' ').toStdString();
-        }
-    }
+    for (const auto& c : wrong)
+        EXPECT_EQ(ThrownMessage<EUsageError>([&] { parse(c.args); }), c.message) << c.args.join(' ').toStdString();
     // The help wins over any fault of the call, wherever it stands.
     for (const QStringList& args : {QStringList{"--frob", "--help"}, QStringList{"eins", "zwei", "-h"}, QStringList{"--kind", "-h"}})
         EXPECT_TRUE(parse(args).Help()) << args.join(' ').toStdString();
@@ -439,10 +433,6 @@ TEST(CommandLineTest, ReadsOptionsFlagsAndArgumentsAndReportsWrongCallsAlike) {
     char* argv[] = {cmd, db};
     required.Parse(2, argv, 1);
     EXPECT_NO_THROW(required.Require({QStringLiteral("--db")}));
-    try {
-        required.Require({QStringLiteral("--db"), QStringLiteral("--out")});
-        ADD_FAILURE();
-    } catch (const EUsageError& e) {
-        EXPECT_EQ(e.Message(), "Die Option --out fehlt.");
-    }
+    EXPECT_EQ(ThrownMessage<EUsageError>([&] { required.Require({QStringLiteral("--db"), QStringLiteral("--out")}); }),
+              "Die Option --out fehlt.");
 }
