@@ -199,7 +199,7 @@ TEQ10Selection demoSelection() {
     TEQ10Selection sel;
     int year = 0, sections = 0, jgs = 0;
     exp.ReadSchuljahr(year, sections, jgs);
-    SplitSchuljahr(SchuljahrText(year, sections * jgs), sections * jgs, sel.Schuljahr, sel.Abschnitt);
+    ParseSectionListText(SchuljahrText(year, sections * jgs), sections * jgs, sel.Schuljahr, sel.Abschnitt);
     sel.Status = kStatusAktiv;
     sel.Jahrgang = QStringList{QStringLiteral("10")};
     sel.Schulform = exp.ReadSchulform();

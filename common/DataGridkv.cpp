@@ -671,13 +671,13 @@ TDataGridInplaceEdit::TDataGridInplaceEdit(TkvDataGrid* grid, QWidget* parent)
 }
 
 QRect TDataGridInplaceEdit::ButtonRect() const {
-    if (FEditStyle == 0) return {};
+    if (FEditStyle == TEditStyle::Plain) return {};
     return {width() - FButtonWidth, 0, FButtonWidth, height()};
 }
 
-void TDataGridInplaceEdit::SetEditStyle(int style) {
+void TDataGridInplaceEdit::SetEditStyle(TEditStyle style) {
     FEditStyle = style;
-    if (style == 2) {
+    if (style == TEditStyle::PickList) {
         if (!FPickList) {
             FPickList = new TDropListbox(this);
             const QFontMetrics fm(FGrid->font());
@@ -688,7 +688,7 @@ void TDataGridInplaceEdit::SetEditStyle(int style) {
     } else {
         FActiveList = nullptr;
     }
-    setTextMargins(0, 0, style == 0 ? 0 : FButtonWidth, 0);
+    setTextMargins(0, 0, style == TEditStyle::Plain ? 0 : FButtonWidth, 0);
     update();
 }
 
@@ -698,18 +698,20 @@ void TDataGridInplaceEdit::UpdateContents(int ACol, int ARow) {
     FRow = ARow;
     TDataGridColumns* cols = FGrid->Columns();
     TColumn* column = ACol >= 0 && ACol < cols->Count() ? cols->GetColumn(ACol) : nullptr;
-    int style = 0;
+    TEditStyle style = TEditStyle::Plain;
     if (column) {
         switch (column->ButtonStyle()) {
-        case cbsEllipsis: style = 1; break;
-        case cbsNone: style = 0; break;
+        case cbsEllipsis: style = TEditStyle::Ellipsis; break;
+        case cbsNone: style = TEditStyle::Plain; break;
         case cbsAuto:
-            style = column->HasPickList() && !column->PickList().isEmpty() && !column->ReadOnly() ? 2 : 0;
+            style = column->HasPickList() && !column->PickList().isEmpty() && !column->ReadOnly() ? TEditStyle::PickList
+                                                                                                 : TEditStyle::Plain;
             break;
         }
     }
     SetEditStyle(style);
-    setReadOnly((column && (column->ReadOnly() || (style == 2 && column->LimitToList()))) || !FGrid->CellEditable(ACol, ARow));
+    setReadOnly((column && (column->ReadOnly() || (style == TEditStyle::PickList && column->LimitToList()))) ||
+                !FGrid->CellEditable(ACol, ARow));
     QFont f = column ? column->Font() : FGrid->font();
     setFont(f);
     QPalette pal = palette();
@@ -865,10 +867,10 @@ void TDataGridInplaceEdit::keyPressEvent(QKeyEvent* e) {
 
 void TDataGridInplaceEdit::keyPressEventImpl(QKeyEvent* e) {
     if (!FGrid || FGrid->FDestroying) return;
-    if (FEditStyle == 2 && DoDropDownKeys(e)) return;
+    if (FEditStyle == TEditStyle::PickList && DoDropDownKeys(e)) return;
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (FEditStyle == 1 && (key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & Qt::ControlModifier)) {
+    if (FEditStyle == TEditStyle::Ellipsis && (key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & Qt::ControlModifier)) {
         FGrid->EditButtonClick();
         return;
     }
@@ -936,7 +938,7 @@ bool TDataGridInplaceEdit::KeyPress(QChar& key) {
     if (k < 32 && k != 8 && k != 22 && k != 24) return true;
     if (!FGrid->CanEditModify()) return false;
     if (k < 32) return true;  // backspace, paste and cut work on the selection as usual
-    if (FEditStyle == 2 && isReadOnly()) {
+    if (FEditStyle == TEditStyle::PickList && isReadOnly()) {
         TColumn* column = FGrid->Columns()->GetColumn(FCol);
         if (!FListVisible) FPickList->SetItems(&column->PickList());
         for (int i = 0; i < FPickList->count(); ++i) {
@@ -974,11 +976,11 @@ void TDataGridInplaceEdit::focusOutEventImpl(QFocusEvent* e) {
 
 void TDataGridInplaceEdit::paintEvent(QPaintEvent* e) {
     QLineEdit::paintEvent(e);
-    if (FEditStyle == 0) return;
+    if (FEditStyle == TEditStyle::Plain) return;
     QPainter p(this);
     const QRect r = ButtonRect();
     const QPalette& pal = palette();
-    const bool sunken = FPressed || (FEditStyle == 2 && FListVisible);
+    const bool sunken = FPressed || (FEditStyle == TEditStyle::PickList && FListVisible);
     // A small push button of its own: the style's bevels add margins that do
     // not fit a button as narrow as a scroll bar.
     p.fillRect(r, pal.color(QPalette::Button));
@@ -988,7 +990,7 @@ void TDataGridInplaceEdit::paintEvent(QPaintEvent* e) {
     p.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
     p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
     const int shift = sunken ? 1 : 0;
-    if (FEditStyle == 1) {
+    if (FEditStyle == TEditStyle::Ellipsis) {
         // Three dots two dot sides apart across the middle.
         const int side = qMax(1, height() / 8);
         const int total = 3 * side + 2 * 2 * side;
@@ -1010,7 +1012,7 @@ void TDataGridInplaceEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void TDataGridInplaceEdit::mousePressEventImpl(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && FEditStyle != 0 && ButtonRect().contains(e->position().toPoint())) {
+    if (e->button() == Qt::LeftButton && FEditStyle != TEditStyle::Plain && ButtonRect().contains(e->position().toPoint())) {
         if (FListVisible) {
             CloseUp(false);
         } else {
@@ -1029,7 +1031,7 @@ void TDataGridInplaceEdit::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TDataGridInplaceEdit::mouseMoveEventImpl(QMouseEvent* e) {
-    const bool overButton = FEditStyle != 0 && ButtonRect().contains(e->position().toPoint());
+    const bool overButton = FEditStyle != TEditStyle::Plain && ButtonRect().contains(e->position().toPoint());
     if (overButton) setCursor(Qt::ArrowCursor);
     else setCursor(Qt::IBeamCursor);
     if (FTracking) {
@@ -1074,7 +1076,7 @@ void TDataGridInplaceEdit::mouseReleaseEventImpl(QMouseEvent* e) {
         FPressed = false;
         update();
     }
-    if (e->button() == Qt::LeftButton && FEditStyle == 1 && wasPressed && ButtonRect().contains(e->position().toPoint())) {
+    if (e->button() == Qt::LeftButton && FEditStyle == TEditStyle::Ellipsis && wasPressed && ButtonRect().contains(e->position().toPoint())) {
         FGrid->EditButtonClick();
         return;
     }
@@ -1096,9 +1098,9 @@ void TDataGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TDataGridInplaceEdit::mouseDoubleClickEventImpl(QMouseEvent* e) {
-    if (FEditStyle != 0 && ButtonRect().contains(e->position().toPoint())) {
+    if (FEditStyle != TEditStyle::Plain && ButtonRect().contains(e->position().toPoint())) {
         if (isReadOnly() && e->button() == Qt::LeftButton) {
-            if (FEditStyle == 1) FGrid->EditButtonClick();
+            if (FEditStyle == TEditStyle::Ellipsis) FGrid->EditButtonClick();
             else if (FListVisible) CloseUp(false);
             else DropDown();
         }

@@ -287,13 +287,16 @@ private:
 };
 
 // The cell editor.
+// What the in-place editor offers beside the text.
+enum class TEditStyle { Plain, Ellipsis, PickList };
+
 class TDataGridInplaceEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TDataGridInplaceEdit(TkvDataGrid* grid, QWidget* parent);
 
     TkvDataGrid* Grid() const { return FGrid; }
-    int EditStyle() const { return FEditStyle; }  // 0 plain, 1 ellipsis button, 2 pick list
+    TEditStyle EditStyle() const { return FEditStyle; }
     TDropListbox* ActiveList() const { return FActiveList; }
     TDropListbox* DropList() const { return FPickList; }
     bool ListVisible() const { return FListVisible; }
@@ -326,7 +329,7 @@ private:
     void mouseMoveEventImpl(QMouseEvent* e);
     void mouseReleaseEventImpl(QMouseEvent* e);
     void mouseDoubleClickEventImpl(QMouseEvent* e);
-    void SetEditStyle(int style);
+    void SetEditStyle(TEditStyle style);
     bool DoDropDownKeys(QKeyEvent* e);
     // Character handling; false when the character was cleared.
     bool KeyPress(QChar& key);
@@ -339,7 +342,7 @@ private:
     int FCol = -1;
     int FRow = -1;
     int FButtonWidth;
-    int FEditStyle = 0;
+    TEditStyle FEditStyle = TEditStyle::Plain;
     TDropListbox* FPickList = nullptr;
     TDropListbox* FActiveList = nullptr;
     bool FListVisible = false;

@@ -2,8 +2,10 @@
 
 #include "Codec1252.h"
 #include "Exceptions.h"
+#include "HostDirectory.h"
 #include "IniFile.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +21,6 @@ THostSettings* gSettings = nullptr;
 constexpr char kScrambleKey[] = "Vt9#kLq2Zr7xW";
 static_assert(sizeof(kScrambleKey) - 1 == 13);
 
-constexpr char kPasswordKey[] = "\\Software\\VelTRA2000";
 constexpr char kPasswordValue[] = "DBPWD";
 constexpr char kDefaultPassword[] = "mirtol";
 
@@ -27,12 +28,6 @@ QString withSlash(const QString& dir) {
     if (dir.isEmpty()) return dir;
     QString d = QDir::fromNativeSeparators(dir);
     return d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
-}
-
-QString hostDirectory() {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (dir.isEmpty()) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return withSlash(dir);
 }
 
 QString adminDirFromIni(const QString& hostDir) {
@@ -61,7 +56,7 @@ QString ScrambleText(const QString& aText) {
 QString GetDBPassword() {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
-    if (!reg.OpenKey(QString::fromLatin1(kPasswordKey), true)) return {};
+    if (!reg.OpenKey(RegistryPaths::DatabasePasswordKey(), true)) return {};
     QString value;
     try {
         value = reg.ReadString(QString::fromLatin1(kPasswordValue));
@@ -77,7 +72,7 @@ QString GetDBPassword() {
 
 void InitHostSettings() {
     THostSettings s;
-    s.HostDir = hostDirectory();
+    s.HostDir = withSlash(HostDirectory());
     const QString adminDir = adminDirFromIni(s.HostDir);
     s.AdminDir = adminDir.isEmpty() ? s.HostDir : adminDir;
     QString docs = withSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -86,7 +81,7 @@ void InitHostSettings() {
         docs = again.isEmpty() ? s.HostDir : again;
     }
     s.DataDir = docs;
-    s.ReportRegBase = QStringLiteral("Software\\") + QCoreApplication::applicationName() + QStringLiteral("\\Reporting_Neu\\");
+    s.ReportRegBase = RegistryPaths::ApplicationKey(QStringLiteral("Reporting_Neu\\"));
     s.ReportsConn = JetConnectionString(s.DataDir + QStringLiteral("keytabs/reports.mdb"));
     s.ImpExpConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/impexp.mdb"));
     s.StatKueConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/statkue.mdb"));

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "RegistryPaths.h"
 #include "Guards.h"
 #include "Registry.h"
 #include "SysUtils.h"
@@ -109,7 +110,7 @@ void SaveGridToCsv(const QTableWidget& aGrid, const QString& aFileName) {
 namespace {
 QString colWidthKey(const QString& aKey) {
     if (aKey.contains(QLatin1String("Software"))) return aKey;
-    return QStringLiteral("Software\\") + QCoreApplication::applicationName() + QLatin1Char('\\') + aKey;
+    return RegistryPaths::ApplicationKey(aKey);
 }
 }  // namespace
 
@@ -242,7 +243,7 @@ void ReadListSeparator() {
     try {
         TRegistry reg;
         reg.RootKey = HKEY_CURRENT_USER;
-        if (!reg.OpenKey(QStringLiteral("\\Control Panel\\International"), true)) return;
+        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return;
         const QString s = reg.ReadString(QStringLiteral("sList"));
         if (s.isEmpty()) {
             ListSeparatorChar = QLatin1Char(';');

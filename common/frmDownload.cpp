@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "HostDirectory.h"
 #include "SafeFile.h"
 #include "StringList.h"
 #include "SysUtils.h"
@@ -218,7 +219,7 @@ void TfrmUpdate::btnDownloadClick() {
     // Only the name part: the server must not choose a folder on this computer.
     const QString name = QFileInfo(QString(FFilename).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) throw EInOutError(QStringLiteral("Der Server nennt keine Datei zum Herunterladen."));
-    QString dir = QCoreApplication::applicationDirPath();
+    QString dir = HostDirectory();
     if (!Dialogs::instance().SelectDirectory(QStringLiteral("Zielverzeichnis"), dir)) return;
     const QString target = QDir::toNativeSeparators(QDir(dir).absoluteFilePath(name));
     if (SafeFile::entryExists(target) &&

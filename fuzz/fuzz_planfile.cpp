@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a plan file and reads everything a plan window would.
 // The input is the start of the file; its last four bytes give the length the
 // file is zero-extended to, so headers can point into a full-size file.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "Wpdb.h"
 #include "uPlandatei.h"

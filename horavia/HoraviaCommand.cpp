@@ -1,4 +1,5 @@
 #include "HoraviaCommand.h"
+#include "CommandLine.h"
 #include "Console.h"
 
 #include "Dialogs.h"
@@ -71,54 +72,26 @@ private:
     Dialogs* FPrevious;
 };
 
-// A wrong call: the usage follows the message, exit code 2.
-// A wrong value raises an Exception instead: the message alone, exit code 1.
-struct TUsageError {
-    QString Text;
-};
-
 struct TArgs {
     QString Job, File;
-    QMap<QString, QString> Values;
-    bool All = false, Help = false, Overwrite = false;
+    TCommandLine Options;
+    bool Help() const { return Options.Help(); }
+    bool Has(const QString& name) const { return Options.Has(name); }
+    QString Value(const QString& name) const { return Options.Value(name); }
 };
 
 TArgs parseArgs(int argc, char** argv) {
-    static const QStringList withValue{QStringLiteral("--kind"), QStringLiteral("--name"),  QStringLiteral("--format"),
-                                       QStringLiteral("--out"),  QStringLiteral("--number"), QStringLiteral("--ini"),
-                                       QStringLiteral("--from"), QStringLiteral("--until")};
     TArgs a;
-    QStringList positional;
-    for (int i = 1; i < argc; ++i) {
-        const TCommandArg split = SplitCommandArg(argv[i]);
-        const QString& arg = split.Name;
-        QString value = split.Value;
-        bool hasValue = split.HasValue;
-        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
-            a.Help = true;
-        } else if (arg == QStringLiteral("--all") && !hasValue) {
-            a.All = true;
-        } else if (arg == QStringLiteral("--overwrite") && !hasValue) {
-            a.Overwrite = true;
-        } else if (withValue.contains(arg)) {
-            if (!hasValue) {
-                if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(arg)};
-                value = QString::fromLocal8Bit(argv[++i]);
-            }
-            if (a.Values.contains(arg)) throw TUsageError{QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(arg)};
-            a.Values.insert(arg, value);
-        } else if (arg.startsWith(QStringLiteral("--"))) {
-            throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(arg)};
-        } else {
-            positional << arg;
-        }
-    }
-    if (a.Help) return a;
-    if (positional.isEmpty()) throw TUsageError{QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export).")};
-    a.Job = positional.takeFirst();
-    if (positional.isEmpty()) throw TUsageError{QStringLiteral("Die Plandatei fehlt.")};
-    a.File = positional.takeFirst();
-    if (!positional.isEmpty()) throw TUsageError{QStringLiteral("Überzähliges Argument \"%1\".").arg(positional.first())};
+    for (const char* name : {"--kind", "--name", "--format", "--out", "--number", "--ini", "--from", "--until"})
+        a.Options.AddOption(QLatin1String(name));
+    a.Options.AddFlag(QStringLiteral("--all")).AddFlag(QStringLiteral("--overwrite")).AllowArguments(2);
+    a.Options.Parse(argc, argv, 1);
+    if (a.Help()) return a;
+    const QStringList& positional = a.Options.Arguments();
+    if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export)."));
+    a.Job = positional[0];
+    if (positional.size() < 2) throw EUsageError(QStringLiteral("Die Plandatei fehlt."));
+    a.File = positional[1];
     return a;
 }
 
@@ -209,8 +182,8 @@ int jobInfo(const TArgs& a) {
 }
 
 int jobList(const TArgs& a) {
-    if (!a.Values.contains(QStringLiteral("--kind"))) throw TUsageError{QStringLiteral("Die Option --kind fehlt.")};
-    const TKueart k = kindOf(a.Values.value(QStringLiteral("--kind")), false);
+    a.Options.Require({QStringLiteral("--kind")});
+    const TKueart k = kindOf(a.Value(QStringLiteral("--kind")), false);
     openPlan(a.File);
     QStringList names;
     for (int i : catalogue(k)) names << KuerzelName(i).trimmed();
@@ -219,32 +192,31 @@ int jobList(const TArgs& a) {
 }
 
 int jobExport(const TArgs& a) {
-    for (const char* o : {"--kind", "--format", "--out"})
-        if (!a.Values.contains(QLatin1String(o))) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(QLatin1String(o))};
-    const bool byName = a.Values.contains(QStringLiteral("--name"));
-    if (byName == a.All) throw TUsageError{QStringLiteral("Genau eine der Optionen --name und --all ist anzugeben.")};
-    const TKueart k = kindOf(a.Values.value(QStringLiteral("--kind")), true);
-    const QString format = a.Values.value(QStringLiteral("--format")).toLower();
+    a.Options.Require({QStringLiteral("--kind"), QStringLiteral("--format"), QStringLiteral("--out")});
+    const bool byName = a.Has(QStringLiteral("--name"));
+    if (byName == a.Has(QStringLiteral("--all"))) throw EUsageError(QStringLiteral("Genau eine der Optionen --name und --all ist anzugeben."));
+    const TKueart k = kindOf(a.Value(QStringLiteral("--kind")), true);
+    const QString format = a.Value(QStringLiteral("--format")).toLower();
     static const QStringList formats{QStringLiteral("html"), QStringLiteral("xml"), QStringLiteral("lines"),
                                      QStringLiteral("dump"), QStringLiteral("ical")};
     if (!formats.contains(format))
         throw Exception(QStringLiteral("Unbekanntes Format \"%1\": --format muss html, xml, lines, dump oder ical sein.").arg(format));
     int number = 0;
-    if (a.Values.contains(QStringLiteral("--number"))) {
+    if (a.Has(QStringLiteral("--number"))) {
         bool ok = false;
-        number = a.Values.value(QStringLiteral("--number")).toInt(&ok);
+        number = a.Value(QStringLiteral("--number")).toInt(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("\"%1\" ist keine ganze Zahl: --number erwartet eine ganze Zahl.")
-                                    .arg(a.Values.value(QStringLiteral("--number"))));
+                                    .arg(a.Value(QStringLiteral("--number"))));
     }
     TCalendarRange range;
     if (format == QStringLiteral("ical")) {
         for (const char* o : {"--from", "--until"}) {
-            if (!a.Values.contains(QLatin1String(o))) continue;
-            const QDate d = QDate::fromString(a.Values.value(QLatin1String(o)), Qt::ISODate);
+            if (!a.Has(QLatin1String(o))) continue;
+            const QDate d = QDate::fromString(a.Value(QLatin1String(o)), Qt::ISODate);
             if (!d.isValid())
                 throw EConvertError(QStringLiteral("\"%1\" ist kein Datum: %2 erwartet ein Datum JJJJ-MM-TT.")
-                                        .arg(a.Values.value(QLatin1String(o)), QLatin1String(o)));
+                                        .arg(a.Value(QLatin1String(o)), QLatin1String(o)));
             (qstrcmp(o, "--from") == 0 ? range.From : range.Until) = d;
         }
         range = DefaultCalendarRange(range);
@@ -252,18 +224,18 @@ int jobExport(const TArgs& a) {
             throw Exception(QStringLiteral("--until (%1) liegt vor --from (%2).")
                                 .arg(range.Until.toString(Qt::ISODate), range.From.toString(Qt::ISODate)));
     }
-    const QString out = a.Values.value(QStringLiteral("--out"));
+    const QString out = a.Value(QStringLiteral("--out"));
 
     ResetVeltraplanOptions();
-    if (a.Values.contains(QStringLiteral("--ini"))) {
-        const QString ini = a.Values.value(QStringLiteral("--ini"));
+    if (a.Has(QStringLiteral("--ini"))) {
+        const QString ini = a.Value(QStringLiteral("--ini"));
         if (!QFileInfo(ini).isFile()) throw EInOutError(QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(ini));
         VeltraplanOptions().SetInifilename(QFileInfo(ini).absoluteFilePath());
     }
     openPlan(a.File);
     QList<int> chosen;
     if (byName) {
-        const QString name = a.Values.value(QStringLiteral("--name"));
+        const QString name = a.Value(QStringLiteral("--name"));
         const int i = FindKuerzel(k, name.trimmed());
         if (i == 0 || IsFreeKuerzel(i))
             throw EInOutError(QStringLiteral("Das Kürzel \"%1\" (%2) gibt es in der Plandatei nicht.").arg(name, KueArtName(k)));
@@ -292,7 +264,7 @@ int jobExport(const TArgs& a) {
         for (int i : chosen) {
             TStdPlan p;
             p.Kuerzel = int16_t(i);
-            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Overwrite);
+            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Has(QStringLiteral("--overwrite")));
         }
         for (int i : chosen) {
             TStdPlan p = load(i);
@@ -302,7 +274,7 @@ int jobExport(const TArgs& a) {
         return 0;
     }
     // One file: it appears under its name only once every plan is in it.
-    checkOutputFile(out, a.File, a.Overwrite);
+    checkOutputFile(out, a.File, a.Has(QStringLiteral("--overwrite")));
     TTextFile text(out);
     for (int i : chosen) {
         TStdPlan p = load(i);
@@ -320,7 +292,7 @@ int RunHoraviaCommand(int argc, char** argv) {
     TPlanCloser closer;
     try {
         const TArgs a = parseArgs(argc, argv);
-        if (a.Help) {
+        if (a.Help()) {
             PrintLine(stdout, HoraviaCommandUsage());
             return 0;
         }
@@ -328,9 +300,9 @@ int RunHoraviaCommand(int argc, char** argv) {
         if (a.Job == QStringLiteral("info")) return jobInfo(a);
         if (a.Job == QStringLiteral("list")) return jobList(a);
         if (a.Job == QStringLiteral("export")) return jobExport(a);
-        throw TUsageError{QStringLiteral("Unbekannter Auftrag \"%1\".").arg(a.Job)};
-    } catch (const TUsageError& e) {
-        PrintLine(stderr, e.Text);
+        throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\".").arg(a.Job));
+    } catch (const EUsageError& e) {
+        PrintLine(stderr, e.Message());
         PrintLine(stderr, HoraviaCommandUsage());
         return 2;
     } catch (const Exception& e) {

@@ -3,8 +3,10 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "HostDirectory.h"
 #include "PluginLoader.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -115,7 +117,7 @@ THostWindow::~THostWindow() {
     }
 }
 
-QString THostWindow::RegistryKey() { return QStringLiteral("\\Software\\Veltra2000\\Host"); }
+QString THostWindow::RegistryKey() { return RegistryPaths::HostKey(); }
 
 void THostWindow::LoadFields() {
     try {

@@ -1,16 +1,11 @@
 #include "PluginLoader.h"
 
 #include "Exceptions.h"
+#include "HostDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-QString HostDirectory() {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (dir.isEmpty()) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return dir;
-}
 
 TPluginLoader::TPluginLoader(const QString& aLibraryFile, const QString& aDirectory)
     : FPath(QDir(aDirectory.isEmpty() ? HostDirectory() : aDirectory).filePath(aLibraryFile)) {}

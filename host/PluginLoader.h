@@ -31,5 +31,3 @@ private:
     std::unique_ptr<QLibrary> FLib;
 };
 
-// The host's directory (where the plug-ins are installed).
-QString HostDirectory();

@@ -7,18 +7,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-EPlanIOError::EPlanIOError(int code)
-    : EInOutError(QStringLiteral("E/A-Fehler %1 (%2)").arg(code).arg(PlanIOErrorText(code))), FErrorCode(code) {}
-
-QString PlanIOErrorText(int code) {
-    switch (code) {
-    case 100: return QStringLiteral("Die Datei endet vorzeitig.");
-    case 101: return QStringLiteral("Die Datei wurde nicht vollständig geschrieben.");
-    case 103: return QStringLiteral("Die Datei ist nicht geöffnet.");
-    case 131: return QStringLiteral("Die Position liegt vor dem Anfang der Datei.");
-    default: return QString::fromLocal8Bit(std::strerror(code));
+namespace {
+int codeOf(EPlanIOError::TKind kind, int systemError) {
+    switch (kind) {
+    case EPlanIOError::TKind::System: return systemError;
+    case EPlanIOError::TKind::EndOfFile: return 100;
+    case EPlanIOError::TKind::WriteIncomplete: return 101;
+    case EPlanIOError::TKind::NotOpen: return 103;
+    case EPlanIOError::TKind::BeforeStart: return 131;
     }
+    return systemError;
 }
+
+QString textOf(EPlanIOError::TKind kind, int systemError) {
+    switch (kind) {
+    case EPlanIOError::TKind::System: return SystemErrorText(systemError);
+    case EPlanIOError::TKind::EndOfFile: return QStringLiteral("Die Datei endet vorzeitig.");
+    case EPlanIOError::TKind::WriteIncomplete: return QStringLiteral("Die Datei wurde nicht vollständig geschrieben.");
+    case EPlanIOError::TKind::NotOpen: return QStringLiteral("Die Datei ist nicht geöffnet.");
+    case EPlanIOError::TKind::BeforeStart: return QStringLiteral("Die Position liegt vor dem Anfang der Datei.");
+    }
+    return {};
+}
+}  // namespace
+
+QString SystemErrorText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+
+EPlanIOError::EPlanIOError(TKind kind) : EPlanIOError(kind, 0) {}
+
+EPlanIOError::EPlanIOError(TKind kind, int systemError)
+    : EInOutError(QStringLiteral("E/A-Fehler %1 (%2)").arg(codeOf(kind, systemError)).arg(textOf(kind, systemError))),
+      FKind(kind), FSystemError(systemError) {}
+
+EPlanIOError EPlanIOError::System(int systemError) { return EPlanIOError(TKind::System, systemError); }
+
+int EPlanIOError::ErrorCode() const { return codeOf(FKind, FSystemError); }
+
+QString EPlanIOError::Text() const { return textOf(FKind, FSystemError); }
 
 PlanFileIO::~PlanFileIO() { close(); }
 
@@ -38,47 +63,47 @@ void PlanFileIO::close() {
 
 qint64 PlanFileIO::size() const {
     struct stat st{};
-    if (FFd < 0 || ::fstat(FFd, &st) != 0) throw EPlanIOError(FFd < 0 ? 103 : errno);
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) throw FFd < 0 ? EPlanIOError(EPlanIOError::TKind::NotOpen) : EPlanIOError::System(errno);
     return qint64(st.st_size);
 }
 
 void PlanFileIO::seek(qint64 pos) {
-    if (FFd < 0) throw EPlanIOError(103);
-    if (pos < 0 || ::lseek(FFd, off_t(pos), SEEK_SET) < 0) throw EPlanIOError(pos < 0 ? 131 : errno);
+    if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
+    if (pos < 0 || ::lseek(FFd, off_t(pos), SEEK_SET) < 0) throw pos < 0 ? EPlanIOError(EPlanIOError::TKind::BeforeStart) : EPlanIOError::System(errno);
 }
 
 qint64 PlanFileIO::pos() const {
-    if (FFd < 0) throw EPlanIOError(103);
+    if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
     const off_t p = ::lseek(FFd, 0, SEEK_CUR);
-    if (p < 0) throw EPlanIOError(errno);
+    if (p < 0) throw EPlanIOError::System(errno);
     return qint64(p);
 }
 
 void PlanFileIO::read(void* buf, qint64 n) {
-    if (FFd < 0) throw EPlanIOError(103);
+    if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
         const ssize_t r = ::read(FFd, p, size_t(n));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw EPlanIOError(errno);
+            throw EPlanIOError::System(errno);
         }
-        if (r == 0) throw EPlanIOError(100);
+        if (r == 0) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
         p += r;
         n -= r;
     }
 }
 
 void PlanFileIO::write(const void* buf, qint64 n) {
-    if (FFd < 0) throw EPlanIOError(103);
+    if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
     auto* p = static_cast<const char*>(buf);
     while (n > 0) {
         const ssize_t r = ::write(FFd, p, size_t(n));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw EPlanIOError(errno);
+            throw EPlanIOError::System(errno);
         }
-        if (r == 0) throw EPlanIOError(101);
+        if (r == 0) throw EPlanIOError(EPlanIOError::TKind::WriteIncomplete);
         p += r;
         n -= r;
     }

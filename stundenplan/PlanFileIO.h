@@ -10,15 +10,31 @@
 // 101 = incomplete write, as the runtime numbers them).
 class EPlanIOError : public EInOutError {
 public:
-    explicit EPlanIOError(int code);
-    int ErrorCode() const { return FErrorCode; }
+    // What went wrong: a failure the system reported (with its errno), or one
+    // this layer found itself. The two are never mixed in one number.
+    enum class TKind { System, EndOfFile, WriteIncomplete, NotOpen, BeforeStart };
+
+    explicit EPlanIOError(TKind kind);
+    // A failure the system reported, with its errno value.
+    static EPlanIOError System(int systemError);
+
+    TKind Kind() const { return FKind; }
+    // The errno value of a System failure, 0 for the others.
+    int SystemError() const { return FSystemError; }
+    // The number shown to users and kept as the file's status: the errno value
+    // of a System failure, the run-time library's numbers for the others
+    // (100 end of file, 101 incomplete write, 103 not open, 131 before the start).
+    int ErrorCode() const;
+    QString Text() const;
 
 private:
-    int FErrorCode;
+    EPlanIOError(TKind kind, int systemError);
+    TKind FKind;
+    int FSystemError;
 };
 
-// The text for such a code: the system's text, or what 100, 101 and 103 mean.
-QString PlanIOErrorText(int code);
+// The system's text for an errno value.
+QString SystemErrorText(int systemError);
 
 class PlanFileIO {
 public:

@@ -3,7 +3,10 @@
 #include "kvStrUtils.h"
 
 #include "Codec1252.h"
+#include "HostDirectory.h"
 #include "IniFile.h"
+#include "PlanOptionKeys.h"
+#include "KvUtils.h"
 #include "Wpdb.h"
 #include "uPlanUtils.h"
 #include "uPlandatei.h"
@@ -17,17 +20,10 @@ using namespace PlanUtils;
 
 // ---------------------------------------------------------------- school data
 
-void CurrentSchoolYearSection(int& year, int& section) {
-    const QDate today = now().date();
-    if (today.month() <= 2) { year = today.year() - 1; section = 1; }
-    else if (today.month() <= 7) { year = today.year() - 1; section = 2; }
-    else { year = today.year(); section = 1; }
-}
-
 void TSchulDaten::Init() {
     *this = TSchulDaten();
     AnzAbschnitte = 2;
-    CurrentSchoolYearSection(Jahr, Abschnitt);
+    CurrentSchoolYear(Jahr, Abschnitt, now().date());
 }
 
 void TSchulDaten::decode(const uint8_t* p) {
@@ -67,8 +63,7 @@ TIndyOptions& IndyOptions() {
 TStartupValues& StartupValues() {
     static TStartupValues values = [] {
         TStartupValues v;
-        QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-        v.HostDir = QDir::toNativeSeparators(dir) + QDir::separator();
+        v.HostDir = QDir::toNativeSeparators(HostDirectory()) + QDir::separator();
         return v;
     }();
     return values;
@@ -77,7 +72,7 @@ TStartupValues& StartupValues() {
 void InitStartupValues(const QString& hostDir) {
     TStartupValues& v = StartupValues();
     QString dir = hostDir;
-    if (dir.isEmpty()) dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    if (dir.isEmpty()) dir = HostDirectory();
     v.HostDir = QDir::toNativeSeparators(QDir::cleanPath(dir)) + QDir::separator();
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     v.DocumentsDir = QDir::toNativeSeparators(docs) + QDir::separator();
@@ -196,131 +191,35 @@ void TVeltraplanOptions::SetInifilename(const QString& Value) {
     if (QFileInfo::exists(Value)) LoadOptions();
 }
 
+namespace {
+void readKeys(const IniFile& ini, const std::vector<TPlanOptionKey>& keys, TVeltraplanOptions& o) {
+    for (const TPlanOptionKey& k : keys) {
+        const QVariant def = k.Default();
+        switch (k.Kind) {
+        case TPlanOptionKey::TKind::Text: k.Set(o, ini.ReadString(k.Section, k.Key, def.toString())); break;
+        case TPlanOptionKey::TKind::Number: k.Set(o, ini.ReadInteger(k.Section, k.Key, def.toInt())); break;
+        case TPlanOptionKey::TKind::Flag: k.Set(o, ini.ReadBool(k.Section, k.Key, def.toBool())); break;
+        }
+    }
+}
+
+void writeKeys(IniFile& ini, const std::vector<TPlanOptionKey>& keys, const TVeltraplanOptions& o) {
+    for (const TPlanOptionKey& k : keys) {
+        if (!k.Saved) continue;
+        const QVariant v = k.Get(o);
+        switch (k.Kind) {
+        case TPlanOptionKey::TKind::Text: ini.WriteString(k.Section, k.Key, v.toString()); break;
+        case TPlanOptionKey::TKind::Number: ini.WriteInteger(k.Section, k.Key, v.toInt()); break;
+        case TPlanOptionKey::TKind::Flag: ini.WriteInteger(k.Section, k.Key, v.toBool() ? 1 : 0); break;
+        }
+    }
+}
+}  // namespace
+
 void TVeltraplanOptions::LoadOptions() {
     if (!FIniFile) return;
     IniFile& ini = *FIniFile;
-    const QString host = StartupValues().HostDir;
-    auto str = [&](const char* s, const char* k, const QString& d) { return ini.ReadString(QLatin1String(s), QLatin1String(k), d); };
-    auto num = [&](const char* s, const char* k, int d) { return ini.ReadInteger(QLatin1String(s), QLatin1String(k), d); };
-    auto flag = [&](const char* s, const char* k, bool d) { return ini.ReadBool(QLatin1String(s), QLatin1String(k), d); };
-
-    VeltraUrlFilename = str("DATENQUELLEN", "DATENDSN", {});
-    StatistikUrlFilename = str("DATENQUELLEN", "STATISTIKDSN", {});
-    dbVersion = TDBVersion(qBound(0, num("SYSTEM", "DB_VERSION", 0), 3));
-    MinProz = num("DEPUTATE", "MINPROZ", 0);
-    MaxProz = num("DEPUTATE", "MAXPROZ", 100);
-    ForcePosition = flag("PLAN", "FORCEPOSITION", true);
-    FachSort = flag("DEPUTATE", "FACHSORT", true);
-    CheckAbteilung = flag("DRUCK", "ABTEILUNGSWEISE", false);
-    prChars = str("DRUCK", "SPRSTDCHRS", QStringLiteral("uUkKSØ-BM"));
-    StandardPlan[0] = str("STANDARDFORMULARE", "STANDARDLEHRERPLAN", {});
-    StandardPlan[1] = str("STANDARDFORMULARE", "STANDARDKLASSENPLAN", {});
-    StandardPlan[2] = str("STANDARDFORMULARE", "STANDARDRAUMPLAN", {});
-    StandardVertretungsplan = str("STANDARDFORMULARE", "STANDARDVERTRETUNGSPLAN", {});
-    WebVertretungsplan = str("STANDARDFORMULARE", "WEBVERTRETUNGSPLAN", {});
-    VertretungsAbrechnung = str("STANDARDFORMULARE", "VERTRETUNGSABRECHNUNG", {});
-    optDatenBasis = str("SYSTEM", "DATENBASISVERZEICHNIS", host + QStringLiteral("\\Daten"));
-    optSSL = flag("E_MAIL", "SSLVerschluesselung", true);
-    optSMTP_Port = num("E_MAIL", "SMTP_Port", 35);
-    optServer = str("E_MAIL", "SMTP_Server", {});
-    optPasswort = Codec1252::decode(VigenereDecode(Codec1252::encode(str("E_MAIL", "Passwort", {}))));
-    optUsername = str("E_MAIL", "Username", QStringLiteral("Admin"));
-    optAbsender = str("E_MAIL", "Absender", {});
-    optMapi = flag("E_MAIL", "Methode", true);
-    optFTPServer = str("FTP", "Server", {});
-    optFTPUser = str("FTP", "Username", {});
-    optFTPPasswort = Codec1252::decode(VigenereDecode(Codec1252::encode(str("FTP", "Passwort", {}))));
-    optFTPDestinationDir = str("FTP", "Zielverzeichnis", {});
-    if (!optFTPDestinationDir.endsWith(QLatin1Char('\\'))) optFTPDestinationDir += QLatin1Char('\\');
-    optPlanBorderWidth = num("HTML", "PlanBorderwidth", 1);
-    optPlanCellSpacing = num("HTML", "PlanCellspacing", 0);
-    optKuerzelBorderWidth = num("HTML", "KuerzelBorderwidth", 1);
-    optKuerzelCellSpacing = num("HTML", "KuerzelCellspacing", 0);
-    optKuerzelSpalten = num("HTML", "Kuerzelspalten", 5);
-    optBGFarbe = str("HTML", "bgcolor", QStringLiteral("FFFFCC"));
-    optIstAnonym = flag("FTP", "VertretungAnonym", false);
-    optPlanOhneDeputat = flag("PLAN", "STARTOHNEDEPUTAT", true);
-    kommentar = str("SYSTEM", "KOMMENTAR", QStringLiteral("QSB-XRL")).left(60);
-    Schulnummer = str("SCHULE", "SCHULNUMMER", QStringLiteral("999999")).left(6);
-    SchuleBez1 = str("SCHULE", "SCHULNAME", QStringLiteral("Bitte den Schulnamen 1 eintragen")).left(128);
-    SchuleBez2 = str("SCHULE", "SCHULNAME2", QStringLiteral("Bitte den Schulnamen 2 eintragen")).left(128);
-    SchuleBez3 = str("SCHULE", "SCHULNAME3", QStringLiteral("Bitte den Schulnamen 3 eintragen")).left(128);
-    Schulform = str("SCHULE", "SCHULFORM", QStringLiteral("BK")).left(2);
-    TageProWoche = int16_t(num("SCHULE", "TAGEPROWOCHE", 6));
-    StundenProTag = int16_t(num("SCHULE", "STUNDENPROTAG", 20));
-    ErsteStd = int16_t(num("SCHULE", "ERSTESTUNDE", 1));
-    SchuleStrasse = str("SCHULE", "STRASSE", {});
-    SchulePlzOrt = str("SCHULE", "PLZORT", {});
-    SchuleTelefon = str("SCHULE", "TELEFON", {});
-    SchuleEmail = str("SCHULE", "EMAIL", {});
-    SchuleJahr = num("SCHULE", "SCHULJAHR", 2013);
-    SchuleAbschnitt = num("SCHULE", "ABSCHNITT", 1);
-    SchuleAnzahlAbschnitte = num("SCHULE", "ANZAHLABSCHNITTE", 2);
-    DatumsAbfrage = flag("DRUCK", "DATUMSABFRAGE", true);
-    LFooter = str("DRUCK", "LFOOTER", QStringLiteral("Abt.: $a, Pflichtstd.: $d, Ermäßigung: $e"));
-    KFooter = str("DRUCK", "KFOOTER", QStringLiteral("Abt.: $a, Sollstd.: $d, Klassengröße: $e"));
-    RFooter = str("DRUCK", "RFOOTER", QStringLiteral("$b, Kapazität: $k"));
-    SchiebRaum = flag("PLAN", "SCHIEBRAUM", true);
-    selbst = flag("PLAN", "SELBSTPOS", false);
-    Feldzahl = uint8_t(num("PLAN", "FELDZAHL", 3));
-    OptKlBew = uint8_t(num("PLAN", "SPRSTDKL", 0));
-    OptLeBew = uint8_t(num("PLAN", "SPRSTDLE", 2));
-    OptIter = uint16_t(num("PLAN", "ITERATIONEN", 20));
-    OptMaxIter = uint16_t(num("PLAN", "DURCHLAEUFE", 2));
-    static const uint32_t farben[7] = {0x200FFFF, 0x20000FF, 0x2C0C0C0, 0x200FF00, 0x2FFFF00, 0x2008000, 0x2008032};
-    for (int i = 0; i < 7; ++i)
-        WpColor[size_t(i)] = uint32_t(ini.ReadInteger(QStringLiteral("PLAN"), QStringLiteral("FARBE_%1").arg(i + 1), int(farben[i])));
-    optPlanRahmenColor = num("PLAN", "FARBE_8", int(0xFF00000F));
-    optFixKoppColor = uint32_t(num("PLAN", "FARBE_9", 0x2008032));
-    AutoAnzeige = flag("PLAN", "AUTOWOCHE", true);
-    PlanZweizeilig = flag("PLAN", "ZWEIZEILIG", true);
-    VEckStdFlag = flag("VERTRETUNG", "ECKSTUNDEFREI", true);
-    VAnfStdFlag = flag("VERTRETUNG", "ANFANGSSTUNDEN", true);
-    VEndStdFlag = flag("VERTRETUNG", "ENDSTUNDEN", true);
-    SortDepu = flag("DEPUTATE", "SORTIERUNG", true);
-    LoadExt = flag("SYSTEM", "EXTERN_DB", false);
-    if (SortDepu) {
-        const QString g = str("DEPUTATE", "GRUPPIERUNG", QStringLiteral("KLASSE_ZUERST")).toUpper();
-        if (g == QLatin1String("KLASSE_ZUERST")) KoppFirst = false;
-        else if (g == QLatin1String("KOPPLUNG_ZUERST")) KoppFirst = true;
-    }
-    // Read twice: the second reading, with an empty default, gives the value.
-    VeltraAdminDir = str("SYSTEM", "ADMINDIR", VeltraAdminDir);
-    VeltraKeytabsDir = str("SYSTEM", "KEYTABSDIR", VeltraKeytabsDir);
-    VeltraAdminDir = str("SYSTEM", "ADMINDIR", {});
-    VeltraKeytabsDir = str("SYSTEM", "KEYTABSDIR", {});
-    const QString forms = str("FORMULARE", "Basisverzeichnis", {});
-    StartupValues().FormsDir = forms.isEmpty() ? forms : withTrailing(forms, QLatin1Char('\\'));
-    MaxAufsicht = num("AUFSICHT", "MAXAUFSICHT", 3);
-    Maxaufsichtvert = num("VERTRETUNG", "MAXAUFSICHTVERT", 3);
-    Maxvertretung = num("VERTRETUNG", "MAXVERTRETUNG", 2);
-    AufsichtOrtVorn = flag("AUFSICHT", "ORTVORN", true);
-    Freistdtext = str("VERTRETUNG", "FREISTDTEXT", QStringLiteral("Freistunde fällt aus"));
-    Eckstdtext = str("VERTRETUNG", "ECKSTDTEXT", QStringLiteral("Eckstunde fällt aus"));
-    Aufsichtstext = str("VERTRETUNG", "AUFSICHTSTEXT", QStringLiteral("Bemerkung"));
-    Uvspaltezuerst = flag("DEPUTATE", "UVSPALTEZUERST", true);
-    Teilimport = flag("TEILIMPORT", "ENABLED", true);
-    Veltraudl = flag("SYSTEM", "VELTRAUDL", true);
-    Raumbelegen = flag("PLAN", "RAUMBELEGEN", true);
-    RahmenCursor = flag("PLAN", "RAHMENCURSOR", false);
-    optPassiveFTP = flag("FTP", "Passive", false);
-    optDownloadURL = str("WEB", "DownloadURL", QStringLiteral("https://www.veltra-schulsoftware.de/fileadmin/user_upload/veltraplan/"));
-    if (!optDownloadURL.endsWith(QLatin1Char('\\'))) optDownloadURL += QLatin1Char('\\');
-    optStandardVertDir = str("VERTRETUNG", "StandardVertDir", {});
-    optDefaultVertretungsplaene = str("VERTRETUNG", "StandardVertFormDir", StartupValues().FormsDir + QStringLiteral("Vertretungsplaene"));
-    optReLoadOnStart = flag("SYSTEM", "LETZTEDATEILADEN", true);
-    optCheckUpdate = flag("SYSTEM", "UpdateCheck", false);
-    optAutoEdit = flag("SYSTEM", "AUTOEDIT", false);
-    optStundenDauer = num("Anfangszeiten", "Dauer", 45);
-    optPlanbreite = num("PLAN", "Planbreite", 800);
-    optReparatur = flag("SYSTEM", "REPARATUR", false);
-    optBackupZahl = num("SYSTEM", "MAXBACKUPS", 8);
-    optPlanFontName = str("PLAN", "ZEICHENSATZNAME", QStringLiteral("Segoe UI"));
-    optPlanFontSize = num("PLAN", "ZEICHENSATZGROESSE", 9);
-    optPlanFontStyles = num("PLAN", "ZEICHENSATZSTYLE", 0);
-    optZeilenImKuerzelMenu = num("SYSTEM", "ZeilenImKuerzelMenu", 20);
-    optKursbezStattFach = flag("DRUCK", "KursbezStattFach", true);
-    StartupValues().OutputDir = str("Druck", "Ausgabeverzeichnis", host);
+    readKeys(ini, PlanOptionKeys(), *this);
 
     // Marker names: defaults, then the first five entries of PLANMERKER in file order.
     MerkerStr[0] = QStringLiteral("Bereitschaft");
@@ -341,20 +240,7 @@ void TVeltraplanOptions::LoadOptions() {
     AufsichtsOrte = values("AUFSICHTSORTE");
     AufsichtsZeiten = values("AUFSICHTSZEITEN");
 
-    // Start times: the default chain does not follow values read from the file.
-    for (int i = 1; i <= 20; ++i) {
-        const double def = DefaultStundenbeginn(i);
-        const QString key = QStringLiteral("Stunde_%1").arg(i);
-        const QString text = ini.ReadString(QStringLiteral("Anfangszeiten"), key, QString());
-        double value = def;
-        if (!text.isEmpty()) {
-            const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss")).isValid()
-                                ? QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss"))
-                                : QTime::fromString(text.trimmed(), QStringLiteral("H:mm"));
-            if (t.isValid()) value = t.msecsSinceStartOfDay() / 86400000.0;
-        }
-        optStundenbeginn[size_t(i - 1)] = value;
-    }
+    readKeys(ini, PlanStartTimeKeys(), *this);
 
     deriveHostDatabaseNames();
     SetIndyOptions();
@@ -379,111 +265,7 @@ void TVeltraplanOptions::deriveHostDatabaseNames() {
 void TVeltraplanOptions::SaveOptions() {
     if (!FIniFile) return;
     IniFile& ini = *FIniFile;
-    auto str = [&](const char* s, const char* k, const QString& v) { ini.WriteString(QLatin1String(s), QLatin1String(k), v); };
-    auto num = [&](const char* s, const char* k, int v) { ini.WriteInteger(QLatin1String(s), QLatin1String(k), v); };
-    auto flag = [&](const char* s, const char* k, bool v) { ini.WriteInteger(QLatin1String(s), QLatin1String(k), v ? 1 : 0); };
-
-    str("DATENQUELLEN", "DATENDSN", VeltraUrlFilename);
-    str("DATENQUELLEN", "STATISTIKDSN", StatistikUrlFilename);
-    num("SYSTEM", "DB_VERSION", dbVersion);
-    num("DEPUTATE", "MINPROZ", MinProz);
-    num("DEPUTATE", "MAXPROZ", MaxProz);
-    flag("PLAN", "FORCEPOSITION", ForcePosition);
-    flag("DEPUTATE", "FACHSORT", FachSort);
-    flag("DRUCK", "ABTEILUNGSWEISE", CheckAbteilung);
-    str("DRUCK", "SPRSTDCHRS", prChars);
-    str("STANDARDFORMULARE", "STANDARDLEHRERPLAN", StandardPlan[0]);
-    str("STANDARDFORMULARE", "STANDARDKLASSENPLAN", StandardPlan[1]);
-    str("STANDARDFORMULARE", "STANDARDRAUMPLAN", StandardPlan[2]);
-    str("STANDARDFORMULARE", "STANDARDVERTRETUNGSPLAN", StandardVertretungsplan);
-    str("STANDARDFORMULARE", "WEBVERTRETUNGSPLAN", WebVertretungsplan);
-    str("STANDARDFORMULARE", "VERTRETUNGSABRECHNUNG", VertretungsAbrechnung);
-    str("SYSTEM", "DATENBASISVERZEICHNIS", optDatenBasis);
-    flag("E_MAIL", "SSLVerschluesselung", optSSL);
-    num("E_MAIL", "SMTP_Port", optSMTP_Port);
-    str("E_MAIL", "SMTP_Server", optServer);
-    str("E_MAIL", "Passwort", Codec1252::decode(VigenereEncode(Codec1252::encode(optPasswort))));
-    str("E_MAIL", "Username", optUsername);
-    str("E_MAIL", "Absender", optAbsender);
-    flag("E_MAIL", "Methode", optMapi);
-    str("FTP", "Server", optFTPServer);
-    str("FTP", "Username", optFTPUser);
-    str("FTP", "Passwort", Codec1252::decode(VigenereEncode(Codec1252::encode(optFTPPasswort))));
-    str("FTP", "Zielverzeichnis", optFTPDestinationDir);
-    num("HTML", "PlanBorderwidth", optPlanBorderWidth);
-    num("HTML", "PlanCellspacing", optPlanCellSpacing);
-    num("HTML", "KuerzelBorderwidth", optKuerzelBorderWidth);
-    num("HTML", "KuerzelCellspacing", optKuerzelCellSpacing);
-    num("HTML", "Kuerzelspalten", optKuerzelSpalten);
-    str("HTML", "bgcolor", optBGFarbe);
-    flag("FTP", "VertretungAnonym", optIstAnonym);
-    flag("PLAN", "STARTOHNEDEPUTAT", optPlanOhneDeputat);
-    str("SYSTEM", "KOMMENTAR", kommentar);
-    str("SCHULE", "SCHULNUMMER", Schulnummer);
-    str("SCHULE", "SCHULNAME", SchuleBez1);
-    str("SCHULE", "SCHULNAME2", SchuleBez2);
-    str("SCHULE", "SCHULNAME3", SchuleBez3);
-    str("SCHULE", "SCHULFORM", Schulform);
-    num("SCHULE", "TAGEPROWOCHE", TageProWoche);
-    num("SCHULE", "STUNDENPROTAG", StundenProTag);
-    num("SCHULE", "ERSTESTUNDE", ErsteStd);
-    str("SCHULE", "STRASSE", SchuleStrasse);
-    str("SCHULE", "PLZORT", SchulePlzOrt);
-    str("SCHULE", "TELEFON", SchuleTelefon);
-    str("SCHULE", "EMAIL", SchuleEmail);
-    num("SCHULE", "SCHULJAHR", SchuleJahr);
-    num("SCHULE", "ABSCHNITT", SchuleAbschnitt);
-    num("SCHULE", "ANZAHLABSCHNITTE", SchuleAnzahlAbschnitte);
-    flag("DRUCK", "DATUMSABFRAGE", DatumsAbfrage);
-    str("DRUCK", "LFOOTER", LFooter);
-    str("DRUCK", "KFOOTER", KFooter);
-    str("DRUCK", "RFOOTER", RFooter);
-    flag("PLAN", "SCHIEBRAUM", SchiebRaum);
-    flag("PLAN", "SELBSTPOS", selbst);
-    num("PLAN", "FELDZAHL", Feldzahl);
-    num("PLAN", "SPRSTDKL", OptKlBew);
-    num("PLAN", "SPRSTDLE", OptLeBew);
-    num("PLAN", "ITERATIONEN", OptIter);
-    num("PLAN", "DURCHLAEUFE", OptMaxIter);
-    for (int i = 0; i < 7; ++i)
-        ini.WriteInteger(QStringLiteral("PLAN"), QStringLiteral("FARBE_%1").arg(i + 1), int(WpColor[size_t(i)]));
-    num("PLAN", "FARBE_8", optPlanRahmenColor);
-    num("PLAN", "FARBE_9", int(optFixKoppColor));
-    flag("PLAN", "AUTOWOCHE", AutoAnzeige);
-    flag("PLAN", "ZWEIZEILIG", PlanZweizeilig);
-    flag("VERTRETUNG", "ECKSTUNDEFREI", VEckStdFlag);
-    flag("VERTRETUNG", "ANFANGSSTUNDEN", VAnfStdFlag);
-    flag("VERTRETUNG", "ENDSTUNDEN", VEndStdFlag);
-    flag("DEPUTATE", "SORTIERUNG", SortDepu);
-    flag("SYSTEM", "EXTERN_DB", LoadExt);
-    str("DEPUTATE", "GRUPPIERUNG", KoppFirst ? QStringLiteral("KOPPLUNG_ZUERST") : QStringLiteral("KLASSE_ZUERST"));
-    str("SYSTEM", "ADMINDIR", VeltraAdminDir);
-    str("SYSTEM", "KEYTABSDIR", VeltraKeytabsDir);
-    str("FORMULARE", "Basisverzeichnis", StartupValues().FormsDir);
-    flag("AUFSICHT", "ORTVORN", AufsichtOrtVorn);
-    str("VERTRETUNG", "FREISTDTEXT", Freistdtext);
-    str("VERTRETUNG", "ECKSTDTEXT", Eckstdtext);
-    str("VERTRETUNG", "AUFSICHTSTEXT", Aufsichtstext);
-    flag("DEPUTATE", "UVSPALTEZUERST", Uvspaltezuerst);
-    flag("TEILIMPORT", "ENABLED", Teilimport);
-    flag("SYSTEM", "VELTRAUDL", Veltraudl);
-    flag("PLAN", "RAUMBELEGEN", Raumbelegen);
-    flag("PLAN", "RAHMENCURSOR", RahmenCursor);
-    flag("FTP", "Passive", optPassiveFTP);
-    str("WEB", "DownloadURL", optDownloadURL);
-    str("VERTRETUNG", "StandardVertDir", optStandardVertDir);
-    str("VERTRETUNG", "StandardVertFormDir", optDefaultVertretungsplaene);
-    flag("SYSTEM", "LETZTEDATEILADEN", optReLoadOnStart);
-    flag("SYSTEM", "UpdateCheck", optCheckUpdate);
-    flag("SYSTEM", "AUTOEDIT", optAutoEdit);
-    num("PLAN", "Planbreite", optPlanbreite);
-    num("SYSTEM", "MAXBACKUPS", optBackupZahl);
-    str("PLAN", "ZEICHENSATZNAME", optPlanFontName);
-    num("PLAN", "ZEICHENSATZGROESSE", optPlanFontSize);
-    num("PLAN", "ZEICHENSATZSTYLE", optPlanFontStyles);
-    num("SYSTEM", "ZeilenImKuerzelMenu", optZeilenImKuerzelMenu);
-    flag("DRUCK", "KursbezStattFach", optKursbezStattFach);
-    str("Druck", "Ausgabeverzeichnis", StartupValues().OutputDir);
+    writeKeys(ini, PlanOptionKeys(), *this);
 
     ini.EraseSection(QStringLiteral("PLANMERKER"));
     for (int i = 1; i <= 5; ++i)
@@ -494,11 +276,7 @@ void TVeltraplanOptions::SaveOptions() {
     };
     writeList("AUFSICHTSORTE", AufsichtsOrte);
     writeList("AUFSICHTSZEITEN", AufsichtsZeiten);
-    for (int i = 1; i <= 20; ++i) {
-        const QTime t = QTime::fromMSecsSinceStartOfDay(int(std::llround(optStundenbeginn[size_t(i - 1)] * 86400000.0)) % 86400000);
-        ini.WriteString(QStringLiteral("Anfangszeiten"), QStringLiteral("Stunde_%1").arg(i), t.toString(QStringLiteral("HH:mm:ss")));
-    }
-    num("Anfangszeiten", "Dauer", optStundenDauer);
+    writeKeys(ini, PlanStartTimeKeys(), *this);
     if (!FInifilename.isEmpty()) ini.UpdateFile();
 }
 
@@ -530,7 +308,7 @@ void TVeltraplanOptions::SchuldatenToOptions(const TSchulDaten& value) {
     SchuleJahr = qBound(thisYear - 10, int(value.Jahr), thisYear + 10);
     SchuleAbschnitt = std::min<int>(value.Abschnitt, 4);
     SchuleAnzahlAbschnitte = std::min<int>(value.AnzAbschnitte, 4);
-    if (SchuleJahr > thisYear + 2) CurrentSchoolYearSection(SchuleJahr, SchuleAbschnitt);
+    if (SchuleJahr > thisYear + 2) CurrentSchoolYear(SchuleJahr, SchuleAbschnitt, now().date());
     SchuleBez1 = value.SchulBez1;
     SchuleBez2 = value.SchulBez2;
     SchuleBez3 = value.SchulBez3;

@@ -170,6 +170,3 @@ void ResetVeltraplanOptions();
 
 // The default start time of period n (1-based) as TDateTime.
 double DefaultStundenbeginn(int n);
-// The school year and section of today: Jan-Feb section 1 of the previous year,
-// Mar-Jul section 2 of the previous year, Aug-Dec section 1 of this year.
-void CurrentSchoolYearSection(int& year, int& section);

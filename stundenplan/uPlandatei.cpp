@@ -4,6 +4,7 @@
 #include "KvUtils.h"
 #include "Oldtype.h"
 #include "PlanFileIO.h"
+#include "PlanRecordCodec.h"
 #include "SafeFile.h"
 #include "Wpdb.h"
 #include "uPlanUtils.h"
@@ -355,7 +356,7 @@ void TFileStringList::Load(PlanFileIO& f) {
     f.read(n, 4);
     const qint64 len = getI32(n, 0);
     // A length that points past the end of the file is damage, not a list.
-    if (len < 0 || len > f.size() - f.pos()) throw EPlanIOError(100);
+    if (len < 0 || len > f.size() - f.pos()) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
     QByteArray text(len, Qt::Uninitialized);
     if (len > 0) f.read(text.data(), len);
     replaceLines(splitTextLines(Codec1252::decode(text)));
@@ -389,13 +390,13 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         const int e = Ffile->open(Filename, PlanFileIO::Access::Create);
         if (e != 0) {
             FStatus = int16_t(e);
-            FErrorText = PlanIOErrorText(e);
+            FErrorText = SystemErrorText(e);
         } else {
             try {
                 CreatePlan();
             } catch (const EPlanIOError& x) {
                 FStatus = int16_t(x.ErrorCode());
-                FErrorText = PlanIOErrorText(x.ErrorCode());
+                FErrorText = x.Text();
             }
         }
     } else {
@@ -404,7 +405,7 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         const int e = Ffile->open(Filename, FReadOnly ? PlanFileIO::Access::Read : PlanFileIO::Access::ReadWrite);
         if (e != 0) {
             FStatus = int16_t(e);
-            FErrorText = PlanIOErrorText(e);
+            FErrorText = SystemErrorText(e);
         } else {
             FIsCreated = true;
         }
@@ -473,7 +474,7 @@ void TWplFile::writeBack() {
             if (onDisk != p.bytes) { same = false; break; }
         }
         if (same) return;
-        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError(EACCES);
+        if (!(QFileInfo(FDataFileName).permissions() & QFileDevice::WriteOwner)) throw EPlanIOError::System(EACCES);
         SafeFile out(FDataFileName);
         if (!out.open(QIODevice::WriteOnly)) throw EInOutError(out.systemErrorText());
         QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -489,7 +490,7 @@ void TWplFile::writeBack() {
         }
         if (!out.commit()) throw EInOutError(out.systemErrorText());
     } catch (const EPlanIOError& x) {
-        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, PlanIOErrorText(x.ErrorCode())));
+        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Text()));
     } catch (const EInOutError& x) {
         ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Message()));
     }
@@ -676,7 +677,7 @@ void TWplFile::WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr)
 int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
     if (Kuerzel < 0 || Art >= StoredKueArten) return 0;
     try {
-        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(100);
+        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
         const int size = dataSize(Art);
         std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
@@ -694,7 +695,7 @@ int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
 int TWplFile::ReadDataHeader(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
     if (Kuerzel < 0 || Art >= StoredKueArten) return 0;
     try {
-        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(100);
+        if (Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * dataSize(Art));
         Ffile->read(Data, 8);
         return 8;
@@ -709,7 +710,7 @@ void TWplFile::WriteData(TKueart Art, int16_t Kuerzel, const uint8_t* Data) {
     if (Art >= StoredKueArten) return;
     try {
         // A record number outside the table would overwrite the neighbouring table.
-        if (Kuerzel < 0 || Kuerzel >= KueRecords(Art)) throw EPlanIOError(131);
+        if (Kuerzel < 0 || Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::BeforeStart);
         const int size = dataSize(Art);
         std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
         if (NeedsConversion(Art, FTyp)) ConvertToStored(Art, FTyp, Data, buf.data());
@@ -742,11 +743,10 @@ int TWplFile::unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int va
         Data.Woche = getU64(rec, PlanBufLayout::Periode);
         const uint8_t* v = rec + PlanBufLayout::Buf + (variant - 1) * PlanBufLayout::VariantSize;
         for (int e = 0; e < std::min(maxPlStd, PlanBufLayout::Entries); ++e) {
-            const uint8_t* entry = v + e * PlanBufLayout::EntrySize;
-            const int s = entry[0];
+            TPlanCell cell;
+            const int s = ReadPlanEntry(TConstPlanEntryBytes(v + e * PlanBufLayout::EntrySize, PlanBufLayout::EntrySize), cell);
             if (s != 0) ++count;
-            if (s < 1 || s > PlanSlots) continue;
-            decodePlanCell(entry + 1, Data.cell((s - 1) % MaxPlanPeriods + 1, (s - 1) / MaxPlanPeriods + 1));
+            if (IsPlanSlot(s)) Data.cell(SlotPeriod(s), SlotDay(s)) = cell;
         }
         return count;
     }
@@ -757,30 +757,34 @@ int TWplFile::unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int va
     Data.Plan.fill(empty);
     const uint8_t* v = rec + PlanBuf20Layout::Buf + (variant - 1) * PlanBuf20Layout::VariantSize;
     for (int e = 0; e < maxPlStd; ++e) {
-        const uint8_t* entry = v + e * PlanBuf20Layout::EntrySize;
-        int c = entry[0];
-        if (c == 0) continue;
+        const TOldPlanEntry entry =
+            ReadOldPlanEntry(TConstOldPlanEntryBytes(v + e * PlanBuf20Layout::EntrySize, PlanBuf20Layout::EntrySize));
+        if (entry.Slot == 0) continue;
         ++count;
-        const bool marked = c > 128;
-        if (marked) c -= 128;
         // A slot outside the grid is ignored, as in the current layout.
-        if (c < 1 || c > PlanSlots) continue;
-        TPlanCell& cell = Data.cell((c - 1) % MaxPlanPeriods + 1, (c - 1) / MaxPlanPeriods + 1);
-        cell.partner[0] = getI16(entry, 1);
-        cell.partner[1] = getI16(entry, 3);
-        cell.partner[2] = getI16(entry, 5);
-        cell.partner[3] = KueFirst[leh];
-        cell.marked = marked ? 1 : 0;
+        if (!IsPlanSlot(entry.Slot)) continue;
+        TPlanCell& cell = Data.cell(SlotPeriod(entry.Slot), SlotDay(entry.Slot));
+        cell.partner = {entry.Partner[0], entry.Partner[1], entry.Partner[2], KueFirst[leh]};
+        cell.marked = entry.Marked ? 1 : 0;
     }
-    const uint8_t* sperr = rec + PlanBuf20Layout::Sperr + (variant - 1) * PlanBuf20Layout::SperrSize;
+    const TConstOldBlockedBytes sperr(rec + PlanBuf20Layout::Sperr + (variant - 1) * PlanBuf20Layout::SperrSize,
+                                      PlanBuf20Layout::SperrSize);
     for (int s = 1; s <= PlanSlots; ++s) {
-        if (sperr[s / 8] & (1u << (s % 8))) {
-            TPlanCell& cell = Data.cell((s - 1) % MaxPlanPeriods + 1, (s - 1) / MaxPlanPeriods + 1);
+        if (IsOldSlotBlocked(sperr, s)) {
+            TPlanCell& cell = Data.cell(SlotPeriod(s), SlotDay(s));
             cell = empty;
             cell.blocked = 1;
         }
     }
     return count;
+}
+
+// The stored record of one plan, both variants, in the file's layout.
+std::vector<uint8_t> TWplFile::readPlanRecord(TKueart Art, int Kuerzel) {
+    std::vector<uint8_t> rec(static_cast<size_t>(planLayoutSize()));
+    Ffile->seek(planOffset(Art) + qint64(Kuerzel) * planSize(Art));
+    Ffile->read(rec.data(), qint64(rec.size()));
+    return rec;
 }
 
 int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
@@ -789,9 +793,7 @@ int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
     int bytes = 0;
     try {
         checkPlanRecord(Art, Kuerzel, 1);
-        std::vector<uint8_t> rec(static_cast<size_t>(planLayoutSize()));
-        Ffile->seek(planOffset(Art) + qint64(Kuerzel) * planSize(Art));
-        Ffile->read(rec.data(), qint64(rec.size()));
+        const std::vector<uint8_t> rec = readPlanRecord(Art, Kuerzel);
         bytes = int(rec.size());
         if (Art == kla && Auto) {
             const TPeriode weeks = getU64(rec.data(), UsesOldPlanLayout(FTyp) ? PlanBuf20Layout::Periode : PlanBufLayout::Periode);
@@ -813,9 +815,7 @@ int TWplFile::GetPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
     int bytes = 0;
     try {
         checkPlanRecord(Art, Kuerzel, AVariante);
-        std::vector<uint8_t> rec(static_cast<size_t>(planLayoutSize()));
-        Ffile->seek(planOffset(Art) + qint64(Kuerzel) * planSize(Art));
-        Ffile->read(rec.data(), qint64(rec.size()));
+        const std::vector<uint8_t> rec = readPlanRecord(Art, Kuerzel);
         bytes = int(rec.size());
         const int count = unpackPlan(Art, rec.data(), Data, AVariante);
         Data.PlanVariante = CurrentVariant;
@@ -848,8 +848,7 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
             uint8_t* entry = rec.data() + PlanBufLayout::Buf + (AVariante - 1) * PlanBufLayout::VariantSize;
             for (int p = 1; p <= periods; ++p)
                 for (int d = 1; d <= days; ++d) {
-                    entry[0] = uint8_t((d - 1) * MaxPlanPeriods + p);
-                    encodePlanCell(Data.cell(p, d), entry + 1);
+                    WritePlanEntry(TPlanEntryBytes(entry, PlanBufLayout::EntrySize), PlanSlot(p, d), Data.cell(p, d));
                     entry += PlanBufLayout::EntrySize;
                 }
             Data.PlanVariante = CurrentVariant;
@@ -865,15 +864,13 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
             for (int d = 1; d <= MaxPlanDays; ++d)
                 for (int p = 1; p <= MaxPlanPeriods; ++p) {
                     const TPlanCell& cell = Data.cell(p, d);
-                    const int s = (d - 1) * MaxPlanPeriods + p;
+                    const int s = PlanSlot(p, d);
                     const int x = cell.partner[0];
                     if (cell.blocked || IsBlockKuerzel(x)) {
-                        sperr[s / 8] = uint8_t(sperr[s / 8] | (1u << (s % 8)));
+                        BlockOldSlot(TOldBlockedBytes(sperr, PlanBuf20Layout::SperrSize), s);
                     } else if (!IsFreeKuerzel(x)) {
-                        entry[0] = uint8_t(s + (cell.marked ? 128 : 0));
-                        putI16(entry, 1, cell.partner[0]);
-                        putI16(entry, 3, cell.partner[1]);
-                        putI16(entry, 5, cell.partner[2]);
+                        WriteOldPlanEntry(TOldPlanEntryBytes(entry, PlanBuf20Layout::EntrySize),
+                                          {s, cell.marked != 0, {cell.partner[0], cell.partner[1], cell.partner[2]}});
                         entry += PlanBuf20Layout::EntrySize;
                     }
                 }

@@ -231,6 +231,7 @@ private:
     int planLayoutSize() const;
     void checkPlanRecord(TKueart Art, int Kuerzel, int variant) const;
     int unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int variant) const;
+    std::vector<uint8_t> readPlanRecord(TKueart Art, int Kuerzel);
     void writeBack();
     void reopen();
 

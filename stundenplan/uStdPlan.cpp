@@ -3,6 +3,7 @@
 #include "Codec1252.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "PlanRecordCodec.h"
 #include "Wpdb.h"
 #include "uKopplung.h"
 #include "uPlanUtils.h"
@@ -60,9 +61,6 @@ bool isPlanKind(TKueart k) { return k == leh || k == kla || k == rau; }
 int periodsPerDay() { return std::clamp<int>(VeltraplanOptions().StundenProTag, 1, MaxPlanPeriods); }
 int daysPerWeek() { return std::clamp<int>(VeltraplanOptions().TageProWoche, 1, MaxPlanDays); }
 
-int slotPeriod(int s) { return (s - 1) % MaxPlanPeriods + 1; }
-int slotDay(int s) { return (s - 1) / MaxPlanPeriods + 1; }
-int slotOf(int period, int day) { return (day - 1) * MaxPlanPeriods + period; }
 
 // The name of an index as the abbreviation table holds it; outside the table "...".
 QString storedName(int i) {
@@ -104,11 +102,11 @@ void TPlanBuf::Dump(TTextFile& f) const {
             QString line = QStringLiteral("Tag: ") + padNum(d, 2) + QLatin1Char('|');
             for (int e = 0; e < PlanBufLayout::Entries; ++e) {
                 const uint8_t* p = entry(v, e);
-                if (p[0] == 0 || p[0] > PlanSlots || slotDay(p[0]) != d) continue;
+                if (p[0] == 0 || p[0] > PlanSlots || SlotDay(p[0]) != d) continue;
                 TPlanCell c;
                 decodePlanCell(p + 1, c);
                 line += QStringLiteral(" %1:%2,%3,%4,%5%6|")
-                            .arg(padNum(slotPeriod(p[0]), 2))
+                            .arg(padNum(SlotPeriod(p[0]), 2))
                             .arg(c.partner[0]).arg(c.partner[1]).arg(c.partner[2]).arg(c.partner[3])
                             .arg(c.blocked ? QStringLiteral(",G") : QString());
             }
@@ -146,15 +144,12 @@ void TStdplan_20::PackTo(TPlanBuf_20& aBuf, int aLevel) const {
     for (int d = 1; d <= MaxPlanDays; ++d)
         for (int p = 1; p <= MaxPlanPeriods; ++p) {
             const auto& c = plan[size_t(p - 1)][size_t(d - 1)];
-            const int s = slotOf(p, d);
+            const int s = PlanSlot(p, d);
             if (c[0] == OldBlockedMarker || IsBlockKuerzel(c[0])) {
-                sp[s / 8] = uint8_t(sp[s / 8] | (1u << (s % 8)));
+                BlockOldSlot(TOldBlockedBytes(sp, PlanBuf20Layout::SperrSize), s);
             } else if (!IsFreeKuerzel(c[0])) {
-                uint8_t* e = aBuf.entry(aLevel, n++);
-                e[0] = uint8_t(s + (beton[size_t(p - 1)][size_t(d - 1)] ? 128 : 0));
-                putI16(e, 1, c[0]);
-                putI16(e, 3, c[1]);
-                putI16(e, 5, c[2]);
+                WriteOldPlanEntry(TOldPlanEntryBytes(aBuf.entry(aLevel, n++), PlanBuf20Layout::EntrySize),
+                                  {s, beton[size_t(p - 1)][size_t(d - 1)] != 0, {c[0], c[1], c[2]}});
             }
         }
 }
@@ -170,18 +165,15 @@ void TStdplan_20::UnpackFrom(TPlanBuf_20& aBuf, int aLevel, int aMaxPlStd) {
     for (auto& period : plan) for (auto& c : period) c = {empty.partner[0], empty.partner[1], empty.partner[2]};
     for (auto& period : beton) period.fill(0);
     for (int e = 0; e < std::max(aMaxPlStd, 0); ++e) {
-        const uint8_t* p = aBuf.entry(aLevel, e);
-        int s = p[0];
-        if (s == 0) continue;
-        const bool marked = s > 128;
-        if (marked) s -= 128;
-        if (s < 1 || s > PlanSlots) continue;
-        plan[size_t(slotPeriod(s) - 1)][size_t(slotDay(s) - 1)] = {getI16(p, 1), getI16(p, 3), getI16(p, 5)};
-        beton[size_t(slotPeriod(s) - 1)][size_t(slotDay(s) - 1)] = marked ? 1 : 0;
+        const TOldPlanEntry entry = ReadOldPlanEntry(TConstOldPlanEntryBytes(aBuf.entry(aLevel, e), PlanBuf20Layout::EntrySize));
+        if (!IsPlanSlot(entry.Slot)) continue;
+        const size_t period = size_t(SlotPeriod(entry.Slot) - 1), day = size_t(SlotDay(entry.Slot) - 1);
+        plan[period][day] = entry.Partner;
+        beton[period][day] = entry.Marked ? 1 : 0;
     }
-    const uint8_t* sp = aBuf.sperr(aLevel);
+    const TConstOldBlockedBytes sp(aBuf.sperr(aLevel), PlanBuf20Layout::SperrSize);
     for (int s = 1; s <= PlanSlots; ++s)
-        if (sp[s / 8] & (1u << (s % 8))) plan[size_t(slotPeriod(s) - 1)][size_t(slotDay(s) - 1)][0] = OldBlockedMarker;
+        if (IsOldSlotBlocked(sp, s)) plan[size_t(SlotPeriod(s) - 1)][size_t(SlotDay(s) - 1)][0] = OldBlockedMarker;
 }
 
 // ---------------------------------------------------------------- TStdPlan
@@ -332,9 +324,7 @@ void TStdPlan::PackTo(TPlanBuf& aBuf, int aLevel) const {
     int n = 0;
     for (int p = 1; p <= periodsPerDay(); ++p)
         for (int d = 1; d <= daysPerWeek(); ++d) {
-            uint8_t* e = aBuf.entry(aLevel, n++);
-            e[0] = uint8_t(slotOf(p, d));
-            encodePlanCell(cell(p, d), e + 1);
+            WritePlanEntry(TPlanEntryBytes(aBuf.entry(aLevel, n++), PlanBufLayout::EntrySize), PlanSlot(p, d), cell(p, d));
         }
 }
 
@@ -346,9 +336,9 @@ void TStdPlan::UnpackFrom(const TPlanBuf& aBuf, int aLevel, int aMaxPlStd) {
     Woche = getU64(r, PlanBufLayout::Periode);
     Plan.fill(EmptyPlanCell(KueArtOf(Kuerzel)));
     for (int e = 0; e < std::clamp(aMaxPlStd, 0, PlanBufLayout::Entries); ++e) {
-        const uint8_t* p = aBuf.entry(aLevel, e);
-        if (p[0] < 1 || p[0] > PlanSlots) continue;
-        decodePlanCell(p + 1, cell(slotPeriod(p[0]), slotDay(p[0])));
+        TPlanCell c;
+        const int s = ReadPlanEntry(TConstPlanEntryBytes(aBuf.entry(aLevel, e), PlanBufLayout::EntrySize), c);
+        if (IsPlanSlot(s)) cell(SlotPeriod(s), SlotDay(s)) = c;
     }
 }
 

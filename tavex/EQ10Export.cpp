@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DebugWindow.h"
 #include "Exceptions.h"
+#include "KvUtils.h"
 #include "StringList.h"
 #include "SysUtils.h"
 #include "kvStrUtils.h"
@@ -31,11 +32,10 @@ QStringList StatusTexts() {
 }
 
 QString SchuljahrText(int aYear, int aSection) {
-    QString s = QStringLiteral("%1/%2.%3").arg(aYear).arg((aYear + 1) % 100, 2).arg(aSection);
-    return s.replace(QLatin1Char(' '), QLatin1Char('0'));
+    return SchoolYearText(aYear, 0) + QLatin1Char('.') + QString::number(aSection);
 }
 
-void SplitSchuljahr(const QString& aText, int aSections, int& aYear, int& aSection) {
+void ParseSectionListText(const QString& aText, int aSections, int& aYear, int& aSection) {
     static const QRegularExpression form(QStringLiteral("^([0-9]{4})/[0-9]{2}\\.([0-9]{1,3})$"));
     const QRegularExpressionMatch m = form.match(aText);
     const int year = m.hasMatch() ? m.captured(1).toInt() : 0;

@@ -24,14 +24,16 @@ constexpr int kStatusUnknown = -1;
 int StatusCode(const QString& aText);
 QStringList StatusTexts();
 
-// 2023 and 2 give 2023/24.2; blanks of the short year become zeros (1999/00.1).
+// A text of the section list: 2023 and 2 give 2023/24.2 (the section always
+// written, also 0); blanks of the short year become zeros (1999/00.1).
 QString SchuljahrText(int aYear, int aSection);
 // The section texts the dialog offers and the command line accepts: the
 // four-digit year, "/", the next year's last two digits, "." and a section
-// from 1 to aSections (2023/24.2). Anything else raises EConvertError with a
-// German message naming the text, so no export runs with a section that
-// selects nothing.
-void SplitSchuljahr(const QString& aText, int aSections, int& aYear, int& aSection);
+// from 1 to aSections (2023/24.2). Strict, unlike ParseSchoolYearText, because
+// the text is typed by a user: anything else ("2023/24" included) raises
+// EConvertError with a German message naming the text, so no export runs with
+// a section that selects nothing.
+void ParseSectionListText(const QString& aText, int aSections, int& aYear, int& aSection);
 // A typed list of grade levels ("10, EF") split at the commas and trimmed.
 // An element left empty ("EF,,10", ",10") raises EConvertError; a blank text
 // is the empty list (no level chosen).

@@ -1,4 +1,5 @@
 #include "TavexCommand.h"
+#include "CommandLine.h"
 #include "Console.h"
 
 #include "EQ10Export.h"
@@ -7,9 +8,7 @@
 #include "SafeFile.h"
 
 #include <QFileInfo>
-#include <QMap>
 #include <QStringList>
-#include <cstring>
 
 QString TavexCommandUsage() {
     return QStringLiteral(
@@ -38,45 +37,18 @@ QString TavexCommandUsage() {
 
 namespace {
 
-struct TExportOptions {
-    QMap<QString, QString> Values;
-    bool Diagnostic = false;
-    bool Overwrite = false;
-};
-
-// Options with a value as "--name value" or "--name=value". Returns an error text.
-QString parseOptions(int argc, char** argv, int first, TExportOptions& opts) {
-    static const QStringList withValue{QStringLiteral("--db"),     QStringLiteral("--school"), QStringLiteral("--section"),
-                                       QStringLiteral("--status"), QStringLiteral("--grades"), QStringLiteral("--out")};
-    for (int i = first; i < argc; ++i) {
-        const TCommandArg split = SplitCommandArg(argv[i]);
-        const QString& arg = split.Name;
-        QString value = split.Value;
-        bool hasValue = split.HasValue;
-        if (arg == QStringLiteral("--diagnostic") && !hasValue) {
-            opts.Diagnostic = true;
-        } else if (arg == QStringLiteral("--overwrite") && !hasValue) {
-            opts.Overwrite = true;
-        } else if (withValue.contains(arg)) {
-            if (!hasValue) {
-                if (i + 1 >= argc) return QStringLiteral("Zur Option %1 fehlt der Wert.").arg(arg);
-                value = QString::fromLocal8Bit(argv[++i]);
-            }
-            if (opts.Values.contains(arg)) return QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(arg);
-            opts.Values.insert(arg, value);
-        } else {
-            return QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]));
-        }
-    }
-    if (!opts.Values.contains(QStringLiteral("--db"))) return QStringLiteral("Die Option --db fehlt.");
-    if (!opts.Values.contains(QStringLiteral("--out"))) return QStringLiteral("Die Option --out fehlt.");
-    return {};
+TCommandLine exportOptions() {
+    TCommandLine opts;
+    for (const char* name : {"--db", "--school", "--section", "--status", "--grades", "--out"})
+        opts.AddOption(QLatin1String(name));
+    opts.AddFlag(QStringLiteral("--diagnostic")).AddFlag(QStringLiteral("--overwrite"));
+    return opts;
 }
 
 // A wrong value is an error of the run (exit 1), not of the call.
-int schoolNumber(const TExportOptions& opts) {
-    if (!opts.Values.contains(QStringLiteral("--school"))) return 0;
-    const QString text = opts.Values.value(QStringLiteral("--school"));
+int schoolNumber(const TCommandLine& opts) {
+    if (!opts.Has(QStringLiteral("--school"))) return 0;
+    const QString text = opts.Value(QStringLiteral("--school"));
     bool ok = false;
     const int number = text.toInt(&ok);
     if (!ok) throw EConvertError(QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(text));
@@ -84,40 +56,40 @@ int schoolNumber(const TExportOptions& opts) {
 }
 
 // The steps of the dialog's Export button, with the question answered by --overwrite.
-int runExport(const TExportOptions& opts, std::FILE* out, std::FILE* err) {
-    const QString dir = opts.Values.value(QStringLiteral("--out"));
+int runExport(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
+    const QString dir = opts.Value(QStringLiteral("--out"));
     const QString dirError = OutputDirectoryError(dir);
     if (!dirError.isEmpty()) {
         PrintLine(err, dirError);
         return 1;
     }
     const QString fileName = ExportFileName(dir);
-    if (SafeFile::entryExists(fileName) && !opts.Overwrite) {
+    if (SafeFile::entryExists(fileName) && !opts.Has(QStringLiteral("--overwrite"))) {
         PrintLine(err, OverwriteQuestionText(fileName));
         PrintLine(err, QStringLiteral("Die Datei wurde nicht verändert; --overwrite überschreibt sie."));
         return 1;
     }
 
-    TEQ10Export exporter(opts.Values.value(QStringLiteral("--db")), schoolNumber(opts));
+    TEQ10Export exporter(opts.Value(QStringLiteral("--db")), schoolNumber(opts));
     exporter.CheckSchulnr();
     TEQ10Selection sel;
     sel.Schulform = exporter.ReadSchulform();
-    sel.Status = StatusCode(opts.Values.value(QStringLiteral("--status"), QStringLiteral("Aktiv")));
+    sel.Status = StatusCode(opts.Value(QStringLiteral("--status"), QStringLiteral("Aktiv")));
     // The same sections and levels the dialog offers, and nothing else.
     int year = 0;
     const int sections = exporter.ReadSections(year);
-    SplitSchuljahr(opts.Values.value(QStringLiteral("--section"), SchuljahrText(year, sections)), sections,
+    ParseSectionListText(opts.Value(QStringLiteral("--section"), SchuljahrText(year, sections)), sections,
                    sel.Schuljahr, sel.Abschnitt);
     const QStringList known = exporter.ReadJahrgaenge();
-    if (opts.Values.contains(QStringLiteral("--grades"))) {
-        sel.Jahrgang = SplitJahrgaenge(opts.Values.value(QStringLiteral("--grades")));
+    if (opts.Has(QStringLiteral("--grades"))) {
+        sel.Jahrgang = SplitJahrgaenge(opts.Value(QStringLiteral("--grades")));
         CheckJahrgaenge(sel.Jahrgang, known);
     } else {
         const QString preset = sel.Schulform == QStringLiteral("25") ? QStringLiteral("04") : QStringLiteral("10");
         for (const QString& level : known)
             if (level == preset) sel.Jahrgang << level;
     }
-    sel.Debug = opts.Diagnostic;
+    sel.Debug = opts.Has(QStringLiteral("--diagnostic"));
     const int count = exporter.WriteExportFile(fileName, sel);
     PrintLine(out, ExportResultText(count, fileName));
     return 0;
@@ -136,15 +108,16 @@ int RunTavexCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
                        QStringLiteral("\n\n") + TavexCommandUsage());
         return 2;
     }
-    for (int i = 2; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+    TCommandLine opts = exportOptions();
+    try {
+        opts.Parse(argc, argv, 2);
+        if (opts.Help()) {
             std::fputs(TavexCommandUsage().toLocal8Bit().constData(), out);
             return 0;
         }
-    TExportOptions opts;
-    const QString usageError = parseOptions(argc, argv, 2, opts);
-    if (!usageError.isEmpty()) {
-        PrintLine(err, usageError + QStringLiteral("\n\n") + TavexCommandUsage());
+        opts.Require({QStringLiteral("--db"), QStringLiteral("--out")});
+    } catch (const EUsageError& e) {
+        PrintLine(err, e.Message() + QStringLiteral("\n\n") + TavexCommandUsage());
         return 2;
     }
     try {

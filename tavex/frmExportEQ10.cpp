@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "Guards.h"
+#include "HostDirectory.h"
 #include "KvUtils.h"
 #include "SafeFile.h"
 #include "VersionInfo.h"
@@ -66,7 +67,7 @@ void TfrmEQ10::build(const QString& aGroupDir) {
         JvDirectoryEdit1->InitialDir = aGroupDir;
         JvDirectoryEdit1->SetText(aGroupDir);
     } else {
-        const QString hostDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+        const QString hostDir = HostDirectory() + QLatin1Char('/');
         JvDirectoryEdit1->InitialDir = hostDir;
         JvDirectoryEdit1->SetText(hostDir);
     }
@@ -85,13 +86,13 @@ int TfrmEQ10::Status() const { return StatusCode(ComboBox3->currentText()); }
 
 int TfrmEQ10::Schuljahr() const {
     int year = 0, section = 0;
-    SplitSchuljahr(ComboBox1->currentText(), FSections, year, section);
+    ParseSectionListText(ComboBox1->currentText(), FSections, year, section);
     return year;
 }
 
 int TfrmEQ10::Abschnitt() const {
     int year = 0, section = 0;
-    SplitSchuljahr(ComboBox1->currentText(), FSections, year, section);
+    ParseSectionListText(ComboBox1->currentText(), FSections, year, section);
     return section;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the tests.
+#include "FakeDialogs.h"
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace testing_support {
 // A folder of the running test binary, removed at exit.
@@ -38,6 +40,23 @@ private:
     QTimer FTimer;
     int FCount = 0;
 };
+
+// The message of the exception of type E that aAction raises. No exception,
+// or one of another type, fails the test and gives "<keine Ausnahme>" or
+// "<andere Ausnahme: …>", so a comparison with the expected text fails as well.
+template <typename E, typename F>
+QString ThrownMessage(F&& aAction) {
+    try {
+        aAction();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "other exception: " << e.what();
+        return QStringLiteral("<andere Ausnahme: %1>").arg(QString::fromUtf8(e.what()));
+    }
+    ADD_FAILURE() << "no exception";
+    return QStringLiteral("<keine Ausnahme>");
+}
 
 }  // namespace testing_support
 

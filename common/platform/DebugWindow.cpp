@@ -1,6 +1,7 @@
 #include "DebugWindow.h"
 
 #include "Registry.h"
+#include "RegistryPaths.h"
 #include "RuntimeDir.h"
 #include "VersionInfo.h"
 
@@ -100,7 +101,7 @@ QString viewerProgram() {
     QString program;
     try {
         TRegistry reg;
-        if (reg.OpenKeyReadOnly(QStringLiteral("\\Software\\GExperts\\Debug")))
+        if (reg.OpenKeyReadOnly(RegistryPaths::DebugViewerKey()))
             program = reg.ReadString(QStringLiteral("FilePath"));
     } catch (...) {
         program.clear();

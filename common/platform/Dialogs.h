@@ -1,14 +1,10 @@
 #pragma once
 // Message boxes and the standard file, folder, colour and font dialogs. No code
 // calls QMessageBox directly: everything goes through Dialogs::instance(), which
-// tests replace with the scripted FakeDialogs.
+// tests replace with a scripted stand-in (FakeDialogs, in the test support).
 #include <QColor>
 #include <QFont>
-#include <QList>
-#include <QQueue>
 #include <QString>
-#include <QStringList>
-#include <variant>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -51,6 +47,12 @@ public:
     static Dialogs& instance();
     // Installs a service (not owned); nullptr returns to the Qt dialogs.
     static void setInstance(Dialogs* dialogs);
+    // The installed service, or nullptr while the Qt dialogs answer.
+    static Dialogs* installed();
+
+    // What a box offering only these buttons answers by itself: its one
+    // button's TModalResult, or -1 when it offers a choice.
+    static int SingleButtonResult(TMsgDlgButtons buttons);
 
     static QString DefaultCaption(TMsgDlgType type);
 };
@@ -64,44 +66,4 @@ public:
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     bool ChooseColor(QColor& color) override;
     bool ChooseFont(QFont& font) override;
-};
-
-// Records every dialog shown and answers from a queue. A message box with a
-// single button answers itself; any other dialog without a queued answer is a
-// test fault and throws std::logic_error.
-class FakeDialogs : public Dialogs {
-public:
-    struct Shown {
-        QString kind;  // "message", "directory", "open", "save", "color", "font"
-        QString text;
-        QString caption;
-        TMsgDlgType type = TMsgDlgType::mtCustom;
-        TMsgDlgButtons buttons = 0;
-        TDlgPosition pos = TDlgPosition::Default;
-    };
-    using Answer = std::variant<int, QString, QColor, QFont, std::monostate>;  // monostate = cancel
-
-    FakeDialogs();   // installs itself
-    ~FakeDialogs() override;  // uninstalls itself
-
-    QList<Shown> shown;
-    QQueue<Answer> answers;
-
-    void answer(int modalResult) { answers.enqueue(modalResult); }
-    void answerText(const QString& s) { answers.enqueue(s); }
-    void answerCancel() { answers.enqueue(std::monostate{}); }
-    QStringList texts() const;
-    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-
-    int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const QString& caption = {}, TDlgPosition pos = TDlgPosition::Default) override;
-    bool SelectDirectory(const QString& caption, QString& dir) override;
-    QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    bool ChooseColor(QColor& color) override;
-    bool ChooseFont(QFont& font) override;
-
-private:
-    Answer next(const QString& kind);
-    Dialogs* FPrevious = nullptr;
 };

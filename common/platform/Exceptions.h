@@ -28,6 +28,9 @@ class ERegistryException : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
 // Silent end of the current action: the action guard shows nothing.
 class EAbort : public Exception { using Exception::Exception; };
+// A wrong call of a command: the command prints the message and its usage
+// and exits with 2 (a wrong value is an EConvertError or similar: exit 1).
+class EUsageError : public Exception { using Exception::Exception; };
 
 // The database engine's message together with the statement that failed.
 class EDatabaseError : public Exception {

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 namespace {
 TFormatSettings make() {
@@ -16,7 +17,7 @@ TFormatSettings make() {
     }
     try {
         TRegistry reg;
-        if (reg.OpenKeyReadOnly(QStringLiteral("\\Control Panel\\International"))) {
+        if (reg.OpenKeyReadOnly(RegistryPaths::InternationalKey())) {
             const QString s = reg.ReadString(QStringLiteral("sList"));
             if (!s.isEmpty()) fs.ListSeparator = s.at(0);
         }

@@ -1,5 +1,6 @@
 #include "HostDbCommands.h"
 
+#include "CommandLine.h"
 #include "Console.h"
 #include "Database.h"
 #include "DatabaseCopy.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -70,43 +69,6 @@ QString demoUsage(bool withHost) {
            QString::fromUtf8(kExitCodes);
 }
 
-// The options of one command: values by name, flags given.
-struct TOptions {
-    QMap<QString, QString> Values;
-    QSet<QString> Flags;
-    bool Help = false;
-};
-
-// "--name value" or "--name=value". Returns the text of a wrong call, or empty.
-QString parseOptions(int argc, char** argv, int first, const QStringList& withValue, const QStringList& flags, TOptions& opts) {
-    for (int i = first; i < argc; ++i) {
-        const TCommandArg a = SplitCommandArg(argv[i]);
-        if ((a.Name == QLatin1String("--help") || a.Name == QLatin1String("-h")) && !a.HasValue) {
-            opts.Help = true;
-        } else if (flags.contains(a.Name) && !a.HasValue) {
-            opts.Flags.insert(a.Name);
-        } else if (withValue.contains(a.Name)) {
-            QString value = a.Value;
-            if (!a.HasValue) {
-                if (i + 1 >= argc) return QStringLiteral("Zur Option %1 fehlt der Wert.").arg(a.Name);
-                value = QString::fromLocal8Bit(argv[++i]);
-            }
-            if (opts.Values.contains(a.Name)) return QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(a.Name);
-            opts.Values.insert(a.Name, value);
-        } else {
-            return QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]));
-        }
-    }
-    return {};
-}
-
-// The missing one of the required options, as the text of a wrong call.
-QString requireOptions(const TOptions& opts, const QStringList& required) {
-    for (const QString& name : required)
-        if (!opts.Values.contains(name)) return QStringLiteral("Die Option %1 fehlt.").arg(name);
-    return {};
-}
-
 int usageError(std::FILE* err, const QString& text, const QString& usage) {
     PrintLine(err, text + QStringLiteral("\n\n") + usage.trimmed());
     return 2;
@@ -148,9 +110,9 @@ bool sameDatabase(const QString& a, const QString& b) {
     return pa.Host == pb.Host && pa.Port == pb.Port && pa.Database == pb.Database;
 }
 
-int runInit(const TOptions& opts, std::FILE* out, std::FILE* err) {
-    const QString host = opts.Values.value(QStringLiteral("--db"));
-    const QString intern = opts.Values.value(QStringLiteral("--intern"));
+int runInit(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
+    const QString host = opts.Value(QStringLiteral("--db"));
+    const QString intern = opts.Value(QStringLiteral("--intern"));
     QString current = host;
     try {
         initDatabase(host, TSchemaKind::Host);
@@ -173,9 +135,9 @@ int runInit(const TOptions& opts, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-int runCopy(const TOptions& opts, std::FILE* out, std::FILE* err) {
-    const QString from = opts.Values.value(QStringLiteral("--from"));
-    const QString to = opts.Values.value(QStringLiteral("--to"));
+int runCopy(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
+    const QString from = opts.Value(QStringLiteral("--from"));
+    const QString to = opts.Value(QStringLiteral("--to"));
     QString context = QStringLiteral("Kopieren der Datenbank");
     QString created;
     try {
@@ -202,10 +164,10 @@ int runCopy(const TOptions& opts, std::FILE* out, std::FILE* err) {
 }
 
 // A number option: true when it is absent or a number in range.
-bool numberOption(const TOptions& opts, const QString& name, quint64 min, quint64 max, quint64& value) {
-    if (!opts.Values.contains(name)) return true;
+bool numberOption(const TCommandLine& opts, const QString& name, quint64 min, quint64 max, quint64& value) {
+    if (!opts.Has(name)) return true;
     bool ok = false;
-    const QString text = opts.Values.value(name).trimmed();
+    const QString text = opts.Value(name).trimmed();
     value = text.toULongLong(&ok);
     return ok && !text.startsWith(QLatin1Char('+')) && value >= min && value <= max;
 }
@@ -225,14 +187,18 @@ int RunDbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const bool init = sub == QLatin1String("init");
     const QStringList withValue = init ? QStringList{QStringLiteral("--db"), QStringLiteral("--intern")}
                                        : QStringList{QStringLiteral("--from"), QStringLiteral("--to")};
-    TOptions opts;
-    QString wrong = parseOptions(argc, argv, 2, withValue, {}, opts);
-    if (opts.Help) {
-        std::fputs(dbUsage().toLocal8Bit().constData(), out);
-        return 0;
+    TCommandLine opts;
+    for (const QString& name : withValue) opts.AddOption(name);
+    try {
+        opts.Parse(argc, argv, 2);
+        if (opts.Help()) {
+            std::fputs(dbUsage().toLocal8Bit().constData(), out);
+            return 0;
+        }
+        opts.Require(init ? QStringList{QStringLiteral("--db")} : withValue);
+    } catch (const EUsageError& e) {
+        return usageError(err, e.Message(), dbUsage());
     }
-    if (wrong.isEmpty()) wrong = requireOptions(opts, init ? QStringList{QStringLiteral("--db")} : withValue);
-    if (!wrong.isEmpty()) return usageError(err, wrong, dbUsage());
     return init ? runInit(opts, out, err) : runCopy(opts, out, err);
 }
 
@@ -240,18 +206,19 @@ int RunDbCommand(int argc, char** argv) { return RunDbCommand(argc, argv, stdout
 
 int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHostHook& afterInstall) {
     const QString usage = demoUsage(bool(afterInstall));
-    QStringList flags{QStringLiteral("--force"), QStringLiteral("--install")};
-    if (afterInstall) flags.append(QStringLiteral("--host"));
-    TOptions opts;
-    const QString wrong = parseOptions(argc, argv, 1,
-                                       {QStringLiteral("--dir"), QStringLiteral("--db"), QStringLiteral("--intern"),
-                                        QStringLiteral("--seed"), QStringLiteral("--pupils")},
-                                       flags, opts);
-    if (opts.Help) {
+    TCommandLine opts;
+    for (const char* name : {"--dir", "--db", "--intern", "--seed", "--pupils"}) opts.AddOption(QLatin1String(name));
+    opts.AddFlag(QStringLiteral("--force")).AddFlag(QStringLiteral("--install"));
+    if (afterInstall) opts.AddFlag(QStringLiteral("--host"));
+    try {
+        opts.Parse(argc, argv, 1);
+    } catch (const EUsageError& e) {
+        return usageError(err, e.Message(), usage);
+    }
+    if (opts.Help()) {
         std::fputs(usage.toLocal8Bit().constData(), out);
         return 0;
     }
-    if (!wrong.isEmpty()) return usageError(err, wrong, usage);
 
     TDemoOptions options;
     quint64 n = 0;
@@ -259,17 +226,17 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         PrintLine(err, QStringLiteral("--seed erwartet eine Zahl von 0 bis 4294967295."));
         return 1;
     }
-    if (opts.Values.contains(QStringLiteral("--seed"))) options.Seed = quint32(n);
+    if (opts.Has(QStringLiteral("--seed"))) options.Seed = quint32(n);
     if (!numberOption(opts, QStringLiteral("--pupils"), 1, 200000, n)) {
         PrintLine(err, QStringLiteral("--pupils erwartet eine Zahl von 1 bis 200000."));
         return 1;
     }
-    if (opts.Values.contains(QStringLiteral("--pupils"))) options.Pupils = int(n);
-    options.HostDatabase = opts.Values.value(QStringLiteral("--db"));
-    options.InternDatabase = opts.Values.value(QStringLiteral("--intern"));
-    const QString dir = opts.Values.value(QStringLiteral("--dir"), QStringLiteral("demo"));
-    const bool force = opts.Flags.contains(QStringLiteral("--force"));
-    const bool installOnly = opts.Flags.contains(QStringLiteral("--install"));
+    if (opts.Has(QStringLiteral("--pupils"))) options.Pupils = int(n);
+    options.HostDatabase = opts.Value(QStringLiteral("--db"));
+    options.InternDatabase = opts.Value(QStringLiteral("--intern"));
+    const QString dir = opts.Value(QStringLiteral("--dir"), QStringLiteral("demo"));
+    const bool force = opts.Has(QStringLiteral("--force"));
+    const bool installOnly = opts.Has(QStringLiteral("--install"));
 
     try {
         TDemoInstallation inst = DemoInstallationIn(dir);
@@ -293,7 +260,7 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         PrintLine(out, QStringLiteral("Gruppenverzeichnis: %1").arg(QDir::toNativeSeparators(inst.GroupDir)));
         PrintLine(out, QStringLiteral("Schulnummer:        %1").arg(inst.Schulnr));
         PrintLine(out, QStringLiteral("Plandatei:          %1").arg(QDir::toNativeSeparators(inst.PlanFile)));
-        if (afterInstall && opts.Flags.contains(QStringLiteral("--host"))) afterInstall(inst);
+        if (afterInstall && opts.Has(QStringLiteral("--host"))) afterInstall(inst);
     } catch (const Exception& e) {
         PrintLine(err, QStringLiteral("Demo-Installation in %1: %2").arg(QDir::toNativeSeparators(QDir(dir).absolutePath()), e.Message()));
         return 1;

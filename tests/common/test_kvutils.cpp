@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "KvUtils.h"

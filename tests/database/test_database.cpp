@@ -92,12 +92,8 @@ TEST(SqliteOnlyConnectionString, NamesTheEngineAndItsSettings) {
 TEST(SqliteOnlyConnection, AMissingFileIsAnErrorAndIsNotCreated) {
     const QString path = QDir(tempDir()).filePath(QStringLiteral("fehlt.db"));
     TADOConnection conn(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path);
-    try {
-        conn.Open();
-        FAIL() << "opened a missing database";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(path));
-    }
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { conn.Open(); }),
+              QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(path));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(conn.Connected());
 }
@@ -120,14 +116,9 @@ TEST(SqliteOnlyConnectionString, PasswordsAreMaskedInEveryMessage) {
     for (const char* bad : {"Provider=PostgreSQL;Password=geheim;kaputt;Database=d", "Password=\"geheim;Data Source=x",
                             "Pwd=geheim;Data Source=\"offen"}) {
         SCOPED_TRACE(bad);
-        try {
-            ParseConnectionString(QString::fromLatin1(bad));
-            ADD_FAILURE() << "accepted";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Die Verbindungszeichenfolge ist ungültig: ") +
-                                       MaskedConnectionString(QString::fromLatin1(bad)));
-            EXPECT_FALSE(e.Message().contains(QStringLiteral("geheim")));
-        }
+        const QString message = ThrownMessage<EDatabaseError>([&] { ParseConnectionString(QString::fromLatin1(bad)); });
+        EXPECT_EQ(message, QStringLiteral("Die Verbindungszeichenfolge ist ungültig: ") + MaskedConnectionString(QString::fromLatin1(bad)));
+        EXPECT_FALSE(message.contains(QStringLiteral("geheim")));
     }
 }
 
@@ -136,12 +127,8 @@ TEST(SqliteOnlyConnection, MessagesNameTheDatabaseAndWhatWasBeingDone) {
     const QString junk = QDir(tempDir()).filePath(QStringLiteral("keine.db"));
     writeFile(junk, QByteArray("Dies ist keine Datenbank, sondern ein Text, der lang genug ist.\n").repeated(20));
     TADOConnection notADatabase(QStringLiteral("Data Source=") + junk);
-    try {
-        notADatabase.Open();
-        FAIL() << "opened a text file";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Die Datenbank %1 konnte nicht geöffnet werden: file is not a database").arg(junk));
-    }
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { notADatabase.Open(); }),
+              QStringLiteral("Die Datenbank %1 konnte nicht geöffnet werden: file is not a database").arg(junk));
     EXPECT_FALSE(notADatabase.Connected());
 
     const QString empty = QDir(tempDir()).filePath(QStringLiteral("ohne_tabellen.db"));
@@ -171,14 +158,7 @@ TEST(SqliteOnlyConnection, MessagesNameTheDatabaseAndWhatWasBeingDone) {
         {[&] { conn.Execute(QStringLiteral("DELETE FROM Nichtda")); },
          QStringLiteral("Fehler beim Schreiben in die Datenbank %1: no such table: Nichtda").arg(empty)},
     };
-    for (const Case& c : cases) {
-        try {
-            c.run();
-            ADD_FAILURE() << "no error for " << c.message.toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
-    }
+    for (const Case& c : cases) EXPECT_EQ(ThrownMessage<EDatabaseError>(c.run), c.message);
 }
 
 TEST(SqliteOnlyQuoting, DoublesSingleQuotes) {
@@ -299,12 +279,8 @@ TEST_F(DatabaseTest, FiltersTheOpenStatementInItsOrder) {
     EXPECT_EQ(q.RecordCount(), 3);
     // A broken expression raises, and the query stays unfiltered.
     q.SetFilter(QStringLiteral("Gibtsnicht = 1"));
-    try {
-        q.SetFiltered(true);
-        ADD_FAILURE() << "filtered on a missing field";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Der Filter \"Gibtsnicht = 1\" kann nicht angewendet werden: no such column: Gibtsnicht"));
-    }
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { q.SetFiltered(true); }),
+              QStringLiteral("Der Filter \"Gibtsnicht = 1\" kann nicht angewendet werden: no such column: Gibtsnicht"));
     EXPECT_FALSE(q.Filtered());
     EXPECT_EQ(q.RecordCount(), 3);
     // A filter set before opening applies on open.

@@ -1,7 +1,7 @@
 // The data grid: columns, row operations, the editor's commit rules, the
 // drop-down list and what a user does with keyboard and mouse.
 #include "DataGridkv.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "GridConversions.h"
 #include "TestSupport.h"
@@ -410,15 +410,15 @@ TEST_F(GridTest, LeavingTheGridCommitsAndHidesTheEditor) {
 }
 
 TEST_F(GridTest, EditorStyleFollowsTheColumn) {
-    struct Case { TColumnButtonStyle style; QStringList pick; bool readOnly; bool limit; int editStyle; bool editorReadOnly; };
+    struct Case { TColumnButtonStyle style; QStringList pick; bool readOnly; bool limit; TEditStyle editStyle; bool editorReadOnly; };
     const Case cases[] = {
-        {cbsAuto, {}, false, false, 0, false},
-        {cbsAuto, {"a"}, false, false, 2, false},
-        {cbsAuto, {"a"}, true, false, 0, true},   // a read-only column with a pick list edits plainly
-        {cbsAuto, {"a"}, false, true, 2, true},   // LimitToList: only list entries
-        {cbsEllipsis, {"a"}, false, false, 1, false},
-        {cbsEllipsis, {}, false, true, 1, false},
-        {cbsNone, {"a"}, false, false, 0, false},
+        {cbsAuto, {}, false, false, TEditStyle::Plain, false},
+        {cbsAuto, {"a"}, false, false, TEditStyle::PickList, false},
+        {cbsAuto, {"a"}, true, false, TEditStyle::Plain, true},   // a read-only column with a pick list edits plainly
+        {cbsAuto, {"a"}, false, true, TEditStyle::PickList, true},   // LimitToList: only list entries
+        {cbsEllipsis, {"a"}, false, false, TEditStyle::Ellipsis, false},
+        {cbsEllipsis, {}, false, true, TEditStyle::Ellipsis, false},
+        {cbsNone, {"a"}, false, false, TEditStyle::Plain, false},
     };
     fillRows(1);
     grid->SetCurrentCell(1, 1);
@@ -433,7 +433,7 @@ TEST_F(GridTest, EditorStyleFollowsTheColumn) {
         ASSERT_NE(grid->InplaceEditor(), nullptr);
         EXPECT_EQ(grid->InplaceEditor()->EditStyle(), c.editStyle);
         EXPECT_EQ(grid->InplaceEditor()->isReadOnly(), c.editorReadOnly);
-        EXPECT_EQ(grid->InplaceEditor()->ActiveList() != nullptr, c.editStyle == 2);
+        EXPECT_EQ(grid->InplaceEditor()->ActiveList() != nullptr, c.editStyle == TEditStyle::PickList);
         grid->HideEditor();
     }
 }
@@ -486,7 +486,7 @@ protected:
 
 TEST_F(DropDownTest, ChoosingFromATwoColumnListWritesTheName) {
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->EditStyle(), 2);
+    EXPECT_EQ(editor->EditStyle(), TEditStyle::PickList);
     key(Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible());
     EXPECT_TRUE(list()->isVisible());
@@ -738,7 +738,7 @@ TEST_F(GridTest, ScreenshotsOfTheDropDownAndTheEllipsisEditor) {
 
     grid->SetCurrentCell(3, 2);
     key(Qt::Key_F2);
-    ASSERT_EQ(grid->InplaceEditor()->EditStyle(), 1);
+    ASSERT_EQ(grid->InplaceEditor()->EditStyle(), TEditStyle::Ellipsis);
     ASSERT_TRUE(grid->grab().save(shotPath("grid_ellipsis.png")));
 }
 

@@ -1,7 +1,7 @@
 // The sortable string grid: validation codes, the switch to text sort, the
 // order it produces and what travels with a row.
 #include "DataGridkv.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "SASG.h"
 #include "TestSupport.h"
 

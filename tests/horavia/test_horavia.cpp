@@ -377,6 +377,7 @@ TEST(PlanCommand, MessagesNameWhatIsWrongAndExitCodesSeparateValuesFromCalls) {
         {{"plan", "export", file, "--kind"}, 2, "Zur Option --kind fehlt der Wert."},
         {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\"."},
         {{"plan", "info", file, file}, 2, "Überzähliges Argument \"" + file + "\"."},
+        {{"plan", "export", file, "--kind", "klasse", "--all=ja", "--format", "lines", "--out", x}, 2, "Die Option --all erwartet keinen Wert."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

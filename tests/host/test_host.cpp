@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "HostWindow.h"
 #include "PluginLoader.h"

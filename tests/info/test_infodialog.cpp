@@ -1,5 +1,5 @@
 // Version comparison, address normalisation, the information component and window.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "InfoDialog.h"
 #include "InfoTestSupport.h"

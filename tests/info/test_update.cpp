@@ -1,5 +1,5 @@
 // The update check and the update window against a local HTTP server.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "InfoTestSupport.h"
 #include "TestHttpServer.h"

@@ -1,6 +1,7 @@
 #include "Codec1252.h"
+#include "CommandLine.h"
 #include "Console.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "Guards.h"
@@ -379,4 +380,59 @@ TEST(VersionInfoTest, ReadsTheRecordOfThisBinaryAndNothingFromOtherFiles) {
     writeFile(junk, QByteArray("\x7F" "ELF\x02\x01\x01") + QByteArray(100, '\xFF'));
     EXPECT_TRUE(ReadVersionRecord(junk).isEmpty());
     EXPECT_TRUE(ReadVersionRecord(tempDir() + "/fehlt").isEmpty());
+}
+
+// Every command reads its arguments through TCommandLine: the same wrong call
+// gives the same message in each of them.
+TEST(CommandLineTest, ReadsOptionsFlagsAndArgumentsAndReportsWrongCallsAlike) {
+    auto parse = [](const QStringList& args) {
+        TCommandLine cl;
+        cl.AddOption(QStringLiteral("--kind")).AddRepeatable(QStringLiteral("--class")).AddFlag(QStringLiteral("--all"));
+        cl.AllowArguments(1);
+        QList<QByteArray> bytes{QByteArrayLiteral("cmd")};
+        for (const QString& a : args) bytes << a.toLocal8Bit();
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes) argv.push_back(b.data());
+        cl.Parse(int(argv.size()), argv.data(), 1);
+        return cl;
+    };
+    const TCommandLine cl = parse({"--kind", "raum", "datei", "--class=5a", "--all", "--class", "--x=y"});
+    EXPECT_EQ(cl.Value("--kind"), "raum");
+    EXPECT_EQ(cl.Values("--class"), (QStringList{"5a", "--x=y"}));
+    EXPECT_EQ(cl.Value("--class"), "--x=y");
+    EXPECT_TRUE(cl.Has("--all"));
+    EXPECT_FALSE(cl.Has("--nothing"));
+    EXPECT_EQ(cl.Value("--nothing", "vorgabe"), "vorgabe");
+    EXPECT_EQ(cl.Arguments(), QStringList{"datei"});
+    EXPECT_FALSE(cl.Help());
+    EXPECT_EQ(parse({"--kind=a=b"}).Value("--kind"), "a=b");
+    EXPECT_EQ(parse({"--kind="}).Value("--kind"), "");
+    EXPECT_TRUE(parse({"--kind="}).Has("--kind"));
+
+    const struct {
+        QStringList args;
+        QString message;
+    } wrong[] = {
+        {{"--frob"}, "Unbekannte Option \"--frob\"."},
+        {{"--frob=1"}, "Unbekannte Option \"--frob\"."},
+        {{"--kind"}, "Zur Option --kind fehlt der Wert."},
+        {{"--class"}, "Zur Option --class fehlt der Wert."},
+        {{"--kind", "a", "--kind=b"}, "Die Option --kind ist doppelt angegeben."},
+        {{"--all=ja"}, "Die Option --all erwartet keinen Wert."},
+        {{"eins", "zwei"}, "Überzähliges Argument \"zwei\"."},
+    };
+    for (const auto& c : wrong)
+        EXPECT_EQ(ThrownMessage<EUsageError>([&] { parse(c.args); }), c.message) << c.args.join(' ').toStdString();
+    // The help wins over any fault of the call, wherever it stands.
+    for (const QStringList& args : {QStringList{"--frob", "--help"}, QStringList{"eins", "zwei", "-h"}, QStringList{"--kind", "-h"}})
+        EXPECT_TRUE(parse(args).Help()) << args.join(' ').toStdString();
+
+    TCommandLine required;
+    required.AddOption(QStringLiteral("--db")).AddOption(QStringLiteral("--out"));
+    char cmd[] = "cmd", db[] = "--db=x";
+    char* argv[] = {cmd, db};
+    required.Parse(2, argv, 1);
+    EXPECT_NO_THROW(required.Require({QStringLiteral("--db")}));
+    EXPECT_EQ(ThrownMessage<EUsageError>([&] { required.Require({QStringLiteral("--db"), QStringLiteral("--out")}); }),
+              "Die Option --out fehlt.");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the timetable data-layer tests: scripted dialogs, default
 // settings, a fixed clock and a fresh file name per test.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "TestSupport.h"
 #include "Wpdb.h"

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 #include "PlanTestSupport.h"
 #include "Codec1252.h"
+#include "PlanOptionKeys.h"
 
 using namespace testing_support;
 
@@ -78,4 +79,51 @@ TEST_F(PlanTest, SchoolDataYearIsClampedToTheCurrentYear) {
         EXPECT_EQ(VeltraplanOptions().SchuleAbschnitt, c.wantSection) << c.year;
     }
     EXPECT_EQ(VeltraplanOptions().OptionsToSchuldaten().Schulnummer, 4711);
+}
+
+// One table drives reading and writing: every written key is read back from
+// the same section and key, and what was read is written back unchanged.
+TEST_F(PlanTest, EveryWrittenSettingIsReadBackFromItsOwnKey) {
+    const QString cipher = Codec1252::decode(VigenereEncode("geheim"));
+    const QString in = tempDir() + "/table_in.ini", out = tempDir() + "/table_out.ini";
+    QFile::remove(in);
+    QFile::remove(out);
+    QMap<QPair<QString, QString>, QString> written;
+    {
+        IniFile w(in);
+        int n = 0;
+        for (const auto* table : {&PlanOptionKeys(), &PlanStartTimeKeys()})
+            for (const TPlanOptionKey& k : *table) {
+                const QVariant def = k.Default();
+                QString v;
+                if (k.Key == "Passwort") v = cipher;
+                else if (k.Key == "GRUPPIERUNG") v = "KOPPLUNG_ZUERST";
+                else if (k.Key == "SORTIERUNG") v = "1";  // the grouping counts only with sorting on
+                else if (k.Key.startsWith("Stunde_")) v = QStringLiteral("06:%1:00").arg(++n % 60, 2, 10, QLatin1Char('0'));
+                else if (k.Kind == TPlanOptionKey::TKind::Number) v = def.toInt() == 1 ? "2" : "1";
+                else if (k.Kind == TPlanOptionKey::TKind::Flag) v = def.toBool() ? "0" : "1";
+                else v = QStringLiteral("W%1\\").arg(QChar(u'a' + ++n % 26));
+                w.WriteString(k.Section, k.Key, v);
+                written[{k.Section, k.Key}] = v;
+            }
+        w.UpdateFile();
+    }
+    TVeltraplanOptions& o = VeltraplanOptions();
+    o.SetInifilename(in);
+    EXPECT_EQ(o.optPasswort, "geheim");
+    EXPECT_TRUE(o.KoppFirst);
+    o.SetInifilename(out);  // a new file: nothing is read
+    o.SaveOptions();
+    IniFile check(out);
+    for (const auto* table : {&PlanOptionKeys(), &PlanStartTimeKeys()})
+        for (const TPlanOptionKey& k : *table) {
+            const QString key = k.Section + "/" + k.Key;
+            if (!k.Saved) {
+                EXPECT_FALSE(check.ValueExists(k.Section, k.Key)) << key.toStdString();
+                continue;
+            }
+            QString want = written[{k.Section, k.Key}];
+            if (want.size() == 3 && want.endsWith('\\') && k.Key == "SCHULFORM") want.chop(1);  // cut to two characters
+            EXPECT_EQ(check.ReadString(k.Section, k.Key, "<fehlt>"), want) << key.toStdString();
+        }
 }

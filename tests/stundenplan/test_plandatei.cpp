@@ -1,3 +1,4 @@
+#include "PlanFileIO.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
 #include "uStdPlan.h"
@@ -415,4 +416,32 @@ TEST_F(PlanTest, HeaderComparisonNamesEveryField) {
     EXPECT_TRUE(lines.contains("KlDataOffset: 398060 = 5"));
     EXPECT_TRUE(lines.contains("AktWeek: FALSE"));
     EXPECT_EQ(lines.last(), "StartWeek: TRUE");
+}
+
+// Failures the system reports and those the plan layer finds keep apart, even
+// where an errno value equals one of the layer's own numbers.
+TEST(PlanIOErrorTest, SystemFailuresAndOwnFailuresAreToldApart) {
+    using K = EPlanIOError::TKind;
+    const struct {
+        EPlanIOError error;
+        K kind;
+        int code, systemError;
+        QString text;
+    } cases[] = {
+        {EPlanIOError(K::EndOfFile), K::EndOfFile, 100, 0, "Die Datei endet vorzeitig."},
+        {EPlanIOError(K::WriteIncomplete), K::WriteIncomplete, 101, 0, "Die Datei wurde nicht vollständig geschrieben."},
+        {EPlanIOError(K::NotOpen), K::NotOpen, 103, 0, "Die Datei ist nicht geöffnet."},
+        {EPlanIOError(K::BeforeStart), K::BeforeStart, 131, 0, "Die Position liegt vor dem Anfang der Datei."},
+        {EPlanIOError::System(100), K::System, 100, 100, QString::fromLocal8Bit(std::strerror(100))},
+        {EPlanIOError::System(131), K::System, 131, 131, QString::fromLocal8Bit(std::strerror(131))},
+        {EPlanIOError::System(EACCES), K::System, EACCES, EACCES, QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.Kind(), c.kind) << c.code;
+        EXPECT_EQ(c.error.ErrorCode(), c.code);
+        EXPECT_EQ(c.error.SystemError(), c.systemError);
+        EXPECT_EQ(c.error.Text(), c.text);
+        EXPECT_EQ(c.error.Message(), QStringLiteral("E/A-Fehler %1 (%2)").arg(c.code).arg(c.text));
+    }
+    EXPECT_NE(EPlanIOError::System(100).Text(), EPlanIOError(K::EndOfFile).Text());
 }

@@ -223,7 +223,7 @@ TEST(Eq10Texts, SchoolYearSectionsAndLevels) {
     for (const Split& s : {Split{"2023/24.2", 2, 2023, 2}, Split{"2023/24.1", 2, 2023, 1}, Split{"1999/00.1", 1, 1999, 1},
                            Split{"2017/18.12", 12, 2017, 12}, Split{"2030/31.2", 2, 2030, 2}}) {
         int y = 0, a = 0;
-        SplitSchuljahr(s.text, s.sections, y, a);
+        ParseSectionListText(s.text, s.sections, y, a);
         EXPECT_EQ(QPair(y, a), QPair(s.year, s.section)) << s.text;
     }
     // Everything the section list never offers; each of these selected nothing before.
@@ -231,7 +231,7 @@ TEST(Eq10Texts, SchoolYearSectionsAndLevels) {
                             "2023/24.02", " 2023/24.2", "2023/24.2 ", "23/24.2", "abcd/ef.1", "2023-24.1", "2023/24.x"}) {
         int y = 0, a = 0;
         try {
-            SplitSchuljahr(bad, 2, y, a);
+            ParseSectionListText(bad, 2, y, a);
             ADD_FAILURE() << "accepted " << bad;
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message(), QString("Der Abschnitt \"%1\" kann nicht gelesen werden. Erlaubt ist das vierstellige "
@@ -240,7 +240,7 @@ TEST(Eq10Texts, SchoolYearSectionsAndLevels) {
         }
     }
     int y = 0, a = 0;
-    EXPECT_THROW(SplitSchuljahr("2023/24.1", 0, y, a), EConvertError);
+    EXPECT_THROW(ParseSectionListText("2023/24.1", 0, y, a), EConvertError);
 
     struct Levels {
         const char* text;

@@ -1,6 +1,6 @@
 // The selection dialog driven offscreen: what it offers after construction,
 // the Export button's checks and questions, and the diagnostic switch.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "EQ10Export.h"
 #include "Eq10Fixture.h"
 #include "VersionInfo.h"

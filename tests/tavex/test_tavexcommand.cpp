@@ -157,6 +157,22 @@ TEST_F(Eq10CommandTest, HelpAndUsageErrors) {
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Aufruf: veltra eq10 export"));
     }
+    // Wrong calls are told as in every other command.
+    const struct {
+        QStringList args;
+        QString firstLine;
+    } wrong[] = {
+        {{"export", "--db", db, "--out", dir, "--schule=1"}, "Unbekannte Option \"--schule\"."},
+        {{"export", "--db", db, "--out", dir, "--diagnostic=ja"}, "Die Option --diagnostic erwartet keinen Wert."},
+        {{"export", "--db", db, "--out", dir, "extra"}, "Überzähliges Argument \"extra\"."},
+        {{"export", "--db", db, "--out", dir, "--out", dir}, "Die Option --out ist doppelt angegeben."},
+        {{"export", "--out", dir}, "Die Option --db fehlt."},
+    };
+    for (const auto& c : wrong) {
+        r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err.section('\n', 0, 0), c.firstLine) << c.args.join(' ').toStdString();
+    }
 }
 
 TEST_F(Eq10CommandTest, ADanglingLinkAsTheExportFileIsReplacedNeverFollowed) {
