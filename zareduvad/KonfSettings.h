@@ -1,6 +1,8 @@
 #pragma once
 // The conference's per-user settings: one table of the registry values, their
 // kinds and defaults, read and written in this order.
+#include "RegistryPaths.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,7 +10,7 @@
 class TRegistry;
 
 // Registry base of the settings (under the current user).
-inline const QString kZareduvadRegBasis = QStringLiteral("Software\\Veltra2000\\Plugins\\Zareduvaddialog");
+inline const QString kZareduvadRegBasis = RegistryPaths::ZareduvadDialogKey();
 
 struct TKonfSettings {
     // Grid font; a value that was not read leaves the font as designed.

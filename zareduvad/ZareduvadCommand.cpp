@@ -1,5 +1,6 @@
 #include "ZareduvadCommand.h"
 
+#include "CommandLine.h"
 #include "Console.h"
 #include "Exceptions.h"
 #include "Guards.h"
@@ -60,9 +61,6 @@ QString ZareduvadCommandUsage() {
 }
 
 namespace {
-struct TUsageError {
-    QString Text;
-};
 struct TValueError {
     QString Text;
 };
@@ -100,65 +98,49 @@ const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLite
                               QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
 
 TArgs parseArgs(int argc, char** argv, const QString& job) {
-    const bool edit = job == QStringLiteral("edit");
-    static const QStringList withValue{QStringLiteral("--db"),      QStringLiteral("--intern"), QStringLiteral("--school"),
-                                       QStringLiteral("--class"),   QStringLiteral("--section"), QStringLiteral("--faecher"),
-                                       QStringLiteral("--format"),  QStringLiteral("--out"),    QStringLiteral("--option"),
-                                       QStringLiteral("--set"),     QStringLiteral("--mahnung"), QStringLiteral("--remark"), QStringLiteral("--row"),
-                                       QStringLiteral("--page")};
+    const bool edit = job == QStringLiteral("edit"), pupil = job == QStringLiteral("pupil");
+    const QStringList single{QStringLiteral("--db"),    QStringLiteral("--intern"),  QStringLiteral("--school"),
+                             QStringLiteral("--class"), QStringLiteral("--section"), QStringLiteral("--faecher"),
+                             QStringLiteral("--out")};
+    const QStringList jobOptions = pupil ? QStringList{QStringLiteral("--row"), QStringLiteral("--page")}
+                                         : QStringList{QStringLiteral("--format")};
+    TCommandLine cl;
+    for (const QString& o : single + jobOptions) cl.AddOption(o);
+    cl.AddRepeatable(QStringLiteral("--option")).AddFlag(QStringLiteral("--points")).AddFlag(QStringLiteral("--overwrite"));
+    if (edit)
+        cl.AddRepeatable(QStringLiteral("--set"))
+            .AddRepeatable(QStringLiteral("--mahnung"))
+            .AddRepeatable(QStringLiteral("--remark"))
+            .AddFlag(QStringLiteral("--save"));
+    cl.Parse(argc, argv, 2);
+    cl.Require({QStringLiteral("--db"), QStringLiteral("--intern"), QStringLiteral("--school"), QStringLiteral("--class"),
+                QStringLiteral("--section"), QStringLiteral("--out")});
+    cl.Require(jobOptions);
+
     TArgs a;
     a.Job = job;
     a.Edit = edit;
-    const bool pupil = job == QStringLiteral("pupil");
-    for (int i = 2; i < argc; ++i) {
-        const TCommandArg split = SplitCommandArg(argv[i]);
-        QString value = split.Value;
-        if (split.Name == QStringLiteral("--points") && !split.HasValue) {
-            a.Points = true;
-        } else if (split.Name == QStringLiteral("--overwrite") && !split.HasValue) {
-            a.Overwrite = true;
-        } else if (edit && split.Name == QStringLiteral("--save") && !split.HasValue) {
-            a.Save = true;
-        } else if (withValue.contains(split.Name) &&
-                   (edit || (split.Name != QStringLiteral("--set") && split.Name != QStringLiteral("--mahnung") &&
-                             split.Name != QStringLiteral("--remark"))) &&
-                   (pupil || (split.Name != QStringLiteral("--row") && split.Name != QStringLiteral("--page"))) &&
-                   !(pupil && split.Name == QStringLiteral("--format"))) {
-            if (!split.HasValue) {
-                if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
-                value = QString::fromLocal8Bit(argv[++i]);
-            }
-            if (split.Name == QStringLiteral("--option")) {
-                a.Options << value;
-                continue;
-            }
-            if (split.Name == QStringLiteral("--set") || split.Name == QStringLiteral("--mahnung") ||
-                split.Name == QStringLiteral("--remark")) {
-                TEdit e;
-                e.Mahnung = split.Name == QStringLiteral("--mahnung");
-                e.Remark = split.Name == QStringLiteral("--remark");
-                const qsizetype eq = value.indexOf(QLatin1Char('='));
-                const QString cell = e.Mahnung ? value : value.left(eq);
-                if ((!e.Mahnung && eq < 0) || !parseCell(cell, e.Row, e.Col))
-                    throw TUsageError{e.Mahnung ? QStringLiteral("--mahnung erwartet Zeile,Spalte (z.B. 3,11), nicht \"%1\".").arg(value)
-                                                : QStringLiteral("%1 erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%2\".").arg(split.Name, value)};
-                if (!e.Mahnung) e.Value = value.mid(eq + 1);
-                a.Edits << e;
-                continue;
-            }
-            if (a.Values.contains(split.Name))
-                throw TUsageError{QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(split.Name)};
-            a.Values.insert(split.Name, value);
-        } else {
-            throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]))};
-        }
+    for (const QString& o : single + jobOptions)
+        if (cl.Has(o)) a.Values.insert(o, cl.Value(o));
+    a.Options = cl.Values(QStringLiteral("--option"));
+    a.Points = cl.Has(QStringLiteral("--points"));
+    a.Overwrite = cl.Has(QStringLiteral("--overwrite"));
+    a.Save = cl.Has(QStringLiteral("--save"));
+    // The edits in the order given, whichever option each came with.
+    for (const auto& [name, value] : cl.Repeated()) {
+        if (name == QStringLiteral("--option")) continue;
+        TEdit e;
+        e.Mahnung = name == QStringLiteral("--mahnung");
+        e.Remark = name == QStringLiteral("--remark");
+        const qsizetype eq = value.indexOf(QLatin1Char('='));
+        const QString cell = e.Mahnung ? value : value.left(eq);
+        if ((!e.Mahnung && eq < 0) || !parseCell(cell, e.Row, e.Col))
+            throw EUsageError(e.Mahnung ? QStringLiteral("--mahnung erwartet Zeile,Spalte (z.B. 3,11), nicht \"%1\".").arg(value)
+                                        : QStringLiteral("%1 erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%2\".")
+                                              .arg(name, value));
+        if (!e.Mahnung) e.Value = value.mid(eq + 1);
+        a.Edits << e;
     }
-    for (const char* o : {"--db", "--intern", "--school", "--class", "--section", "--out"})
-        if (!a.Values.contains(QLatin1String(o))) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(QLatin1String(o))};
-    const QStringList jobOptions = pupil ? QStringList{QStringLiteral("--row"), QStringLiteral("--page")}
-                                         : QStringList{QStringLiteral("--format")};
-    for (const QString& o : jobOptions)
-        if (!a.Values.contains(o)) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(o)};
     return a;
 }
 
@@ -250,7 +232,7 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
 int runExport(const TArgs& a, std::FILE* err) {
     const QString format = a.Values.value(QStringLiteral("--format"));
     if (a.Job != QStringLiteral("pupil") && format != QStringLiteral("cells") && format != QStringLiteral("csv"))
-        throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\" (cells oder csv).").arg(format)};
+        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells oder csv).").arg(format));
     static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
     const QString page = a.Values.value(QStringLiteral("--page"));
     if (a.Job == QStringLiteral("pupil") && !pages.contains(page))
@@ -361,8 +343,8 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     try {
         return runExport(parseArgs(argc, argv, sub), err);
-    } catch (const TUsageError& e) {
-        return usage(e.Text);
+    } catch (const EUsageError& e) {
+        return usage(e.Message());
     } catch (const TValueError& e) {
         PrintLine(err, e.Text);
         return 1;

@@ -1,5 +1,6 @@
 #include "ZareduvadPhrasesCommand.h"
 
+#include "CommandLine.h"
 #include "Console.h"
 #include "Exceptions.h"
 #include "FloskelExport.h"
@@ -29,9 +30,6 @@ QString PhrasesCommandUsage() {
 }
 
 namespace {
-struct TUsageError {
-    QString Text;
-};
 struct TValueError {
     QString Text;
 };
@@ -42,31 +40,19 @@ struct TPhrasesArgs {
 };
 
 TPhrasesArgs parseArgs(int argc, char** argv) {
-    static const QStringList withValue{QStringLiteral("--db"), QStringLiteral("--school"), QStringLiteral("--format"),
-                                       QStringLiteral("--out")};
+    const QStringList options{QStringLiteral("--db"), QStringLiteral("--school"), QStringLiteral("--format"),
+                              QStringLiteral("--out")};
+    TCommandLine cl;
+    for (const QString& o : options) cl.AddOption(o);
+    cl.AddFlag(QStringLiteral("--overwrite"));
+    cl.Parse(argc, argv, 2);
+    cl.Require(options);
     TPhrasesArgs a;
-    for (int i = 2; i < argc; ++i) {
-        const TCommandArg split = SplitCommandArg(argv[i]);
-        if (split.Name == QStringLiteral("--overwrite") && !split.HasValue) {
-            a.Overwrite = true;
-        } else if (withValue.contains(split.Name)) {
-            QString value = split.Value;
-            if (!split.HasValue) {
-                if (i + 1 >= argc) throw TUsageError{QStringLiteral("Zur Option %1 fehlt der Wert.").arg(split.Name)};
-                value = QString::fromLocal8Bit(argv[++i]);
-            }
-            if (a.Values.contains(split.Name))
-                throw TUsageError{QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(split.Name)};
-            a.Values.insert(split.Name, value);
-        } else {
-            throw TUsageError{QStringLiteral("Unbekannte Option \"%1\".").arg(QString::fromLocal8Bit(argv[i]))};
-        }
-    }
-    for (const QString& o : withValue)
-        if (!a.Values.contains(o)) throw TUsageError{QStringLiteral("Die Option %1 fehlt.").arg(o)};
+    for (const QString& o : options) a.Values.insert(o, cl.Value(o));
+    a.Overwrite = cl.Has(QStringLiteral("--overwrite"));
     const QString format = a.Values.value(QStringLiteral("--format"));
     if (format != QStringLiteral("txt") && format != QStringLiteral("csv"))
-        throw TUsageError{QStringLiteral("Unbekanntes Format \"%1\" (txt oder csv).").arg(format)};
+        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (txt oder csv).").arg(format));
     return a;
 }
 
@@ -122,8 +108,8 @@ int RunPhrasesCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     try {
         return run(parseArgs(argc, argv), err);
-    } catch (const TUsageError& e) {
-        PrintLine(err, e.Text + QStringLiteral("\n\n") + PhrasesCommandUsage());
+    } catch (const EUsageError& e) {
+        PrintLine(err, e.Message() + QStringLiteral("\n\n") + PhrasesCommandUsage());
         return 2;
     } catch (const TValueError& e) {
         PrintLine(err, e.Text);

@@ -5,6 +5,7 @@
 #include "Guards.h"
 #include "KvUtils.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 #include "WinColor.h"
 #include "Form_VelTRAEditor.h"
 #include "frmEinzelSchueler.h"
@@ -30,7 +31,7 @@ namespace {
 const QString kUeberschriftMitKopfnoten = QStringLiteral("FehlStd.      Kopfnoten            Leistungen");
 const QString kUeberschriftOhneKopfnoten = QStringLiteral("FehlStd.      Leistungen");
 // The window's place is kept under the settings' own key.
-const QString kPlacementKey = QStringLiteral("software\\veltra2000\\Plugins\\Zareduvaddialog");
+const QString kPlacementKey = RegistryPaths::ZareduvadDialogKey();
 const QColor kMoneyGreen = ColorFromTColor(0xC0DCC0);
 const QColor kGrau = ColorFromTColor(0x808080);
 

@@ -5,6 +5,7 @@
 #include "Konferenz.h"
 #include "KvUtils.h"
 #include "Registry.h"
+#include "RegistryPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 #include <QStyle>
 
 namespace {
-const QString kPlacementKey = QStringLiteral("Software\\Zareduvadmodul\\Einzelleistung");
+const QString kPlacementKey = RegistryPaths::EinzelleistungKey();
 
 void fillGrid(TkvDataGrid* grid, const TKonfTable& t) {
     grid->clearContents();

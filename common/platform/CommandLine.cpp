@@ -25,6 +25,7 @@ void TCommandLine::Parse(int argc, char** argv, int first) {
     FValues.clear();
     FFlags.clear();
     FArguments.clear();
+    FRepeated.clear();
     QStringList args;
     for (int i = first; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     // The help wins over every fault of the call: it explains how to mend it.
@@ -58,6 +59,7 @@ void TCommandLine::Parse(int argc, char** argv, int first) {
         if (*kind == TKind::Single && FValues.contains(name))
             throw EUsageError(QStringLiteral("Die Option %1 ist doppelt angegeben.").arg(name));
         FValues[name] << value;
+        if (*kind == TKind::Repeatable) FRepeated.append({name, value});
     }
 }
 

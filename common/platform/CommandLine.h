@@ -5,7 +5,9 @@
 // arguments through this class, so wrong calls are reported the same way.
 #include "Exceptions.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,9 @@ public:
     // Every value of a repeatable option, in the order given.
     QStringList Values(const QString& name) const;
     const QStringList& Arguments() const { return FArguments; }
+    // The repeatable options' values as (name, value) in the order given, for
+    // jobs whose steps mix several of them.
+    const QList<QPair<QString, QString>>& Repeated() const { return FRepeated; }
 
 private:
     enum class TKind { Single, Repeatable, Flag };
@@ -46,4 +51,5 @@ private:
     QMap<QString, QStringList> FValues;
     QSet<QString> FFlags;
     QStringList FArguments;
+    QList<QPair<QString, QString>> FRepeated;
 };

@@ -3,7 +3,7 @@
 // handing results back, and `conference pupil`.
 #include "Database.h"
 #include "DbTestSupport.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "EinzelSchueler.h"
 #include "KonfFixture.h"
 #include "Konferenz.h"

@@ -6,7 +6,7 @@
 #include "Database.h"
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "Form_VelTRAEditor.h"
 #include "KonfFixture.h"
 #include "Konferenz.h"

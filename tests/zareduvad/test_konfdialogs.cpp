@@ -3,7 +3,7 @@
 // matrix of classes by subjects, its toggling, popup menu and stored lists.
 #include "Database.h"
 #include "DbTestSupport.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "KonfFixture.h"
 #include "KonfSettings.h"
 #include "Konferenz.h"

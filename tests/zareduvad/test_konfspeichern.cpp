@@ -8,7 +8,7 @@
 #include "KvUtils.h"
 #include "TestSupport.h"
 #include "frmFehlstunden.h"
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 
 #include <QPushButton>
 

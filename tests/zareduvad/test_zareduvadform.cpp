@@ -1,6 +1,6 @@
 // The conference window offscreen on the small school: start, class choice,
 // drawing, keyboard and mouse, view commands and the settings kept at close.
-#include "Dialogs.h"
+#include "FakeDialogs.h"
 #include "KonfFixture.h"
 #include "KonfSettings.h"
 #include "KvUtils.h"
