@@ -115,4 +115,13 @@ void KonfTest::SetUp() {
     if (!why.isEmpty()) GTEST_SKIP() << "PostgreSQL-Server nicht verfügbar: " << why.toStdString();
     testing_support::freshRegistry();
 }
+void KonfWindowTest::SetUp() {
+    KonfTest::SetUp();
+    dialogs = std::make_unique<FakeDialogs>();
+}
+
+void KonfWindowTest::TearDown() {
+    if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    dialogs.reset();
+}
 }  // namespace konf_testing

@@ -4,7 +4,10 @@
 // and every kind of result the table shows) and an upper-grade class EF.
 #include <QString>
 #include <QStringList>
+#include "FakeDialogs.h"
+
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace konf_testing {
 constexpr int kSchule = 300;
@@ -25,5 +28,14 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
     static inline QString hostConn, internConn;
+};
+
+// Window tests: every message box is answered by the fake, and a test ends
+// with none left unexamined.
+class KonfWindowTest : public KonfTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<FakeDialogs> dialogs;
 };
 }  // namespace konf_testing

@@ -40,18 +40,14 @@ const QStringList kHistory = {
     "UPDATE SchuelerLeistungsdaten SET NotenKrz='2-', Fehlstd=4, uFehlstd=1 WHERE ID=5201",
 };
 
-class EinzelSchuelerTest : public konf_testing::KonfTest {
+class EinzelSchuelerTest : public konf_testing::KonfWindowTest {
 protected:
     void SetUp() override {
-        KonfTest::SetUp();
+        KonfWindowTest::SetUp();
         if (IsSkipped()) return;
         konf_testing::CreateSchool(host, intern);
         TADOConnection con(host);
         for (const QString& s : kHistory) con.Execute(s);
-        dialogs = std::make_unique<FakeDialogs>();
-    }
-    void TearDown() override {
-        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
     }
     static QStringList lines(const TKonfTable& t) {
         QStringList out;
@@ -68,7 +64,6 @@ protected:
         w.grab().save(dir + "/" + name + ".png");
     }
     QString host, intern;
-    std::unique_ptr<FakeDialogs> dialogs;
 };
 
 TEST_F(EinzelSchuelerTest, CurrentSectionAndOverviews) {

@@ -265,7 +265,7 @@ TEST_F(OptionsTest, DialogIsOwnedByTheWindowAndCentredOnIt) {
 
 // ---------------------------------------------------------------- subject choice
 
-class FaecherwahlTest : public konf_testing::KonfTest {
+class FaecherwahlTest : public konf_testing::KonfWindowTest {
 protected:
     static void SetUpTestSuite() {
         KonfTest::SetUpTestSuite();
@@ -276,14 +276,6 @@ protected:
                      "VALUES (11, 300, '08a', 'AAA', 3, '+'), (12, 300, '08b', 'BBB', 3, '+'), "
                      "(13, 300, '09a', 'CCC', 3, '+')");
         moreClasses = true;
-    }
-    void SetUp() override {
-        KonfTest::SetUp();
-        dialogs = std::make_unique<FakeDialogs>();
-    }
-    void TearDown() override {
-        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
-        dialogs.reset();
     }
 
     std::unique_ptr<TKonferenz> start() {
@@ -331,7 +323,6 @@ protected:
 
     static inline const QStringList kSome{"D", "E", "M", "BI"};
     static inline bool moreClasses = false;
-    std::unique_ptr<FakeDialogs> dialogs;
 };
 
 TEST_F(FaecherwahlTest, FillsClassesBySubjectsFromTheStoredLists) {

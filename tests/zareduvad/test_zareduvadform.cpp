@@ -31,17 +31,8 @@ using namespace testing_support;
 
 namespace {
 
-class ZareduvadFormTest : public konf_testing::KonfTest {
+class ZareduvadFormTest : public konf_testing::KonfWindowTest {
 protected:
-    void SetUp() override {
-        KonfTest::SetUp();
-        dialogs = std::make_unique<FakeDialogs>();
-    }
-    void TearDown() override {
-        if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
-        dialogs.reset();
-    }
-    std::unique_ptr<FakeDialogs> dialogs;
 
     std::unique_ptr<TfrmZareduvad> open() {
         auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
