@@ -9,6 +9,8 @@
 #include <QStringList>
 
 struct TDemoOptions {
+    TDemoOptions() = default;
+    TDemoOptions(quint32 aSeed, int aPupils) : Seed(aSeed), Pupils(aPupils) {}
     quint32 Seed = 1;
     int Pupils = 600;
     // Connection strings of the databases to fill; empty: a SQLite file in the
