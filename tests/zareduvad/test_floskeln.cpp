@@ -662,7 +662,9 @@ TEST_F(PhrasesCommandTest, WrongCallsAndWrongValues) {
         const TRun r = phrases(c.Args);
         EXPECT_EQ(r.ExitCode, c.Exit);
         EXPECT_TRUE(r.Err.startsWith(c.ErrStart)) << r.Err.toStdString();
-        if (c.Exit == 2) EXPECT_TRUE(r.Err.contains("Aufruf: veltra conference phrases"));
+        if (c.Exit == 2) {
+            EXPECT_TRUE(r.Err.contains("Aufruf: veltra conference phrases"));
+        }
         EXPECT_FALSE(QFile::exists(out));
     }
     const TRun help = phrases({"--help"});
