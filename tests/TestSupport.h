@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QStringList>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,16 @@ QString tempDir();
 // Gives the test a fresh, empty registry store (the file under tempDir()).
 void freshRegistry();
 QByteArray readFile(const QString& path);
+
+// A command-line job run in this process, its output caught.
+struct TCommandRun {
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+// Runs job(argc, argv, out, err) with argv = name, args...
+TCommandRun RunInProcess(const char* name, const QStringList& args,
+                         const std::function<int(int, char**, std::FILE*, std::FILE*)>& job);
 void writeFile(const QString& path, const QByteArray& data);
 // Runs aAction once on the first modal window of type T that comes up while
 // the watch lives; the action must close it. Polls, so it also catches windows

@@ -9,38 +9,16 @@
 
 namespace hostdb_testing {
 
-namespace {
-QString readAll(std::FILE* f) {
-    std::rewind(f);
-    QByteArray bytes;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, qsizetype(n));
-    std::fclose(f);
-    return QString::fromLocal8Bit(bytes);
-}
-
-TCommandRun run(const char* name, const QStringList& args, const std::function<int(int, char**, std::FILE*, std::FILE*)>& command) {
-    std::vector<QByteArray> bytes{QByteArray(name)};
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (auto& b : bytes) argv.push_back(b.data());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    TCommandRun r;
-    r.Code = command(int(argv.size()), argv.data(), out, err);
-    r.Out = readAll(out);
-    r.Err = readAll(err);
-    return r;
-}
-}  // namespace
-
 TCommandRun runDb(const QStringList& args) {
-    return run("db", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) { return RunDbCommand(argc, argv, o, e); });
+    return testing_support::RunInProcess("db", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) {
+        return RunDbCommand(argc, argv, o, e);
+    });
 }
 
 TCommandRun runDemo(const QStringList& args) {
-    return run("demo", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) { return RunDemoCommand(argc, argv, o, e); });
+    return testing_support::RunInProcess("demo", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) {
+        return RunDemoCommand(argc, argv, o, e);
+    });
 }
 
 TCommandRun runVeltra(const QStringList& args) {

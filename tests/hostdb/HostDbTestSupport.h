@@ -4,17 +4,14 @@
 // deterministic dump of a database.
 #include "Database.h"
 #include "HostSchema.h"
+#include "TestSupport.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace hostdb_testing {
 
-struct TCommandRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
+using testing_support::TCommandRun;
 
 // `veltra db ARGS` and `veltra demo ARGS` in this process (args without the command name).
 TCommandRun runDb(const QStringList& args);

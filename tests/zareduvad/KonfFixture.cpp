@@ -85,23 +85,9 @@ void CreateSchool(QString& hostConn, QString& internConn) {
     for (const QString& s : kIntern) intern.Execute(s);
 }
 TCommandResult RunConferenceCommand(const QStringList& args) {
-    QStringList all{"conference"};
-    all += args;
-    std::vector<QByteArray> bytes;
-    for (const QString& a : all) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    std::FILE* err = std::tmpfile();
-    TCommandResult r;
-    r.ExitCode = RunZareduvadCommand(int(argv.size()), argv.data(), stdout, err);
-    std::rewind(err);
-    QByteArray text;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, qsizetype(got));
-    std::fclose(err);
-    r.Err = QString::fromLocal8Bit(text);
-    return r;
+    return testing_support::RunInProcess("conference", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) {
+        return RunZareduvadCommand(argc, argv, o, e);
+    });
 }
 
 void KonfTest::SetUpTestSuite() {
@@ -121,7 +107,9 @@ void KonfWindowTest::SetUp() {
 }
 
 void KonfWindowTest::TearDown() {
-    if (dialogs) EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    if (dialogs) {
+        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    }
     dialogs.reset();
 }
 }  // namespace konf_testing

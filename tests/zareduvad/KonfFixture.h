@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include "FakeDialogs.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,10 +16,7 @@ constexpr int kSchule = 300;
 void CreateSchool(QString& hostConn, QString& internConn);
 
 // Runs `veltra conference ARGS…` in this process; stderr comes back as text.
-struct TCommandResult {
-    int ExitCode = -1;
-    QString Err;
-};
+using TCommandResult = testing_support::TCommandRun;
 TCommandResult RunConferenceCommand(const QStringList& args);
 
 // Tests on that school: it is made once per test binary on the engine of the

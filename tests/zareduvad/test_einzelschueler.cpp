@@ -225,7 +225,7 @@ TEST_F(EinzelSchuelerTest, PupilCommandWritesAPageAsTheExportDoes) {
     const auto r = konf_testing::RunConferenceCommand({"pupil", "--db", host, "--intern", intern, "--school", "300",
                                                        "--class", "07a", "--section", "2024/25.1", "--row", "3",
                                                        "--page", "sek1", "--out", out, "--overwrite"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(readFile(out), QByteArray(",\"2023.2\r\n06\",\"2024.1\r\n07\"\r\n"
                                         "D,\"PUK\r\n3\",\"PUK\r\n2+\"\r\n"
                                         "E,,\"E\r\n3\"\r\n"
@@ -237,7 +237,7 @@ TEST_F(EinzelSchuelerTest, PupilCommandWritesAPageAsTheExportDoes) {
     const auto bad = konf_testing::RunConferenceCommand({"pupil", "--db", host, "--intern", intern, "--school", "300",
                                                          "--class", "07a", "--section", "2024/25.1", "--row", "9",
                                                          "--page", "sek1", "--out", out, "--overwrite"});
-    EXPECT_EQ(bad.ExitCode, 1);
+    EXPECT_EQ(bad.Code, 1);
     EXPECT_TRUE(bad.Err.contains("Die Zeile \"9\" gibt es nicht")) << bad.Err.toStdString();
 }
 

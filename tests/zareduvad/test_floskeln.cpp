@@ -549,36 +549,9 @@ TEST_F(RemarkEditorTest, ScreenshotOnTheDemoPhrases) {
 
 // ---------------------------------------------------------------- the command and the database
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out, Err;
-};
+using TRun = testing_support::TCommandRun;
 
-QString readStream(std::FILE* f) {
-    std::rewind(f);
-    QByteArray text;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, qsizetype(got));
-    std::fclose(f);
-    return QString::fromLocal8Bit(text);
-}
-
-TRun phrases(const QStringList& args) {
-    QStringList all{"conference", "phrases"};
-    all += args;
-    std::vector<QByteArray> bytes;
-    for (const QString& a : all) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    TRun r;
-    r.ExitCode = RunPhrasesCommand(int(argv.size()), argv.data(), out, err);
-    r.Out = readStream(out);
-    r.Err = readStream(err);
-    return r;
-}
+TRun phrases(const QStringList& args) { return konf_testing::RunConferenceCommand(QStringList{"phrases"} + args); }
 
 class PhrasesCommandTest : public konf_testing::KonfTest {
 protected:
@@ -598,18 +571,18 @@ protected:
 TEST_F(PhrasesCommandTest, TheSchoolsPhrasesAsTheEditorExportsThem) {
     const QString dir = freshDir();
     TRun r = phrases(base("txt", dir + "/f.txt"));
-    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(readFile(dir + "/f.txt"),
               QByteArray("#lob=$Vorname$ ist flei\xdfig.\r\n#ver=&Er%Sie& wird versetzt.\r\n#zitat=Er sagte: \"ja; gern\"\r\n"));
     r = phrases(base("csv", dir + "/f.csv"));
-    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(readFile(dir + "/f.csv"), QByteArray("Schl\xfcssel;Text\r\n#lob;\"$Vorname$ ist flei\xdfig.\"\r\n"
                                                    "#ver;\"&Er%Sie& wird versetzt.\"\r\n"
                                                    "#zitat;\"Er sagte: \"\"ja; gern\"\"\"\r\n"));
 
     // A school without phrases: empty files and a hint.
     r = phrases({"--db", hostConn, "--school", "999", "--format", "csv", "--out", dir + "/leer.csv"});
-    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Err, "Hinweis: Die Schule 999 hat keine Floskeln.\n");
     EXPECT_EQ(readFile(dir + "/leer.csv"), QByteArray("Schl\xfcssel;Text\r\n"));
 
@@ -632,11 +605,11 @@ TEST_F(PhrasesCommandTest, AnExistingFileIsReplacedOnlyWhenAsked) {
     const QString out = freshDir() + "/f.txt";
     writeFile(out, "alt");
     TRun r = phrases(base("txt", out));
-    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "Die Datei " + out + " besteht bereits; --overwrite ersetzt sie.\n");
     EXPECT_EQ(readFile(out), "alt");
     r = phrases(base("txt", out) << "--overwrite");
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_TRUE(readFile(out).startsWith("#lob="));
 }
 
@@ -660,7 +633,7 @@ TEST_F(PhrasesCommandTest, WrongCallsAndWrongValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
         const TRun r = phrases(c.Args);
-        EXPECT_EQ(r.ExitCode, c.Exit);
+        EXPECT_EQ(r.Code, c.Exit);
         EXPECT_TRUE(r.Err.startsWith(c.ErrStart)) << r.Err.toStdString();
         if (c.Exit == 2) {
             EXPECT_TRUE(r.Err.contains("Aufruf: veltra conference phrases"));
@@ -668,7 +641,7 @@ TEST_F(PhrasesCommandTest, WrongCallsAndWrongValues) {
         EXPECT_FALSE(QFile::exists(out));
     }
     const TRun help = phrases({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Code, 0);
     EXPECT_TRUE(help.Out.endsWith("Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n"));
     EXPECT_TRUE(help.Err.isEmpty());
 }
@@ -698,7 +671,7 @@ TEST_F(PhrasesCommandTest, EditedPhrasesReachTheDatabase) {
     k.StoreFloskeln();
     const QString out = freshDir() + "/f.txt";
     const TRun r = phrases({"--db", host, "--school", "300", "--format", "txt", "--out", out});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(readFile(out), "#a=eins\r\n#b=ZWEI\r\n#c=drei\r\n");
 }
 

@@ -118,7 +118,9 @@ TEST_F(OptionsTest, DialogShowsItsGroupsBoxesAndButtons) {
         EXPECT_TRUE(box->isVisible()) << b.caption;
         // Whole caption on screen.
         EXPECT_GE(box->width(), box->sizeHint().width()) << b.caption;
-        if (lastGroup == b.group) EXPECT_GT(box->y(), lastY) << b.caption;
+        if (lastGroup == b.group) {
+            EXPECT_GT(box->y(), lastY) << b.caption;
+        }
         lastY = box->y();
         lastGroup = b.group;
     }

@@ -64,7 +64,7 @@ protected:
         if (!extra.contains("--out")) args << "--out" << out;
         if (!extra.contains("--format")) args << "--format" << "cells";
         const konf_testing::TCommandResult r = konf_testing::RunConferenceCommand(args + extra);
-        if (exitCode) *exitCode = r.ExitCode;
+        if (exitCode) *exitCode = r.Code;
         if (errText) *errText = r.Err;
         const qsizetype outIndex = extra.indexOf("--out");
         const QString written = outIndex >= 0 ? extra.value(outIndex + 1) : out;

@@ -178,7 +178,7 @@ TEST_F(KonfSaveTest, EditAndSaveWriteWhatTheUserTyped) {
                          "--set", "3,23=2",                             // LB-GW
                          "--set", "1,26=N", "--set", "3,5=4",           // promotion; conduct not saved
                          "--save"});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("Noten abgeschlossener Fächer können nicht verändert werden!")) << r.Err.toStdString();
     // Meier has no graded section: reported, the others are saved.
     EXPECT_TRUE(r.Err.contains("Fehler beim Speichern der Leistungsdaten von Carl Meier.\n(Kein Lernabschnittsdatensatz gefunden)"))
@@ -204,7 +204,7 @@ TEST_F(KonfSaveTest, EditAndSaveWriteWhatTheUserTyped) {
     // The same run on a past section refuses before writing anything.
     const QStringList sectionsAfter = sections(), gradesAfter = grades();
     const auto past = edit({"--section", "2023/24.1", "--set", "3,1=1", "--save"});
-    EXPECT_EQ(past.ExitCode, 1);
+    EXPECT_EQ(past.Code, 1);
     EXPECT_TRUE(past.Err.contains("Es können nur Leistungsdaten des aktuellen Abschnittes gesichert werden!")) << past.Err.toStdString();
     EXPECT_EQ(sections(), sectionsAfter);
     EXPECT_EQ(grades(), gradesAfter);
@@ -225,20 +225,20 @@ TEST_F(KonfSaveTest, RefusedValuesAndCellsSaveNothing) {
     };
     for (const Case& c : cases) {
         const auto r = edit(QStringList{"--section", "2024/25.1"} + c.args + QStringList{"--save"});
-        EXPECT_EQ(r.ExitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.Code, 1) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.message))) << r.Err.toStdString();
     }
     EXPECT_EQ(grades(), before);
     // A qualification from the pupil's list is taken.
-    EXPECT_EQ(edit({"--section", "2024/25.1", "--set", "3,27=FOR", "--save"}).ExitCode, 0);
+    EXPECT_EQ(edit({"--section", "2024/25.1", "--set", "3,27=FOR", "--save"}).Code, 0);
     EXPECT_EQ(sections().value(0).section('|', 6, 6), "FOR");
     const auto usage = edit({"--section", "2024/25.1", "--set", "3;11=1"});
-    EXPECT_EQ(usage.ExitCode, 2);
+    EXPECT_EQ(usage.Code, 2);
 }
 
 TEST_F(KonfSaveTest, PointsAreSavedAsGrades) {
     const auto r = edit({"--section", "2024/25.1", "--points", "--set", "3,11=!13", "--set", "1,15=0", "--save"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_TRUE(grades().contains("5001|1-"));
     EXPECT_TRUE(grades().contains("5101|6"));
     EXPECT_TRUE(grades().contains("5002|3"));  // completed: never written
@@ -258,7 +258,7 @@ TEST_F(KonfSaveTest, AFailingStatementIsReportedAndTheRestIsSaved) {
     }
     con.Close();
     const auto r = edit({"--section", "2024/25.1", "--set", "1,15=4", "--set", "1,7=5", "--set", "1,1=3", "--set", "3,11=3", "--save"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("Fehler beim Speichern der Leistungsdaten von Ben Adler.\n"
                                "UPDATE SchuelerLeistungsdaten SET Notenkrz='4' WHERE ID=5101\n"))
         << r.Err.toStdString();
@@ -295,7 +295,7 @@ TEST_F(KonfSaveTest, ASaveKilledInTheMiddleChangesNothing) {
     EXPECT_EQ(grades(), gradesBefore);
     EXPECT_EQ(sections(), sectionsBefore);
     // A whole save afterwards works on the same database.
-    EXPECT_EQ(edit({"--section", "2024/25.1", "--set", "1,1=99", "--save"}).ExitCode, 0);
+    EXPECT_EQ(edit({"--section", "2024/25.1", "--set", "1,1=99", "--save"}).Code, 0);
     EXPECT_EQ(sections().value(1).section('|', 1, 1), "99");
 }
 
@@ -305,13 +305,13 @@ TEST_F(KonfSaveTest, RemarksAreSavedAfterTheEditorHandedThemBack) {
     TADOConnection(host).Execute("UPDATE Schueler SET Geschlecht=4 WHERE ID=101");
     const auto r = edit({"--section", "2024/25.1", "--remark", "3,28=$Vorname$: &Er%Sie& arbeitet fleißig mit.",
                          "--remark", "1,30=Ben hilft anderen.", "--save"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(rows("SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1001"),
               QStringList({"Anna: Sie arbeitet fleißig mit.\r\n"}));  // each line ends with CR LF
     EXPECT_EQ(rows("SELECT Abschnitt_ID, LELS, ASV FROM SchuelerLD_PSFachBem ORDER BY Abschnitt_ID"),
               QStringList({"1001|Lern|{\\rtf1\\ansi Sozial}", "1002|null|Ben hilft anderen.\r\n"}));
     const auto wrong = edit({"--section", "2024/25.1", "--remark", "3,27=Text"});
-    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_EQ(wrong.Code, 1);
     EXPECT_TRUE(wrong.Err.contains("keine Bemerkungsspalte")) << wrong.Err.toStdString();
 }
 
