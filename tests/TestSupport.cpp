@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QPixmap>
+
 #include <vector>
 
 #include <QFile>
@@ -28,6 +31,13 @@ void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         throw std::runtime_error(("cannot write " + path).toStdString());
+}
+
+void SaveScreenshot(const QPixmap& shot, const QString& name) {
+    QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) dir = tempDir();
+    QDir().mkpath(dir);
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 namespace {

@@ -20,6 +20,11 @@ QString tempDir();
 void freshRegistry();
 QByteArray readFile(const QString& path);
 
+// Saves a picture of a window as NAME.png in $VELTRA_SCREENSHOT_DIR, else in
+// tempDir(), so a person can look at what the window shows.
+void SaveScreenshot(const QPixmap& shot, const QString& name);
+inline void Screenshot(QWidget& w, const QString& name) { SaveScreenshot(w.grab(), name); }
+
 // A command-line job run in this process, its output caught.
 struct TCommandRun {
     int Code = -1;

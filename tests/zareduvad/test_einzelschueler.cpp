@@ -57,12 +57,7 @@ protected:
                     out << QStringLiteral("%1,%2 %3 %4").arg(r).arg(c).arg(QString(t.Text(c, r)).replace("\r\n", "/")).arg(t.Tag(c, r));
         return out;
     }
-    static void screenshot(QWidget& w, const QString& name) {
-        QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
-        if (dir.isEmpty()) dir = tempDir();
-        QDir().mkpath(dir);
-        w.grab().save(dir + "/" + name + ".png");
-    }
+    static void screenshot(QWidget& w, const QString& name) { Screenshot(w, name); }
     QString host, intern;
 };
 

@@ -24,12 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-void screenshot(QWidget& w, const QString& name) {
-    QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
-    if (dir.isEmpty()) dir = tempDir();
-    QDir().mkpath(dir);
-    w.grab().save(dir + "/" + name + ".png");
-}
+void screenshot(QWidget& w, const QString& name) { Screenshot(w, name); }
 
 // ---------------------------------------------------------------- options
 

@@ -355,8 +355,7 @@ TEST(FehlstundenTest, SumsOfWholeNumbers) {
     calc.show();
     calc.btnPlus->click();
     calc.btn4->click();
-    QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) calc.grab().save(dir + "/fehlstunden.png");
+    Screenshot(calc, "fehlstunden");
     calc.buttonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(calc.result(), QDialog::Accepted);
     EXPECT_EQ(calc.Value(), 16);

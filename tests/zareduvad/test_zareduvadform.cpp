@@ -54,13 +54,7 @@ protected:
         SaveKonfSettings(kZareduvadRegBasis, s);
     }
 
-    static void screenshot(QWidget& w, const QString& name) { saveShot(w.grab(), name); }
-    static void saveShot(const QPixmap& shot, const QString& name) {
-        QString dir = qEnvironmentVariable("VELTRA_SCREENSHOT_DIR");
-        if (dir.isEmpty()) dir = tempDir();
-        QDir().mkpath(dir);
-        shot.save(dir + "/" + name + ".png");
-    }
+    static void screenshot(QWidget& w, const QString& name) { Screenshot(w, name); }
 
     // The grid as drawn, and the colour inside a cell away from its text.
     static QImage gridImage(TfrmZareduvad& f) { return f.DataGrid1->viewport()->grab().toImage(); }
@@ -343,7 +337,7 @@ TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
         QPainter p(&shot);
         p.drawPixmap(f->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
     }
-    saveShot(shot, "konferenz_notenliste");
+    SaveScreenshot(shot, "konferenz_notenliste");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
     EXPECT_EQ(f->DataGrid1->Row(), 1);
