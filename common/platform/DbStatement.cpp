@@ -1,0 +1,168 @@
+// Statement texts: the quoting helper, ":Name" parameters and running a statement.
+#include "Database.h"
+#include "DatabaseInternal.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString QuotedStr(const QString& text) {
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+namespace dbinternal {
+
+QString engineMessage(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.driverText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    return text;
+}
+
+// The German context of a failed statement, then the engine's own text.
+QString statementError(const QString& label, const QString& sql, const QString& engineText) {
+    static const QRegularExpression reading(QStringLiteral(R"(^[\s(]*(select|with|pragma|show|values)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString context = reading.match(sql).hasMatch() ? QStringLiteral("Fehler beim Lesen aus der Datenbank %1: ")
+                                                          : QStringLiteral("Fehler beim Schreiben in die Datenbank %1: ");
+    return context.arg(label) + engineText;
+}
+
+}  // namespace dbinternal
+
+using namespace dbinternal;
+
+TParsedStatement ParseParameters(const QString& sql) {
+    TParsedStatement result;
+    result.Sql.reserve(sql.size());
+    QChar quote;
+    const int n = sql.size();
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();  // a doubled quote closes and reopens
+            result.Sql += c;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            result.Sql += c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_')) &&
+            (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql.at(j))) ++j;
+            result.Occurrences.append(sql.mid(i + 1, j - i - 1));
+            result.Sql += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        result.Sql += c;
+    }
+    return result;
+}
+
+namespace dbinternal {
+
+const TParameter* findParam(const std::vector<TParameter>& params, const QString& name) {
+    for (const auto& p : params)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
+    return nullptr;
+}
+
+// Parameter list of a statement text, keeping the values of names that stay.
+std::vector<TParameter> paramsFor(const QString& sql, const std::vector<TParameter>& old) {
+    std::vector<TParameter> params;
+    for (const QString& name : ParseParameters(sql).Occurrences) {
+        if (findParam(params, name)) continue;
+        const TParameter* prev = findParam(old, name);
+        params.push_back(prev ? *prev : TParameter{name, QVariant()});
+    }
+    return params;
+}
+
+TParameter& paramByName(std::vector<TParameter>& params, const QString& name) {
+    for (auto& p : params)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' nicht gefunden").arg(name));
+}
+
+}  // namespace dbinternal
+
+namespace dbinternal {
+
+// Prepares and runs the statement on q, binding the parameters by name.
+void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params, const QString& label) {
+    const TParsedStatement parsed = ParseParameters(sql);
+    bool ok;
+    if (parsed.Occurrences.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(parsed.Sql);
+        if (ok) {
+            for (int i = 0; i < parsed.Occurrences.size(); ++i) {
+                const TParameter* p = findParam(params, parsed.Occurrences.at(i));
+                if (!p)
+                    throw EDatabaseError(QStringLiteral("Parameter '%1' hat keinen Wert").arg(parsed.Occurrences.at(i)), sql);
+                // A null QString is an empty text here; only an empty QVariant binds NULL.
+                if (p->Value.typeId() == QMetaType::QString && p->Value.toString().isNull())
+                    q.bindValue(i, QString(QLatin1String("")));
+                else
+                    q.bindValue(i, p->Value);
+            }
+            ok = q.exec();
+        }
+    }
+    if (!ok) throw EDatabaseError(statementError(label, sql, engineMessage(q.lastError())), sql);
+}
+
+// The field names of a result; the second of two equal names gets "_1", like the original components.
+QStringList uniqueFieldNames(const QStringList& names) {
+    QStringList seen;
+    for (const QString& name : names) {
+        QString unique = name;
+        for (int k = 1; seen.contains(unique, Qt::CaseInsensitive); ++k)
+            unique = name + QLatin1Char('_') + QString::number(k);
+        seen.append(unique);
+    }
+    return seen;
+}
+
+QStringList uniqueFieldNames(const QSqlRecord& rec) {
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    return uniqueFieldNames(names);
+}
+
+}  // namespace dbinternal
+
+TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
+                              const std::vector<TParameter>& params) {
+    QSqlDatabase& db = connection.Database();
+    TStatementResult result;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        execStatement(q, sql, params, connection.DisplayName());
+        if (q.isSelect()) {
+            result.FieldNames = uniqueFieldNames(q.record());
+            const int cols = result.FieldNames.size();
+            while (q.next()) {
+                QVector<QVariant> row(cols);
+                for (int i = 0; i < cols; ++i) row[i] = q.value(i);
+                result.Rows.append(std::move(row));
+            }
+            if (q.lastError().isValid())
+                throw EDatabaseError(statementError(connection.DisplayName(), sql, engineMessage(q.lastError())), sql);
+        } else {
+            result.RowsAffected = q.numRowsAffected();
+        }
+    }
+    return result;
+}
+
