@@ -1,5 +1,7 @@
 #include "HostSettings.h"
 
+#include "Database.h"
+
 #include "Codec1252.h"
 #include "Exceptions.h"
 #include "HostDirectory.h"
@@ -42,8 +44,8 @@ const THostSettings& HostSettings() {
 }
 
 QString JetConnectionString(const QString& aFile) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") + QStringLiteral("Data Source=%1;").arg(aFile) +
-           QStringLiteral("Persist Security Info=False;");
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") +
+           QStringLiteral("Data Source=%1;").arg(ConnectionStringValue(aFile)) + QStringLiteral("Persist Security Info=False;");
 }
 
 QString ScrambleText(const QString& aText) {
@@ -86,7 +88,7 @@ void InitHostSettings() {
     s.ImpExpConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/impexp.mdb"));
     s.StatKueConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/statkue.mdb"));
     s.InternConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/veltraintern.mdb")) +
-                           QStringLiteral("Jet OLEDB:Database Password=") + GetDBPassword();
+                   QStringLiteral("Jet OLEDB:Database Password=") + ConnectionStringValue(GetDBPassword());
     delete gSettings;
     gSettings = new THostSettings(s);
 }

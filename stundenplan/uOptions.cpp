@@ -1,5 +1,7 @@
 #include "uOptions.h"
 
+#include "Database.h"
+
 #include "kvStrUtils.h"
 
 #include "Codec1252.h"
@@ -257,7 +259,7 @@ void TVeltraplanOptions::deriveHostDatabaseNames() {
         StatistikUrlFilename = QStringLiteral("FILE NAME=") + sv.HostDir + QStringLiteral("VelTRAzentral.udl");
     else
         StatistikUrlFilename = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False")
-                                   .arg(host.KeytabsDir() + QDir::separator() + QStringLiteral("statkue.mdb"));
+                                   .arg(ConnectionStringValue(host.KeytabsDir() + QDir::separator() + QStringLiteral("statkue.mdb")));
     GroupDir.clear();
     VeltraKeytabsDir = withTrailing(host.KeytabsDir(), QDir::separator());
 }

@@ -56,6 +56,12 @@ TConnectionParams ParseConnectionString(const QString& connectionString);
 // shows a connection string. Works on strings that do not parse as well.
 QString MaskedConnectionString(const QString& connectionString);
 
+// A value as it is written into a connection string: unchanged when it can
+// stand there as it is, else in double quotes with inner double quotes
+// doubled (a path or password with ";", quotes or blanks at its ends).
+// ParseConnectionString reads it back unchanged.
+QString ConnectionStringValue(const QString& value);
+
 // The database of a connection string as messages name it: the file, or
 // host/database on a server; never its password.
 QString DatabaseDisplayName(const QString& connectionString);

@@ -167,3 +167,12 @@ QString DatabaseDisplayName(const QString& connectionString) {
         return MaskedConnectionString(connectionString);
     }
 }
+
+QString ConnectionStringValue(const QString& value) {
+    const bool plain = !value.contains(QLatin1Char(';')) && value.trimmed() == value &&
+                       !value.startsWith(QLatin1Char('"')) && !value.startsWith(QLatin1Char('\''));
+    if (plain) return value;
+    QString doubled = value;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}

@@ -528,8 +528,10 @@ TDemoInstallation DemoInstallationIn(const QString& dir) {
     inst.InternDb = QDir(inst.Dir).filePath(QStringLiteral("intern.db"));
     inst.GroupDir = QDir(inst.Dir).filePath(QStringLiteral("gruppe"));
     inst.PlanFile = QDir(inst.Dir).filePath(QStringLiteral("stundenplan.wpl"));
-    inst.HostConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(inst.HostDb);
-    inst.InternConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(inst.InternDb);
+    inst.HostConnectionString =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(ConnectionStringValue(inst.HostDb));
+    inst.InternConnectionString =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(ConnectionStringValue(inst.InternDb));
     return inst;
 }
 
@@ -544,7 +546,7 @@ void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
     SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
     {
-        TADOConnection conn(QStringLiteral("Data Source=") + file.tempFileName());
+        TADOConnection conn(QStringLiteral("Data Source=") + ConnectionStringValue(file.tempFileName()));
         CreateSchema(conn, kind);
         fill(conn);
         AnalyzeDatabase(conn);

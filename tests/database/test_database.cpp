@@ -98,6 +98,30 @@ TEST(SqliteOnlyConnection, AMissingFileIsAnErrorAndIsNotCreated) {
     EXPECT_FALSE(conn.Connected());
 }
 
+// Values written into a connection string come back unchanged, whatever they hold;
+// plain ones are written as they are.
+TEST(SqliteOnlyConnectionString, ValuesAreWrittenSoTheyReadBack) {
+    struct Case {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"/pfad/schule.db", "/pfad/schule.db"},
+        {"/pfad mit blank/schule.db", "/pfad mit blank/schule.db"},
+        {"/pfad;mit/semikolon.db", "\"/pfad;mit/semikolon.db\""},
+        {"ge\"heim;wort", "\"ge\"\"heim;wort\""},
+        {"'beginnt mit Hochkomma", "\"'beginnt mit Hochkomma\""},
+        {" blank am Anfang", "\" blank am Anfang\""},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        EXPECT_EQ(ConnectionStringValue(value), QString::fromUtf8(c.written)) << c.value;
+        EXPECT_EQ(ParseConnectionString("Data Source=" + ConnectionStringValue(value)).FileName, value) << c.value;
+        const TConnectionParams pg = ParseConnectionString("Provider=PostgreSQL;Database=d;Password=" + ConnectionStringValue(value) + ";User ID=u");
+        EXPECT_EQ(pg.Password, value) << c.value;
+        EXPECT_EQ(pg.User, "u") << c.value;
+    }
+}
+
 TEST(SqliteOnlyConnectionString, PasswordsAreMaskedInEveryMessage) {
     struct Case {
         const char* text;
