@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QApplication>
@@ -101,23 +102,37 @@ TEST_F(RegistryTest, SeesWritesOfAnotherProcessAndNeverLeavesAHalfWrittenStore) 
     // A writer killed in the middle of many writes leaves a complete store.
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({"--gtest_filter=RegistryChild.WriteForever", "--gtest_also_run_disabled_tests"});
+    child.setArguments({"--gtest_filter=RegistryChild.DISABLED_WriteForever", "--gtest_also_run_disabled_tests"});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELTRA_REGISTRY", file);
-    env.insert("VELTRA_REGISTRY_CHILD", "1");
+    // The test main gives every process a store of its own: the child is told this one.
+    env.insert("VELTRA_REGISTRY_CHILD", file);
     child.setProcessEnvironment(env);
     child.start();
     ASSERT_TRUE(child.waitForStarted());
-    QThread::msleep(400);
+    // Killed only once it is writing: the store has seen several of its writes.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray last;
+    int changes = 0;
+    while (changes < 5 && waited.elapsed() < 20000) {
+        const QByteArray now = readFile(file);
+        if (now != last && now.contains("Wert")) ++changes;
+        last = now;
+        QThread::msleep(5);
+    }
     child.kill();
     child.waitForFinished();
+    ASSERT_GE(changes, 5) << "the writer never wrote";
     TRegistry after;
     ASSERT_TRUE(after.OpenKeyReadOnly("\\K"));  // parses, so the file is whole
+    EXPECT_TRUE(after.ValueExists("Wert0"));
     EXPECT_FALSE(QFile::exists(file + ".defekt"));
 }
 
-TEST(RegistryChild, WriteForever) {
-    if (qEnvironmentVariableIsEmpty("VELTRA_REGISTRY_CHILD")) GTEST_SKIP() << "helper of the crash test";
+// The writer of the crash test above, run only in its child process.
+TEST(RegistryChild, DISABLED_WriteForever) {
+    if (qEnvironmentVariableIsEmpty("VELTRA_REGISTRY_CHILD")) return;
+    qputenv("VELTRA_REGISTRY", qgetenv("VELTRA_REGISTRY_CHILD"));
     TRegistry reg;
     reg.OpenKey("\\K", true);
     for (int i = 0;; ++i) reg.WriteString(QString("Wert%1").arg(i % 200), QString(500, QChar('x' + i % 3)));
