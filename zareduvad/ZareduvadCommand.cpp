@@ -7,6 +7,7 @@
 #include "EinzelSchueler.h"
 #include "Form_VelTRAEditor.h"
 #include "ZareduvadPhrasesCommand.h"
+#include "KonfOutput.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 #include "KvUtils.h"
@@ -241,21 +242,9 @@ int runExport(const TArgs& a, std::FILE* err) {
     const int school = a.Values.value(QStringLiteral("--school")).toInt(&ok);
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
     const QString out = a.Values.value(QStringLiteral("--out"));
-    if (QFileInfo(out).isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
-    // The output never replaces a database the run reads, whatever --overwrite says.
-    for (const char* o : {"--db", "--intern"}) {
-        const QString conn = a.Values.value(QLatin1String(o));
-        TConnectionParams params;
-        try {
-            params = ParseConnectionString(conn);
-        } catch (const EDatabaseError&) {
-            continue;  // said when the connection is opened
-        }
-        if (params.Engine == TDbEngine::SQLite && SafeFile::sameFile(out, params.FileName))
-            throw TValueError{QStringLiteral("Die Ausgabedatei %1 ist die Datenbank %2.").arg(out, params.FileName)};
-    }
-    if (SafeFile::entryExists(out) && !a.Overwrite)
-        throw TValueError{QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(out)};
+    const QString refusal = OutputRefusal(
+        out, {a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern"))}, a.Overwrite);
+    if (!refusal.isEmpty()) throw TValueError{refusal};
 
     TKonferenz k(a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern")), QString(), school);
     k.OnMessage = [err](const QString& text) { PrintLine(err, text); };

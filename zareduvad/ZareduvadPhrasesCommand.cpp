@@ -1,6 +1,7 @@
 #include "ZareduvadPhrasesCommand.h"
 
 #include "CommandLine.h"
+#include "KonfOutput.h"
 #include "Console.h"
 #include "Exceptions.h"
 #include "FloskelExport.h"
@@ -63,16 +64,8 @@ int run(const TPhrasesArgs& a, std::FILE* err) {
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(schoolText)};
     const QString db = a.Values.value(QStringLiteral("--db"));
     const QString out = a.Values.value(QStringLiteral("--out"));
-    if (QFileInfo(out).isDir()) throw TValueError{QStringLiteral("%1 ist ein Verzeichnis, keine Datei.").arg(out)};
-    try {
-        const TConnectionParams params = ParseConnectionString(db);
-        if (params.Engine == TDbEngine::SQLite && SafeFile::sameFile(out, params.FileName))
-            throw TValueError{QStringLiteral("Die Ausgabedatei %1 ist die Datenbank %2.").arg(out, params.FileName)};
-    } catch (const EDatabaseError&) {
-        // said when the connection is opened
-    }
-    if (SafeFile::entryExists(out) && !a.Overwrite)
-        throw TValueError{QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(out)};
+    const QString refusal = OutputRefusal(out, {db}, a.Overwrite);
+    if (!refusal.isEmpty()) throw TValueError{refusal};
 
     // The conference reads the table exactly as for its phrase editor.
     TKonferenz k(db, QString(), QString(), school);
