@@ -2,7 +2,6 @@
 #include "CommandLine.h"
 #include "Console.h"
 
-#include "Dialogs.h"
 #include "Exceptions.h"
 #include "PlanCalendar.h"
 #include "SafeFile.h"
@@ -53,25 +52,6 @@ QString HoraviaCommandUsage() {
 
 namespace {
 
-// Messages of the data layer go to stderr; a question takes its first button.
-class ConsoleDialogs : public Dialogs {
-public:
-    ConsoleDialogs() : FPrevious(&Dialogs::instance()) { Dialogs::setInstance(this); }
-    ~ConsoleDialogs() override { Dialogs::setInstance(FPrevious == this ? nullptr : FPrevious); }
-    int MessageDlg(const QString& msg, TMsgDlgType, TMsgDlgButtons, const QString&, TDlgPosition) override {
-        PrintLine(stderr, msg);
-        return mrOk;
-    }
-    bool SelectDirectory(const QString&, QString&) override { return false; }
-    QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString GetSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    bool ChooseColor(QColor&) override { return false; }
-    bool ChooseFont(QFont&) override { return false; }
-
-private:
-    Dialogs* FPrevious;
-};
-
 struct TArgs {
     QString Job, File;
     TCommandLine Options;
@@ -117,16 +97,17 @@ void openPlan(const QString& file) {
     // A pipe or device would block or never end.
     if (!info.isFile()) throw EInOutError(QStringLiteral("%1 ist keine gewöhnliche Datei und damit keine Plandatei.").arg(file));
     auto plan = std::make_unique<TWplFile>(file, TWplFile::OpenForReading);
-    if (plan->Status() != 0) {
-        if (!plan->ErrorText().isEmpty())
-            throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
-        const int version = plan->FileVersion();
-        if (version >= 1 && version < FirstOpenableVersion)
-            throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
-                                  .arg(file).arg(version).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+    switch (plan->OpenError()) {
+    case TWplFile::TOpenError::None: break;
+    case TWplFile::TOpenError::System:
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
+    case TWplFile::TOpenError::OldVersion:
+        throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
+                              .arg(file).arg(plan->FileVersion()).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+    case TWplFile::TOpenError::UnknownVersion:
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.").arg(file));
     }
-    SetCurrentPlanFile(std::move(plan));
+    PlanContext().SetFile(std::move(plan));
     LoadAllKuerzel();
 }
 
@@ -139,11 +120,6 @@ void checkOutputFile(const QString& out, const QString& planFile, bool overwrite
     if (!overwrite && SafeFile::entryExists(out))
         throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.").arg(out));
 }
-
-// Closes the current file when the job ends, however it ends.
-struct TPlanCloser {
-    ~TPlanCloser() { SetCurrentPlanFile(nullptr); }
-};
 
 QList<int> catalogue(TKueart k) {
     QList<int> order;
@@ -161,7 +137,7 @@ int jobNew(const TArgs& a) {
 
 int jobInfo(const TArgs& a) {
     openPlan(a.File);
-    TWplFile* f = CurrentPlanFile();
+    TWplFile* f = PlanContext().File();
     f->ReadOptions();
     const TVeltraplanOptions& o = VeltraplanOptions();
     const TSchulDaten& s = f->Schuldaten();
@@ -176,7 +152,7 @@ int jobInfo(const TArgs& a) {
         << QStringLiteral("Schuljahr: %1, Abschnitt %2 von %3").arg(s.Jahr).arg(s.Abschnitt).arg(s.AnzAbschnitte)
         << QStringLiteral("Kommentar: %1").arg(o.kommentar)
         << QStringLiteral("Schulform: %1").arg(o.Schulform);
-    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(KueCount[size_t(k)]);
+    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(PlanContext().KueCount[size_t(k)]);
     PrintLine(stdout, out.join(QLatin1Char('\n')));
     return 0;
 }
@@ -245,7 +221,7 @@ int jobExport(const TArgs& a) {
     }
     auto load = [k](int i) {
         TStdPlan p;
-        CurrentVariant = 1;
+        PlanContext().CurrentVariant = 1;
         p.Load(k, i);
         p.Kuerzel = int16_t(i);
         return p;
@@ -288,8 +264,11 @@ int jobExport(const TArgs& a) {
 }  // namespace
 
 int RunHoraviaCommand(int argc, char** argv) {
-    ConsoleDialogs console;
-    TPlanCloser closer;
+    // The command's own plan context: the layer's messages go to stderr, and its
+    // plan file is closed when the job ends, however it ends.
+    TPlanContext context;
+    context.OnMessage = [](const QString& text) { PrintLine(stderr, text); };
+    TPlanContextScope active(context);
     try {
         const TArgs a = parseArgs(argc, argv);
         if (a.Help()) {

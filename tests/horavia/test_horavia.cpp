@@ -82,7 +82,8 @@ TEST(PlanCommand, NewInfoAndListOnFreshAndBrokenFiles) {
     writeFile(broken, QByteArray(4000, 'x'));
     r = veltra({"plan", "info", broken});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("Konnte den Plan nicht laden (Unbekannte Dateiversion)")) << r.err.toStdString();
+    // Said once, with the file's name.
+    EXPECT_EQ(r.err, "Die Plandatei " + broken + " kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.\n");
     r = veltra({"plan", "info", dir + "/fehlt.wpl"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("gibt es nicht")) << r.err.toStdString();

@@ -1,0 +1,42 @@
+#include "PlanContext.h"
+
+#include "TWplFile.h"
+#include "uOptions.h"
+
+#include <QDebug>
+
+namespace {
+// The context of the library itself, active whenever no other is.
+TPlanContext& libraryContext() {
+    static TPlanContext context;
+    return context;
+}
+}  // namespace
+
+TPlanContext* TPlanContext::s_active = &libraryContext();
+
+TPlanContext::TPlanContext() : FOptions(std::make_unique<TVeltraplanOptions>(*this)) {}
+
+TPlanContext::~TPlanContext() {
+    // The file writes back on closing and reports through this context.
+    TPlanContextScope scope(*this);
+    FFile.reset();
+}
+
+void TPlanContext::ResetOptions() { FOptions = std::make_unique<TVeltraplanOptions>(*this); }
+
+void TPlanContext::SetFile(std::unique_ptr<TWplFile> file) {
+    FFile.reset();
+    FFile = std::move(file);
+}
+
+void TPlanContext::Message(const QString& text) const {
+    if (OnMessage) OnMessage(text);
+    else qWarning().noquote() << text;
+}
+
+TPlanContextScope::TPlanContextScope(TPlanContext& context) : FPrevious(TPlanContext::s_active) {
+    TPlanContext::s_active = &context;
+}
+
+TPlanContextScope::~TPlanContextScope() { TPlanContext::s_active = FPrevious; }
