@@ -1,0 +1,65 @@
+#include "frmRaumfrei.h"
+
+#include "Guards.h"
+#include "Wpdb.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+TRAUMFREI::TRAUMFREI(QWidget* Owner) : QDialog(Owner) {
+    setupUi(this);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(228, 184);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setUniformItemSizes(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { RunAction([this] { ListBox1DblClick(); }); });
+}
+
+QStringList TRAUMFREI::Liste() const {
+    QStringList l;
+    for (int r = 0; r < ListBox1->count(); ++r) l << ListBox1->item(r)->text();
+    return l;
+}
+
+void TRAUMFREI::SetListe(const QStringList& Value) {
+    ListBox1->clear();
+    ListBox1->addItems(Value);
+    fitWholeItems();
+}
+
+void TRAUMFREI::fitWholeItems() {
+    const int frame = 2 * ListBox1->frameWidth();
+    const int row = ListBox1->count() > 0 ? ListBox1->sizeHintForRow(0) : 0;
+    const int designHeight = 147;
+    const int rows = row > 0 ? (designHeight - frame) / row : 0;
+    ListBox1->setFixedHeight(rows > 0 ? rows * row + frame : designHeight);
+}
+
+int TRAUMFREI::Kuerzel() const {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty()) return -1;
+    const QString entry = selected.first()->text();
+    const TKueart kind = KueArtOfName(entry);
+    return kind == err ? -1 : FindKuerzel(kind, entry);
+}
+
+void TRAUMFREI::ListBox1DblClick() { accept(); }
+
+int ChooseFromList(const QStringList& aList, int x, int y, const QString& aTitle) {
+    TRAUMFREI frm;
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const int screenBottom = screen ? screen->geometry().y() + screen->geometry().height() : y + frm.height();
+    // The largest top not below y at which the whole window stays on the screen.
+    const int top = std::min(y, screenBottom - frm.frameGeometry().height());
+    frm.move(x, top);
+    frm.setWindowTitle(aTitle);
+    frm.SetListe(aList);
+    return frm.exec() == QDialog::Accepted ? frm.Kuerzel() : -1;
+}

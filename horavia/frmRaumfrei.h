@@ -1,0 +1,32 @@
+#pragma once
+// The small list window of the plan window: the user picks one member of a
+// coupling or one teacher of a team. The entries are abbreviations as stored;
+// the window answers with the chosen one's global index.
+#include "ui_frmRaumfrei.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class TRAUMFREI : public QDialog, public Ui_TRAUMFREI {
+    Q_OBJECT
+public:
+    explicit TRAUMFREI(QWidget* Owner = nullptr);
+
+    QStringList Liste() const;
+    // Copies the strings into the list box.
+    void SetListe(const QStringList& Value);
+    // The global index of the chosen abbreviation (looked up over all kinds),
+    // −1 when nothing is selected or the entry is no abbreviation of the plan.
+    int Kuerzel() const;
+
+    void ListBox1DblClick();
+
+private:
+    // The list box shows whole items only: its height drops to a whole number of rows.
+    void fitWholeItems();
+};
+
+// Shows the list window with the caption aTitle, its top-left corner at the
+// screen point (x, y) but moved up until it ends above the screen's lower edge;
+// the picked entry's global index, −1 on cancel or without a selection.
+int ChooseFromList(const QStringList& aList, int x, int y, const QString& aTitle);
