@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 
 TPlanAnzeige::TPlanAnzeige(TPlanContext& aContext, const QString& aModuleFileName)
     : FContext(aContext), FModuleFileName(aModuleFileName) {}
@@ -17,6 +18,15 @@ TPlanAnzeige::~TPlanAnzeige() {
     TPlanContextScope active(FContext);
     FPlanListe.FreeAndClear();
 }
+
+namespace {
+// The application's main window, if it has one: the plan windows' owner.
+QWidget* mainForm() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w)) return w;
+    return nullptr;
+}
+}  // namespace
 
 void TPlanAnzeige::message(const QString& aText) { Dialogs::instance().ShowMessage(aText); }
 
@@ -126,11 +136,13 @@ bool TPlanAnzeige::ShowPlan(TKueart aArt, const QString& aName) {
     if (!window) {
         window = FPlanListe.Lookup(aArt);
         if (window) window->SetKuerzel(index);
-        else window = new TPlanDlg(qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr,
-                                   *this, aArt, index);
+        else window = new TPlanDlg(mainForm(), *this, aArt, index);
     }
+    const bool wasVisible = window->isVisible();
     window->show();
-    window->raise();
-    window->activateWindow();
+    if (wasVisible) {
+        window->raise();
+        window->activateWindow();
+    }
     return found;
 }

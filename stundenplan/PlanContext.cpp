@@ -5,15 +5,12 @@
 
 #include <QDebug>
 
-namespace {
-// The context of the library itself, active whenever no other is.
-TPlanContext& libraryContext() {
+TPlanContext* TPlanContext::s_active = nullptr;
+
+TPlanContext& TPlanContext::Library() {
     static TPlanContext context;
     return context;
 }
-}  // namespace
-
-TPlanContext* TPlanContext::s_active = &libraryContext();
 
 TPlanContext::TPlanContext() : FOptions(std::make_unique<TVeltraplanOptions>(*this)) {}
 

@@ -53,14 +53,16 @@ public:
     std::function<void(const QString&)> OnMessage;
     void Message(const QString& text) const;
 
-    // The context the layer's functions work on.
-    static TPlanContext& Active() { return *s_active; }
+    // The context the layer's functions work on: the one a scope made active,
+    // else the library's own.
+    static TPlanContext& Active() { return s_active ? *s_active : Library(); }
+    static TPlanContext& Library();
 
 private:
     friend class TPlanContextScope;
     std::unique_ptr<TVeltraplanOptions> FOptions;
     std::unique_ptr<TWplFile> FFile;
-    static TPlanContext* s_active;
+    static TPlanContext* s_active;  // constant-initialised: safe during any start-up
 };
 
 inline TPlanContext& PlanContext() { return TPlanContext::Active(); }
