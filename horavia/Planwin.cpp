@@ -123,6 +123,10 @@ TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue
     WplNavigator1->OnClick = [this](TWplNavigator*, TNavigateBtn b) { WplNavigator1Click(b); };
     connect(JvCaptionButton1, &QToolButton::clicked, this, [this] { JvCaptionButton1Click(); });
 
+    // Where the designed font is missing, another fixed-pitch one keeps the fields in line.
+    QFont gridFont = PlanGrid->font();
+    gridFont.setStyleHint(QFont::TypeWriter);
+    PlanGrid->setFont(gridFont);
     PlanGrid->setFrameShape(QFrame::NoFrame);
     PlanGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing);
     PlanGrid->SetDefaultDrawing(false);

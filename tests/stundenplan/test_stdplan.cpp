@@ -1,5 +1,6 @@
 // The weekly plan model and its text exports, on plan files made by the test writer.
 #include "PlanFileWriter.h"
+#include "PlanTestSchool.h"
 #include "PlanTestSupport.h"
 #include "uKopplung.h"
 #include "uStdPlan.h"
@@ -11,16 +12,6 @@ using namespace planwriter;
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
-
-// A current-layout plan entry: slot of (period, day) and the cell's four indices.
-void putEntry(uint8_t* rec, int variant, int n, int period, int day, std::array<int, 4> idx, bool blocked = false) {
-    uint8_t* e = rec + 20 + (variant - 1) * 1560 + n * 13;
-    e[0] = uint8_t((day - 1) * 20 + period);
-    e[1 + 3] = blocked ? 1 : 0;
-    for (int i = 0; i < 4; ++i) put16(e + 1, 4 + 2 * i, idx[size_t(i)]);
-}
-
-void putOwner(uint8_t* rec, int owner) { put16(rec, 8, owner); }
 
 QByteArray closed(TTextFile& f) {
     f.CloseFile();
