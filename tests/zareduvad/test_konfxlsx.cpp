@@ -296,9 +296,22 @@ TEST_F(KonfXlsxTest, ExistingFileIsReplacedOnlyWithOverwrite) {
     EXPECT_TRUE(r.Err.startsWith("Unbekanntes Format \"xls\" (cells, csv oder xlsx).")) << r.Err.toStdString();
 }
 
-// A folder the program may not write into: the host program in a process of its
-// own, as root with the folder mounted read-only (permission bits do not stop root).
-TEST_F(KonfXlsxTest, FolderNotWritableGivesTheFileAndTheReason) {
+// The host program in a process of its own, where QuaZip is loaded before the
+// plug-in: an edited table is written, and a folder it may not write into is
+// named with the reason (as root that folder is mounted read-only, since
+// permission bits do not stop root).
+TEST_F(KonfXlsxTest, HostWritesAnEditedTableAndNamesAFolderItMayNotWrite) {
+    const QString written = folder("host") + "/07a.xlsx";
+    QStringList editArgs = QStringList{"conference"} + base("xlsx", written) << "--set" << "3,11=5";
+    editArgs[1] = "edit";
+    QProcess edit;
+    edit.start(VELTRA_BIN_DIR "/veltra", editArgs);
+    edit.waitForFinished(60000);
+    EXPECT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+    const TXlsx x = readXlsx(written);
+    EXPECT_EQ(x.Cells.value("L4").Text, "5");
+    EXPECT_EQ(x.Cells.value("L4").FontColor, kRed);
+
     const QString dir = folder("schreibgeschuetzt");
     const QString out = dir + "/07a.xlsx";
     QProcess p;
