@@ -94,7 +94,7 @@ struct TCellLook {
 
 class TXlsxBuilder {
 public:
-    TXlsxBuilder(const TLxw& lib, lxw_workbook* wb, const QFont& font) : L(lib), FWb(wb), FFontName(font.family().toUtf8()) {
+    TXlsxBuilder(const TLxw& lib, lxw_workbook* wb, const QFont& font) : FLib(lib), FWb(wb), FFontName(font.family().toUtf8()) {
         FFontSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
     }
 
@@ -106,21 +106,21 @@ public:
                                 .arg(look.Font)
                                 .arg(look.Fill);
         if (lxw_format* f = FFormats.value(key)) return f;
-        lxw_format* f = L.workbook_add_format(FWb);
+        lxw_format* f = FLib.workbook_add_format(FWb);
         if (!f) throw EInOutError(QStringLiteral("Kein Speicher für die Excel-Formate."));
-        L.format_set_font_name(f, FFontName.constData());
-        if (FFontSize > 0) L.format_set_font_size(f, FFontSize);
-        L.format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-        if (look.Centre) L.format_set_align(f, LXW_ALIGN_CENTER);
-        if (look.Bold) L.format_set_bold(f);
-        if (look.Wrap) L.format_set_text_wrap(f);
-        if (look.Font != kNone) L.format_set_font_color(f, look.Font);
+        FLib.format_set_font_name(f, FFontName.constData());
+        if (FFontSize > 0) FLib.format_set_font_size(f, FFontSize);
+        FLib.format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        if (look.Centre) FLib.format_set_align(f, LXW_ALIGN_CENTER);
+        if (look.Bold) FLib.format_set_bold(f);
+        if (look.Wrap) FLib.format_set_text_wrap(f);
+        if (look.Font != kNone) FLib.format_set_font_color(f, look.Font);
         if (look.Fill != kNone) {
-            L.format_set_pattern(f, LXW_PATTERN_SOLID);
-            L.format_set_bg_color(f, look.Fill);
+            FLib.format_set_pattern(f, LXW_PATTERN_SOLID);
+            FLib.format_set_bg_color(f, look.Fill);
         }
-        L.format_set_border(f, LXW_BORDER_THIN);
-        L.format_set_border_color(f, kGrau);
+        FLib.format_set_border(f, LXW_BORDER_THIN);
+        FLib.format_set_border_color(f, kGrau);
         FFormats.insert(key, f);
         return f;
     }
@@ -131,9 +131,8 @@ public:
     }
     lxw_error error() const { return FError; }
 
-    const TLxw& L;
-
 private:
+    const TLxw& FLib;
     lxw_workbook* FWb;
     QByteArray FFontName;
     double FFontSize = 0;

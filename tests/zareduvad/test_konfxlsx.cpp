@@ -357,6 +357,7 @@ protected:
 TEST_F(KonfXlsxWindowTest, ToolButtonSavesTheGridWithItsUnsavedEdit) {
     auto f = open();
     EXPECT_EQ(f->btnExcel->toolTip(), "Übersicht als Excel-Datei speichern");
+    Screenshot(*f, "konferenz_excel");
     f->DataGrid1->SetColWidths(3, -1);
     f->DataGrid1->SetColWidths(28, 180);
     // "!2+" of Zander in D becomes a 5, the editor still open.
