@@ -125,11 +125,13 @@ public:
         return f;
     }
 
-    // The first failure of a call into the library is kept.
-    void check(lxw_error e) {
-        if (e != LXW_NO_ERROR && FError == LXW_NO_ERROR) FError = e;
+    // The first failure of a call into the library is kept, with the cell it concerned.
+    void check(lxw_error e, int row = -1, int col = -1) {
+        if (e == LXW_NO_ERROR || !FError.isEmpty()) return;
+        FError = QString::fromUtf8(FLib.lxw_strerror(e));
+        if (row >= 0) FError = QStringLiteral("Zelle %1,%2: ").arg(row).arg(col) + FError;
     }
-    lxw_error error() const { return FError; }
+    const QString& error() const { return FError; }
 
 private:
     const TLxw& FLib;
@@ -137,7 +139,7 @@ private:
     QByteArray FFontName;
     double FFontSize = 0;
     QHash<QString, lxw_format*> FFormats;
-    lxw_error FError = LXW_NO_ERROR;
+    QString FError;
 };
 
 void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFont& font, const QVector<int>& colWidths) {
@@ -175,9 +177,9 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             const QByteArray utf8 = text.toUtf8();
             bool isNumber = false;
             const int hours = (c == 1 || c == 2) && r > 0 ? cell.Text.toInt(&isNumber) : 0;
-            if (isNumber && QString::number(hours) == cell.Text) b.check(L.worksheet_write_number(ws, r, c, hours, f));
-            else if (!text.isEmpty()) b.check(L.worksheet_write_string(ws, r, c, utf8.constData(), f));
-            else b.check(L.worksheet_write_blank(ws, r, c, f));
+            if (isNumber && QString::number(hours) == cell.Text) b.check(L.worksheet_write_number(ws, r, c, hours, f), r, c);
+            else if (!text.isEmpty()) b.check(L.worksheet_write_string(ws, r, c, utf8.constData(), f), r, c);
+            else b.check(L.worksheet_write_blank(ws, r, c, f), r, c);
             for (const QString& line : text.split(QLatin1Char('\n')))
                 fitted[c] = std::max(fitted[c], (r == 0 ? fmBold : fm).horizontalAdvance(line) + 15);
         }
@@ -208,7 +210,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
     props.title = const_cast<char*>(title.constData());
     props.subject = const_cast<char*>(subject.constData());
     b.check(L.workbook_set_properties(wb, &props));
-    if (b.error() != LXW_NO_ERROR) throw EInOutError(QString::fromUtf8(L.lxw_strerror(b.error())));
+    if (!b.error().isEmpty()) throw EInOutError(b.error());
 }
 }  // namespace
 

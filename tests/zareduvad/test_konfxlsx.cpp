@@ -291,6 +291,16 @@ TEST_F(KonfXlsxTest, ExistingFileIsReplacedOnlyWithOverwrite) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "Die Datei " + dir + "/fehlt/07a.xlsx kann nicht geschrieben werden: " + systemText(ENOENT) + "\n");
 
+    // More than a cell of a workbook holds: the library refuses it after the
+    // temporary file was made, which goes again.
+    QStringList tooLong = base("xlsx", dir + "/lang.xlsx");
+    tooLong[0] = "edit";
+    r = konf_testing::RunConferenceCommand(tooLong << "--remark" << "3,28=" + QString(32768, 'x'));
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, "Die Datei " + dir + "/lang.xlsx kann nicht geschrieben werden: Zelle 3,28: " +
+                         "String exceeds Excel's limit of 32,767 characters.\n");
+    EXPECT_EQ(entries(dir), QStringList{"07a.xlsx"});
+
     r = konf_testing::RunConferenceCommand(QStringList(base("xls", out)));
     EXPECT_EQ(r.Code, 2);
     EXPECT_TRUE(r.Err.startsWith("Unbekanntes Format \"xls\" (cells, csv oder xlsx).")) << r.Err.toStdString();
