@@ -1,6 +1,8 @@
 // The plan window and the road to it (KlassenPlanZeigen), through the real
 // windows offscreen, on plan files written by the independent test writer.
 #include "FakeDialogs.h"
+#include "InfoDialog.h"
+#include "frmInfo.h"
 #include "PlanAnzeige.h"
 #include "PlanTestSchool.h"
 #include "PlanTestSupport.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -325,6 +328,27 @@ TEST_F(PlanWinTest, NavigatorStepsThroughTheKind) {
     w->WplNavigator1Click(nbFirst);
     EXPECT_EQ(w->Kuerzel(), K5A);
     EXPECT_EQ(anzeige.PlanListe().Item(0).Kue, K5A);
+    // Esc hides the window like its close box.
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(anzeige.PlanWindowVisible);
+    EXPECT_EQ(window(kla), w);
+}
+
+TEST_F(PlanWinTest, InfoButtonShowsThePlugInsInformation) {
+    makeSchool();
+    anzeige.LoadPlanDatei(path());
+    anzeige.ShowPlan(kla, "5a");
+    TPlanDlg* w = window(kla);
+    ASSERT_TRUE(w);
+    QString text;
+    ModalWatch<TInfoDlg> watch([&](TInfoDlg* d) {
+        for (QLabel* l : d->findChildren<QLabel*>()) text += l->text() + "|";
+        d->reject();
+    });
+    w->JvCaptionButton1->click();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_TRUE(text.contains("VeltraPlan-Planinformation")) << text.toStdString();
 }
 
 // Ctrl+click from a lesson to the partner's plan and back.
