@@ -1,4 +1,7 @@
 #include "KonfFixture.h"
+#include "KonfSettings.h"
+#include "Zareduvadform.h"
+#include <QCoreApplication>
 
 #include "Database.h"
 #include "DbTestSupport.h"
@@ -101,6 +104,15 @@ void KonfTest::SetUp() {
     if (!why.isEmpty()) GTEST_SKIP() << "PostgreSQL-Server nicht verfügbar: " << why.toStdString();
     testing_support::freshRegistry();
 }
+std::unique_ptr<TfrmZareduvad> KonfWindowTest::open() {
+    auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, testing_support::tempDir(), "libzareduvad.so",
+                                             kZareduvadRegBasis, kSchule);
+    f->resize(1100, 420);
+    f->show();
+    QCoreApplication::processEvents();
+    return f;
+}
+
 void KonfWindowTest::SetUp() {
     KonfTest::SetUp();
     dialogs = std::make_unique<FakeDialogs>();

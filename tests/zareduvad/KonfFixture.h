@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class TfrmZareduvad;
+
 namespace konf_testing {
 constexpr int kSchule = 300;
 // Fresh host and internal databases of this run's engine with the school in them.
@@ -34,6 +36,8 @@ class KonfWindowTest : public KonfTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The conference window on the test school, shown at 1100 × 420.
+    std::unique_ptr<TfrmZareduvad> open();
     std::unique_ptr<FakeDialogs> dialogs;
 };
 }  // namespace konf_testing

@@ -345,14 +345,6 @@ TEST_F(KonfXlsxTest, HostWritesAnEditedTableAndNamesAFolderItMayNotWrite) {
 
 class KonfXlsxWindowTest : public konf_testing::KonfWindowTest {
 protected:
-    std::unique_ptr<TfrmZareduvad> open() {
-        auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
-                                                 kZareduvadRegBasis, konf_testing::kSchule);
-        f->resize(1100, 420);
-        f->show();
-        QCoreApplication::processEvents();
-        return f;
-    }
     // Leaves the window without saving what was typed.
     void closeUnsaved(TfrmZareduvad& f) {
         dialogs->answer(mrNo);

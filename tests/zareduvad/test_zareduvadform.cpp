@@ -33,16 +33,6 @@ namespace {
 
 class ZareduvadFormTest : public konf_testing::KonfWindowTest {
 protected:
-
-    std::unique_ptr<TfrmZareduvad> open() {
-        auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
-                                                 kZareduvadRegBasis, konf_testing::kSchule);
-        f->resize(1100, 420);
-        f->show();
-        QCoreApplication::processEvents();
-        return f;
-    }
-
     // Settings as a user has them after a first conference, with changes.
     static void storeSettings(const std::function<void(TKonfSettings&)>& change) {
         TKonfSettings s;
