@@ -114,10 +114,9 @@ TEST_F(PlanTest, TeacherAssignmentsArePackedAndSorted) {
         EXPECT_EQ((QList<int>{classAt(t, 1), classAt(t, 2), classAt(t, 3)}), c.order) << c.koppFirst << c.fachSort;
     }
     EXPECT_THROW(Lehrer::Load(p, 300), EAssertionFailed);
-    try { Klasse::Load(p, 3); FAIL(); } catch (const EAssertionFailed& e) {
-        EXPECT_EQ(e.Text(), "Klasse Load: Unzulässiges Kürzel!");
-        EXPECT_EQ(e.Unit(), "Stundenplan\\Common\\uKlasse");
-    }
+    // What the user reads: the text, then where it was found.
+    EXPECT_TRUE(testing_support::ThrownMessage<EAssertionFailed>([&] { Klasse::Load(p, 3); })
+                    .startsWith("Klasse Load: Unzulässiges Kürzel! (Stundenplan\\Common\\uKlasse, Zeile "));
 }
 
 TEST_F(PlanTest, CouplingClassesAndTeachersArePackedIndependently) {

@@ -286,13 +286,8 @@ TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
     { TWplFile f(path(), 2); }
     TWplFile f(path(), 1);
     TStdPlan plan;
-    try {
-        f.GetPlan(leh, -3, &plan, false);
-        FAIL();
-    } catch (const EAssertionFailed& e) {
-        EXPECT_EQ(e.Text(), "Fehlerhaftes Kürzel: -3");
-        EXPECT_EQ(e.Unit(), "Stundenplan\\Common\\uPlandatei");
-    }
+    EXPECT_TRUE(testing_support::ThrownMessage<EAssertionFailed>([&] { f.GetPlan(leh, -3, &plan, false); })
+                    .startsWith("Fehlerhaftes Kürzel: -3 (Stundenplan\\Common\\uPlandatei, Zeile "));
     EXPECT_THROW(f.GetPlanVar(fac, 1, plan, 1), EAssertionFailed);
     EXPECT_THROW(f.PutPlanVar(kop, 1, plan, 1), EAssertionFailed);
     uint8_t buf[MaxRecSize];
