@@ -32,6 +32,9 @@ struct THoraviaLibrary {
         // end after it, the system takes them.
         if (QCoreApplication::instance()) FreeWindows();
         else (void)Anzeige.release();
+        // From here on no message box can be shown: closing reports to the log.
+        PlanContext().OnMessage = nullptr;
+        PlanContext().SetFile(nullptr);
         FinalizeKvUtils();
     }
     TPlanAnzeige& anzeige() {
