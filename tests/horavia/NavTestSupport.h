@@ -6,6 +6,17 @@
 #include "PlanTestSupport.h"
 
 #include <QList>
+#include <QTest>
+#include <QWidget>
+
+// A double click as the user makes it: press, release, double click, release
+// (QTest's own double click sends only the third event).
+inline void doubleClick(QWidget* w, QPoint pos) {
+    QTest::mousePress(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+}
 
 // A repeat timer whose time passes only when the test says so.
 class FakeRepeatTimer : public TNavRepeatTimer {
