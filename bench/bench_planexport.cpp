@@ -39,7 +39,7 @@ void PlanExport_AllClassesHtml(benchmark::State& state) {
     const QString out = workDir().path() + QStringLiteral("/html");
     QDir().mkpath(out);
     ResetVeltraplanOptions();
-    SetCurrentPlanFile(std::make_unique<TWplFile>(demoPlan(), 1));
+    PlanContext().SetFile(std::make_unique<TWplFile>(demoPlan(), 1));
     LoadAllKuerzel();
     int pages = 0;
     for (auto _ : state) {
@@ -51,7 +51,7 @@ void PlanExport_AllClassesHtml(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(pages);
-    SetCurrentPlanFile(nullptr);
+    PlanContext().SetFile(nullptr);
 }
 BENCHMARK(PlanExport_AllClassesHtml)->Name("PlanExport/AllClassesHtml")->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -47,15 +47,15 @@ BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 void BM_OpenLoadAndReadAllPlans(benchmark::State& state) {
     const QString p = planFile();
     for (auto _ : state) {
-        SetCurrentPlanFile(std::make_unique<TWplFile>(p, 1));
+        PlanContext().SetFile(std::make_unique<TWplFile>(p, 1));
         LoadAllKuerzel();
         TStdPlan plan;
         int cells = 0;
         for (TKueart art : {leh, kla, rau})
             for (int i = FirstKuerzel(art); !IsFreeKuerzel(i); i = NextKuerzel(i))
-                cells += CurrentPlanFile()->GetPlan(art, i - KueFirst[art], &plan, false);
+                cells += PlanContext().File()->GetPlan(art, i - KueFirst[art], &plan, false);
         benchmark::DoNotOptimize(cells);
-        SetCurrentPlanFile(nullptr);
+        PlanContext().SetFile(nullptr);
     }
 }
 BENCHMARK(BM_OpenLoadAndReadAllPlans)->Unit(benchmark::kMillisecond);

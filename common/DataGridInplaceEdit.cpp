@@ -278,8 +278,8 @@ bool TDataGridInplaceEdit::KeyPress(QChar& key) {
         QApplication::beep();
         return false;
     }
-    if (k == 9 || k == 27) return false;
-    if (k == 13 || k == 10) {
+    if (k == ccTab || k == ccEscape) return false;
+    if (k == ccReturn || k == ccLineFeed) {
         if (!text().isEmpty() && selectedText() == text()) {
             deselect();
             end(false);

@@ -7,6 +7,9 @@ class TkvDataGrid;
 
 // The cell editor.
 // What the in-place editor offers beside the text.
+// Control characters a key press can carry that the in-place editor handles itself.
+enum TControlChar : ushort { ccTab = 9, ccLineFeed = 10, ccReturn = 13, ccEscape = 27 };
+
 enum class TEditStyle { Plain, Ellipsis, PickList };
 
 class TDataGridInplaceEdit : public QLineEdit {

@@ -1,7 +1,6 @@
 // Opens arbitrary bytes as a plan file and reads everything a plan window would.
 // The input is the start of the file; its last four bytes give the length the
 // file is zero-extended to, so headers can point into a full-size file.
-#include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "Wpdb.h"
 #include "uPlandatei.h"
@@ -22,8 +21,10 @@ QString planPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FakeDialogs dialogs;
-    dialogs.shown.clear();
+    // Messages of the layer are part of what is fuzzed, not output.
+    static TPlanContext context;
+    context.OnMessage = [](const QString&) {};
+    TPlanContextScope active(context);
     const QString path = planPath();
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (::write(fd, data, body) != ssize_t(body) || ::ftruncate(fd, length) != 0) { ::close(fd); return 0; }
         ::close(fd);
     }
-    SetCurrentPlanFile(std::make_unique<TWplFile>(path, 1));
-    TWplFile* f = CurrentPlanFile();
+    PlanContext().SetFile(std::make_unique<TWplFile>(path, 1));
+    TWplFile* f = PlanContext().File();
     if (f->Status() == 0) {
         LoadAllKuerzel();
         f->ReadOptions();
@@ -62,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)f->GetCreateTime();
         (void)f->GetFileDate();
     }
-    SetCurrentPlanFile(nullptr);
+    PlanContext().SetFile(nullptr);
     return 0;
 }

@@ -2,16 +2,22 @@
 #include "CommandLine.h"
 #include "Console.h"
 
-#include "Dialogs.h"
 #include "Exceptions.h"
+#include "PlanAnzeige.h"
 #include "PlanCalendar.h"
+#include "Planwin.h"
+#include "VersionInfo.h"
 #include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
 #include "uStdPlan.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -27,6 +33,8 @@ QString HoraviaCommandUsage() {
         "        veltra plan list DATEI --kind ART\n"
         "        veltra plan export DATEI --kind lehrer|klasse|raum (--name KÜRZEL | --all)\n"
         "                           --format html|xml|lines|dump|ical --out PFAD [OPTIONEN]\n"
+        "        veltra plan show DATEI (--class KÜRZEL | --teacher KÜRZEL | --room KÜRZEL)\n"
+        "                           [--png AUSGABE [--overwrite]]\n"
         "\n"
         "  new      legt eine leere Plandatei (Version 30) an\n"
         "  info     zeigt Version, Signatur, Datum, Schuldaten und Anzahl der Kürzel je Art\n"
@@ -38,7 +46,10 @@ QString HoraviaCommandUsage() {
         "           lines  eine Zeile je belegter Stunde in die Datei PFAD\n"
         "           dump   die Diagnoseausgabe aller Pläne in die Datei PFAD\n"
         "           ical   eine iCalendar-Datei je Plan in das Verzeichnis PFAD\n"
-        "  info, list und export lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
+        "  show     zeigt den Stundenplan einer Klasse, eines Lehrers oder eines Raums im\n"
+        "           Planfenster (Strg+Klick auf eine Stunde: Plan des Partners); mit --png\n"
+        "           wird das Fenster ohne Bildschirm in die PNG-Datei AUSGABE gezeichnet\n"
+        "  info, list, export und show lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
         "\n"
         "  --number N       Nummer am Ende jeder Zeile (lines, ohne: 0)\n"
         "  --ini DATEI      Einstellungsdatei (ohne: die Voreinstellungen)\n"
@@ -53,25 +64,6 @@ QString HoraviaCommandUsage() {
 
 namespace {
 
-// Messages of the data layer go to stderr; a question takes its first button.
-class ConsoleDialogs : public Dialogs {
-public:
-    ConsoleDialogs() : FPrevious(&Dialogs::instance()) { Dialogs::setInstance(this); }
-    ~ConsoleDialogs() override { Dialogs::setInstance(FPrevious == this ? nullptr : FPrevious); }
-    int MessageDlg(const QString& msg, TMsgDlgType, TMsgDlgButtons, const QString&, TDlgPosition) override {
-        PrintLine(stderr, msg);
-        return mrOk;
-    }
-    bool SelectDirectory(const QString&, QString&) override { return false; }
-    QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString GetSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    bool ChooseColor(QColor&) override { return false; }
-    bool ChooseFont(QFont&) override { return false; }
-
-private:
-    Dialogs* FPrevious;
-};
-
 struct TArgs {
     QString Job, File;
     TCommandLine Options;
@@ -82,13 +74,14 @@ struct TArgs {
 
 TArgs parseArgs(int argc, char** argv) {
     TArgs a;
-    for (const char* name : {"--kind", "--name", "--format", "--out", "--number", "--ini", "--from", "--until"})
+    for (const char* name : {"--kind", "--name", "--format", "--out", "--number", "--ini", "--from", "--until", "--class",
+                             "--teacher", "--room", "--png"})
         a.Options.AddOption(QLatin1String(name));
     a.Options.AddFlag(QStringLiteral("--all")).AddFlag(QStringLiteral("--overwrite")).AllowArguments(2);
     a.Options.Parse(argc, argv, 1);
     if (a.Help()) return a;
     const QStringList& positional = a.Options.Arguments();
-    if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export)."));
+    if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export, show)."));
     a.Job = positional[0];
     if (positional.size() < 2) throw EUsageError(QStringLiteral("Die Plandatei fehlt."));
     a.File = positional[1];
@@ -117,16 +110,17 @@ void openPlan(const QString& file) {
     // A pipe or device would block or never end.
     if (!info.isFile()) throw EInOutError(QStringLiteral("%1 ist keine gewöhnliche Datei und damit keine Plandatei.").arg(file));
     auto plan = std::make_unique<TWplFile>(file, TWplFile::OpenForReading);
-    if (plan->Status() != 0) {
-        if (!plan->ErrorText().isEmpty())
-            throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
-        const int version = plan->FileVersion();
-        if (version >= 1 && version < FirstOpenableVersion)
-            throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
-                                  .arg(file).arg(version).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+    switch (plan->OpenError()) {
+    case TWplFile::TOpenError::None: break;
+    case TWplFile::TOpenError::System:
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
+    case TWplFile::TOpenError::OldVersion:
+        throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
+                              .arg(file).arg(plan->FileVersion()).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+    case TWplFile::TOpenError::UnknownVersion:
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.").arg(file));
     }
-    SetCurrentPlanFile(std::move(plan));
+    PlanContext().SetFile(std::move(plan));
     LoadAllKuerzel();
 }
 
@@ -139,11 +133,6 @@ void checkOutputFile(const QString& out, const QString& planFile, bool overwrite
     if (!overwrite && SafeFile::entryExists(out))
         throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.").arg(out));
 }
-
-// Closes the current file when the job ends, however it ends.
-struct TPlanCloser {
-    ~TPlanCloser() { SetCurrentPlanFile(nullptr); }
-};
 
 QList<int> catalogue(TKueart k) {
     QList<int> order;
@@ -161,7 +150,7 @@ int jobNew(const TArgs& a) {
 
 int jobInfo(const TArgs& a) {
     openPlan(a.File);
-    TWplFile* f = CurrentPlanFile();
+    TWplFile* f = PlanContext().File();
     f->ReadOptions();
     const TVeltraplanOptions& o = VeltraplanOptions();
     const TSchulDaten& s = f->Schuldaten();
@@ -176,7 +165,7 @@ int jobInfo(const TArgs& a) {
         << QStringLiteral("Schuljahr: %1, Abschnitt %2 von %3").arg(s.Jahr).arg(s.Abschnitt).arg(s.AnzAbschnitte)
         << QStringLiteral("Kommentar: %1").arg(o.kommentar)
         << QStringLiteral("Schulform: %1").arg(o.Schulform);
-    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(KueCount[size_t(k)]);
+    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(PlanContext().KueCount[size_t(k)]);
     PrintLine(stdout, out.join(QLatin1Char('\n')));
     return 0;
 }
@@ -245,7 +234,7 @@ int jobExport(const TArgs& a) {
     }
     auto load = [k](int i) {
         TStdPlan p;
-        CurrentVariant = 1;
+        PlanContext().CurrentVariant = 1;
         p.Load(k, i);
         p.Kuerzel = int16_t(i);
         return p;
@@ -285,11 +274,65 @@ int jobExport(const TArgs& a) {
     text.CloseFile();
     return 0;
 }
+int jobShow(const TArgs& a) {
+    struct TChoice { const char* Option; TKueart Art; const char* Missing; };
+    static const TChoice choices[] = {{"--class", kla, "Die Plandatei %1 hat keine Klasse mit dem Kürzel \"%2\"."},
+                                      {"--teacher", leh, "Die Plandatei %1 hat keinen Lehrer mit dem Kürzel \"%2\"."},
+                                      {"--room", rau, "Die Plandatei %1 hat keinen Raum mit dem Kürzel \"%2\"."}};
+    const TChoice* chosen = nullptr;
+    int given = 0;
+    for (const TChoice& c : choices)
+        if (a.Has(QLatin1String(c.Option))) {
+            chosen = &c;
+            ++given;
+        }
+    if (given != 1) throw EUsageError(QStringLiteral("Genau eine der Optionen --class, --teacher und --room ist anzugeben."));
+    const QString name = a.Value(QLatin1String(chosen->Option));
+    const bool toPng = a.Has(QStringLiteral("--png"));
+    const QString png = a.Value(QStringLiteral("--png"));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("Das Planfenster braucht eine Anwendung mit Benutzeroberfläche."));
+    if (!toPng && QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        throw Exception(QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei."));
+    if (toPng) checkOutputFile(png, a.File, a.Has(QStringLiteral("--overwrite")));
+    openPlan(a.File);
+    if (!KuerzelExists(chosen->Art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
+
+    TPlanAnzeige anzeige(PlanContext(), ModuleFileName());
+    anzeige.LastPlanDatei = a.File;
+    anzeige.PlanLoaded = true;
+    anzeige.ShowPlan(chosen->Art, name);
+    TPlanDlg* window = anzeige.PlanListe().Lookup(chosen->Art);
+    if (!window) throw Exception(QStringLiteral("Das Planfenster konnte nicht geöffnet werden."));
+    if (toPng) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = window->grab();
+        SafeFile out(png);
+        if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
+            throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(png, out.systemErrorText()));
+        PrintLine(stdout, QStringLiteral("Planfenster nach %1 gezeichnet.").arg(png));
+        return 0;
+    }
+    // The windows stay until the user has closed every one of them.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        for (int i = 0; i < anzeige.PlanListe().Count(); ++i)
+            if (anzeige.PlanListe().Item(i).Plan->isVisible()) return;
+        loop.quit();
+    });
+    poll.start(200);
+    loop.exec();
+    return 0;
+}
 }  // namespace
 
 int RunHoraviaCommand(int argc, char** argv) {
-    ConsoleDialogs console;
-    TPlanCloser closer;
+    // The command's own plan context: the layer's messages go to stderr, and its
+    // plan file is closed when the job ends, however it ends.
+    TPlanContext context;
+    context.OnMessage = [](const QString& text) { PrintLine(stderr, text); };
+    TPlanContextScope active(context);
     try {
         const TArgs a = parseArgs(argc, argv);
         if (a.Help()) {
@@ -300,6 +343,7 @@ int RunHoraviaCommand(int argc, char** argv) {
         if (a.Job == QStringLiteral("info")) return jobInfo(a);
         if (a.Job == QStringLiteral("list")) return jobList(a);
         if (a.Job == QStringLiteral("export")) return jobExport(a);
+        if (a.Job == QStringLiteral("show")) return jobShow(a);
         throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\".").arg(a.Job));
     } catch (const EUsageError& e) {
         PrintLine(stderr, e.Message());

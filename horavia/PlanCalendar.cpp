@@ -99,10 +99,10 @@ QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
     out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Veltra//Horavia Stundenplan//DE\r\nCALSCALE:GREGORIAN\r\n";
     out += folded(QStringLiteral("X-WR-CALNAME:") + escaped(aPlan.KuerzelStr()));
     out += kBerlin;
-    const int variants = CurrentPlanFile() ? std::clamp<int>(CurrentPlanFile()->Header().MaxVersion, 1, 2) : 1;
+    const int variants = PlanContext().File() ? std::clamp<int>(PlanContext().File()->Header().MaxVersion, 1, 2) : 1;
     for (int v = 1; v <= variants; ++v) {
         TStdPlan plan;
-        if (!CurrentPlanFile() || CurrentPlanFile()->GetPlanVar(kind, owner - KueFirst[kind], plan, v) <= 0) continue;
+        if (!PlanContext().File() || PlanContext().File()->GetPlanVar(kind, owner - KueFirst[kind], plan, v) <= 0) continue;
         const TPeriode weeks = plan.Woche;
         // Without a week set the second variant is never used.
         if (v == 2 && weeks == 0) continue;

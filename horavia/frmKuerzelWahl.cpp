@@ -45,13 +45,13 @@ void TKueDlg::SetFehlend(const QList<int>& aFehlend) {
     FOhneFehlende = !aFehlend.isEmpty();
 }
 
-int TKueDlg::ColumnWidth() const { return ListBox1->fontMetrics().horizontalAdvance(QLatin1Char('A')) * (KueWidth + 1); }
+int TKueDlg::ColumnWidth() const { return ListBox1->fontMetrics().horizontalAdvance(QLatin1Char('A')) * (PlanContext().KueWidth + 1); }
 
 void TKueDlg::FillList() {
     ListBox1->clear();
     for (int i = FirstKuerzel(FArt); !IsFreeKuerzel(i); i = NextKuerzel(i)) {
         if (FOhneFehlende && FFehlend.contains(i)) continue;
-        auto* item = new QListWidgetItem(KueNames[size_t(i)].toString(), ListBox1);
+        auto* item = new QListWidgetItem(PlanContext().KueNames[size_t(i)].toString(), ListBox1);
         item->setData(Qt::UserRole, i);
     }
     ListBox1->setGridSize(QSize(ColumnWidth(), ListBox1->fontMetrics().height() + 2));

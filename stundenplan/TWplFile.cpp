@@ -32,7 +32,7 @@ QString exceptionText(const std::exception& e) {
 }
 }  // namespace
 
-TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_unique<PlanFileIO>()) {
+TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : FContext(PlanContext()), Ffile(std::make_unique<PlanFileIO>()) {
     FDataFileName = Filename;
     FRefresh = 5;
     FLastTime = 0;
@@ -44,14 +44,12 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         FIsCreated = false;
         const int e = Ffile->open(Filename, PlanFileIO::Access::Create);
         if (e != 0) {
-            FStatus = int16_t(e);
-            FErrorText = SystemErrorText(e);
+            setOpenError(TOpenError::System, e, SystemErrorText(e));
         } else {
             try {
                 CreatePlan();
             } catch (const EPlanIOError& x) {
-                FStatus = int16_t(x.ErrorCode());
-                FErrorText = x.Text();
+                setOpenError(TOpenError::System, x.ErrorCode(), x.Text());
             }
         }
     } else {
@@ -59,8 +57,7 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         if (FReadOnly) WriteBackOnClose = false;
         const int e = Ffile->open(Filename, FReadOnly ? PlanFileIO::Access::Read : PlanFileIO::Access::ReadWrite);
         if (e != 0) {
-            FStatus = int16_t(e);
-            FErrorText = SystemErrorText(e);
+            setOpenError(TOpenError::System, e, SystemErrorText(e));
         } else {
             FIsCreated = true;
         }
@@ -71,19 +68,21 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
     }
     FTyp = GetFileVersion();
     if (FTyp < FirstOpenableVersion) {
-        FStatus = 1;
+        if (FTyp < 1) setOpenError(TOpenError::UnknownVersion, 1, kUnknownVersion);
+        else setOpenError(TOpenError::OldVersion, 1, QStringLiteral("Die Plandatei hat die Version %1; gelesen werden die Versionen %2 bis %3.")
+                                                         .arg(FTyp).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
         Ffile->close();
         return;
     }
     try {
         ReadFileHeader();
     } catch (const EPlanIOError& x) {
-        FStatus = int16_t(x.ErrorCode());
+        setOpenError(TOpenError::System, x.ErrorCode(), x.Text());
         Ffile->close();
         return;
     }
     ReadSchuldaten();
-    TVeltraplanOptions& options = VeltraplanOptions();
+    TVeltraplanOptions& options = FContext.Options();
     if (FSchulDaten.Schulnummer < 1) {
         // The file has no school data: show the settings' and leave the file's alone.
         FSchulDaten = options.OptionsToSchuldaten();
@@ -92,12 +91,33 @@ TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : Ffile(std::make_uni
         ReadStringlists();
         options.SchuldatenToOptions(FSchulDaten);
     }
-    CurrentVariant = 1;
+    FContext.CurrentVariant = 1;
 }
 
 TWplFile::~TWplFile() {
-    if (FStatus == 0 && WriteBackOnClose) writeBack();
+    try {
+        Close();
+    } catch (const Exception& x) {
+        FContext.Message(x.Message());
+    }
+}
+
+void TWplFile::Close() {
+    if (FClosed) return;
+    FClosed = true;
+    try {
+        if (FStatus == 0 && WriteBackOnClose) writeBack();
+    } catch (...) {
+        Ffile->close();
+        throw;
+    }
     Ffile->close();
+}
+
+void TWplFile::setOpenError(TOpenError kind, int code, const QString& text) {
+    FOpenError = kind;
+    FStatus = int16_t(code);
+    FErrorText = text;
 }
 
 // Closing writes header, school data and lists into a copy beside the file and
@@ -145,9 +165,9 @@ void TWplFile::writeBack() {
         }
         if (!out.commit()) throw EInOutError(out.systemErrorText());
     } catch (const EPlanIOError& x) {
-        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Text()));
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Text()));
     } catch (const EInOutError& x) {
-        ErrorDlg(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Message()));
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gespeichert werden: %2").arg(FDataFileName, x.Message()));
     }
 }
 
@@ -247,7 +267,7 @@ int TWplFile::ReadFileHeader() {
         FHeader.AktWeek = uint8_t(FHeader.AktWeek + 1);
         FHeader.LastWeek = uint8_t(w);
     }
-    CurrentWeek = w;
+    FContext.CurrentWeek = w;
     return WplHeaderLayout::Size;
 }
 
@@ -274,7 +294,6 @@ int16_t TWplFile::GetFileVersion() {
     } catch (const EPlanIOError&) {
     }
     Ffile->close();
-    ErrorDlg(kUnknownVersion);
     return -1;
 }
 
@@ -321,7 +340,7 @@ void TWplFile::WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr)
     QByteArray s = KueStr.bytes();
     if (s.startsWith('.')) s = QByteArray(10, '.');
     else if (s.startsWith('-')) s = QByteArray(10, '-');
-    s = (trimBytes(s) + QByteArray(std::clamp(KueWidth, 0, 10), ' ')).left(FHeader.KueSize).left(10);
+    s = (trimBytes(s) + QByteArray(std::clamp(FContext.KueWidth, 0, 10), ' ')).left(FHeader.KueSize).left(10);
     const tKueStr stored = tKueStr::fromBytes(s);
     uint8_t raw[KueStrSize];
     std::memcpy(raw, &stored, KueStrSize);
@@ -342,7 +361,7 @@ int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
         if (Art == rau && FTyp < CurrentPlanVersion) putI16(Data, 29, 0);
         return size;
     } catch (const EInOutError&) {
-        ErrorDlg(kIOError);
+        FContext.Message(kIOError);
         return 0;
     }
 }
@@ -355,7 +374,7 @@ int TWplFile::ReadDataHeader(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
         Ffile->read(Data, 8);
         return 8;
     } catch (const EInOutError&) {
-        ErrorDlg(kIOError);
+        FContext.Message(kIOError);
         return 0;
     }
 }
@@ -373,7 +392,7 @@ void TWplFile::WriteData(TKueart Art, int16_t Kuerzel, const uint8_t* Data) {
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
         Ffile->write(buf.data(), size);
     } catch (const EInOutError&) {
-        ErrorDlg(kIOError);
+        FContext.Message(kIOError);
     }
 }
 
@@ -452,15 +471,15 @@ int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
         bytes = int(rec.size());
         if (Art == kla && Auto) {
             const TPeriode weeks = getU64(rec.data(), UsesOldPlanLayout(FTyp) ? PlanBuf20Layout::Periode : PlanBufLayout::Periode);
-            const int bit = CurrentWeek - 1;
-            CurrentVariant = (bit >= 0 && bit < 64 && (weeks >> bit) & 1u) ? 2 : 1;
+            const int bit = FContext.CurrentWeek - 1;
+            FContext.CurrentVariant = (bit >= 0 && bit < 64 && (weeks >> bit) & 1u) ? 2 : 1;
         }
-        checkPlanRecord(Art, Kuerzel, CurrentVariant);
-        const int count = unpackPlan(Art, rec.data(), *Data, CurrentVariant);
-        Data->PlanVariante = CurrentVariant;
+        checkPlanRecord(Art, Kuerzel, FContext.CurrentVariant);
+        const int count = unpackPlan(Art, rec.data(), *Data, FContext.CurrentVariant);
+        Data->PlanVariante = FContext.CurrentVariant;
         return count;
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("GerPlan_") + variantLetter(CurrentVariant) + QStringLiteral(": ") + exceptionText(e));
+        FContext.Message(QStringLiteral("GerPlan_") + variantLetter(FContext.CurrentVariant) + QStringLiteral(": ") + exceptionText(e));
         return bytes;
     }
 }
@@ -473,10 +492,10 @@ int TWplFile::GetPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
         const std::vector<uint8_t> rec = readPlanRecord(Art, Kuerzel);
         bytes = int(rec.size());
         const int count = unpackPlan(Art, rec.data(), Data, AVariante);
-        Data.PlanVariante = CurrentVariant;
+        Data.PlanVariante = FContext.CurrentVariant;
         return count;
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("GetPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
+        FContext.Message(QStringLiteral("GetPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
         return bytes;
     }
 }
@@ -497,7 +516,7 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
             putI16(rec.data(), PlanBufLayout::Kuerzel, Data.Kuerzel);
             putDouble(rec.data(), PlanBufLayout::LastMod, Data.LastMod);
             putU64(rec.data(), PlanBufLayout::Periode, Data.Woche);
-            const TVeltraplanOptions& o = VeltraplanOptions();
+            const TVeltraplanOptions& o = FContext.Options();
             const int periods = std::clamp<int>(o.StundenProTag, 0, MaxPlanPeriods);
             const int days = std::clamp<int>(o.TageProWoche, 0, MaxPlanDays);
             uint8_t* entry = rec.data() + PlanBufLayout::Buf + (AVariante - 1) * PlanBufLayout::VariantSize;
@@ -506,7 +525,7 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
                     WritePlanEntry(TPlanEntryBytes(entry, PlanBufLayout::EntrySize), PlanSlot(p, d), Data.cell(p, d));
                     entry += PlanBufLayout::EntrySize;
                 }
-            Data.PlanVariante = CurrentVariant;
+            Data.PlanVariante = FContext.CurrentVariant;
         } else if (FIsCreated) {
             putU32(rec.data(), PlanBuf20Layout::LastMod, dateTimeToDosDate(tDateTimeToDateTime(Data.LastMod)));
             putI16(rec.data(), PlanBuf20Layout::Kuerzel, Data.Kuerzel);
@@ -535,7 +554,7 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
         FModified = true;
         return size;
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("PutPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
+        FContext.Message(QStringLiteral("PutPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
         return 0;
     }
 }
@@ -547,7 +566,7 @@ void TWplFile::ReadOptions() {
     } catch (const EPlanIOError&) {
         return;
     }
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = FContext.Options();
     o.kommentar = getSS(FOptions.raw.data(), WplOptionsLayout::Kom, 60);
     o.Schulform = getSS(FOptions.raw.data(), WplOptionsLayout::Schulform, 2);
 }
@@ -559,7 +578,7 @@ void TWplFile::WriteOptions() {
         Ffile->read(FOptions.raw.data(), WplOptionsLayout::Size);
     } catch (const EPlanIOError&) {
     }
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = FContext.Options();
     putSS(FOptions.raw.data(), WplOptionsLayout::Kom, 60, o.kommentar);
     putSS(FOptions.raw.data(), WplOptionsLayout::Schulform, 2, o.Schulform);
     Ffile->seek(WplOptionsLayout::FilePos);
@@ -609,7 +628,7 @@ void TWplFile::WriteStringLists() {
         FKursarten.Store(*Ffile);
         FFachStatkue.Store(*Ffile);
     } catch (const EPlanIOError& e) {
-        showMessage(e.Message());
+        FContext.Message(e.Message());
     }
 }
 

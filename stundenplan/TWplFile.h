@@ -1,6 +1,7 @@
 #pragma once
 // The plan file: the one class that knows where each table lies and how a
 // file of each version stores it.
+#include "PlanContext.h"
 #include "PlanVersions.h"
 #include "TFileStringList.h"
 #include "TWplHeader.h"
@@ -22,9 +23,13 @@ public:
     // file of that name is emptied), open an existing file only to read it
     // (it is never written, so a file the user may only read opens too).
     static constexpr uint16_t OpenForWriting = 1, CreateNew = 2, OpenForReading = 3;
+    // Works with the active plan context (PlanContext.h) for the whole of its life.
     TWplFile(const QString& Filename, uint16_t Mode);
-    // Writes header, school data and string lists back and closes.
+    // Closes; a failure to write back is reported through the context's messages.
     ~TWplFile();
+    // Writes header, school data and string lists back and closes; raises
+    // EInOutError (with the file's name) when writing back fails.
+    void Close();
     TWplFile(const TWplFile&) = delete;
     TWplFile& operator=(const TWplFile&) = delete;
 
@@ -37,8 +42,11 @@ public:
     int16_t FileVersion() const { return FTyp; }
     QString FileDate() const { return GetFileDate(); }
     QString CreateTime() const { return GetCreateTime(); }
+    // Why the file could not be opened or created: Status() is then nonzero
+    // (the system's error number for System, else 1) and ErrorText() says why.
+    enum class TOpenError { None, System, UnknownVersion, OldVersion };
+    TOpenError OpenError() const { return FOpenError; }
     int16_t Status() const { return FStatus; }
-    // The system's text for a file that could not be opened or created (Status() set), else empty.
     const QString& ErrorText() const { return FErrorText; }
     const QString& DataFilename() const { return FDataFileName; }
     const TWplOptions& Options() const { return FOptions; }
@@ -91,10 +99,14 @@ private:
     int unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int variant) const;
     std::vector<uint8_t> readPlanRecord(TKueart Art, int Kuerzel);
     void writeBack();
+    void setOpenError(TOpenError kind, int code, const QString& text);
     void reopen();
 
+    TPlanContext& FContext;
     TWplHeader FHeader;
     std::unique_ptr<PlanFileIO> Ffile;
+    TOpenError FOpenError = TOpenError::None;
+    bool FClosed = false;
     int16_t FStatus = 0;
     QString FErrorText;
     bool FReadOnly = false;

@@ -110,7 +110,7 @@ QByteArray TWplHeader::signature() const {
 TWplHeader TWplHeader::newFileHeader() {
     TWplHeader h;
     // Text shown when the file is typed on a console, ended by the end-of-file character.
-    QByteArray po = PrintOutText.left(30) + char(0x1A);
+    QByteArray po = PlanContext().PrintOutText.left(30) + char(0x1A);
     std::memcpy(h.PrintOut.data(), po.constData(), size_t(po.size()));
     h.StartPos = 128;
     h.OptPos = uint16_t(WplOptionsLayout::FilePos);

@@ -8,10 +8,6 @@
 
 using namespace PlanUtils;
 
-std::array<tKueStr, KueIndexCount> KueNames{};
-std::array<int16_t, KueIndexCount> KueOrder{};
-std::array<int, StoredKueArten> KueCount{};
-
 TKueart KueArtOf(int i) {
     for (int k = 0; k < StoredKueArten; ++k)
         if (KueFirst[size_t(k)] <= i && i <= KueLast[size_t(k)]) return TKueart(k);
@@ -29,7 +25,7 @@ static bool isAnyLast(int i) {
 bool IsFreeKuerzel(int i) {
     if (isAnyFirst(i)) return true;
     if (i < 0 || i > KueLastChecked) return false;
-    const tKueStr& n = KueNames[size_t(i)];
+    const tKueStr& n = PlanContext().KueNames[size_t(i)];
     if (n.startsWith('.')) return true;
     return trimBytes(n.bytes()).isEmpty();
 }
@@ -37,7 +33,7 @@ bool IsFreeKuerzel(int i) {
 bool IsBlockKuerzel(int i) {
     if (isAnyLast(i)) return true;
     if (i < 0 || i > KueLastChecked) return false;
-    return KueNames[size_t(i)].startsWith('_');
+    return PlanContext().KueNames[size_t(i)].startsWith('_');
 }
 
 bool IsRealKuerzel(TKueart k, int i) { return k < StoredKueArten && KueFirst[k] < i && i <= KueLast[k]; }
@@ -48,19 +44,19 @@ bool IsMarkerIndex(int i) { return i == KueMarkerFirst || (i >= 1332 && i <= 133
 int NextKuerzel(int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const int b = KueFirst[k], c = KueCount[k];
+    const int b = KueFirst[k], c = PlanContext().KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
-        if (KueOrder[size_t(p)] == i) return KueOrder[size_t(p + 1)];
+        if (PlanContext().KueOrder[size_t(p)] == i) return PlanContext().KueOrder[size_t(p + 1)];
     return b;
 }
 
 int PrevKuerzel(int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const int b = KueFirst[k], c = KueCount[k];
+    const int b = KueFirst[k], c = PlanContext().KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
-        if (KueOrder[size_t(p)] == i) return p > b ? KueOrder[size_t(p - 1)] : KueOrder[size_t(b + c)];
-    return KueOrder[size_t(std::max(b, b + c - 1))];
+        if (PlanContext().KueOrder[size_t(p)] == i) return p > b ? PlanContext().KueOrder[size_t(p - 1)] : PlanContext().KueOrder[size_t(b + c)];
+    return PlanContext().KueOrder[size_t(std::max(b, b + c - 1))];
 }
 
 int FirstKuerzel(TKueart k) { return NextKuerzel(KueFirst[k]); }
@@ -69,8 +65,8 @@ int LastKuerzel(TKueart k) { return PrevKuerzel(KueFirst[k]); }
 QString KuerzelName(int i) {
     if (i == KueMarkerFirst) return VeltraplanOptions().MerkerStr[0];
     if (i >= 1332 && i <= 1336) return VeltraplanOptions().MerkerStr[size_t(i - 1331)];
-    if (i == KueFreiIndex) return KueNames[size_t(i)].toString();
-    if (InIndexRange(i)) return IsFreeKuerzel(i) ? QStringLiteral("...") : Codec1252::decode(trimBytes(KueNames[size_t(i)].bytes()));
+    if (i == KueFreiIndex) return PlanContext().KueNames[size_t(i)].toString();
+    if (InIndexRange(i)) return IsFreeKuerzel(i) ? QStringLiteral("...") : Codec1252::decode(trimBytes(PlanContext().KueNames[size_t(i)].bytes()));
     return QStringLiteral("...");
 }
 
@@ -84,7 +80,7 @@ int FindKuerzel(TKueart k, const QString& s) {
     if (k >= StoredKueArten) return 0;
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int i = KueFirst[k]; i <= KueLast[k]; ++i)
-        if (KueNames[size_t(i)].bytes() == wanted) return i;
+        if (PlanContext().KueNames[size_t(i)].bytes() == wanted) return i;
     return KueFirst[k];
 }
 
@@ -92,7 +88,7 @@ TKueart KueArtOfName(const QString& s) {
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int k = 0; k < StoredKueArten; ++k)
         for (int i = KueFirst[size_t(k)]; i <= KueLast[size_t(k)]; ++i)
-            if (KueNames[size_t(i)].bytes() == wanted) return TKueart(k);
+            if (PlanContext().KueNames[size_t(i)].bytes() == wanted) return TKueart(k);
     return err;
 }
 
@@ -100,7 +96,7 @@ bool KuerzelExists(TKueart k, const QString& s) {
     if (k >= StoredKueArten) return false;
     const QByteArray wanted = trimBytes(Codec1252::encode(s).left(10));
     for (int i = KueFirst[k] + 1; i <= KueLast[k]; ++i)
-        if (trimBytes(KueNames[size_t(i)].bytes()) == wanted) return true;
+        if (trimBytes(PlanContext().KueNames[size_t(i)].bytes()) == wanted) return true;
     return false;
 }
 
@@ -127,7 +123,7 @@ bool byteLess(const QByteArray& a, const QByteArray& b) {
 }
 
 void setPseudo(int index, const char* text) {
-    tKueStr& n = KueNames[size_t(index)];
+    tKueStr& n = PlanContext().KueNames[size_t(index)];
     const QByteArray t(text);
     for (qsizetype c = 0; c < t.size() && c < 10; ++c) n.ch[size_t(c)] = uint8_t(t[c]);
     // Length 10: the last characters are those the entry held before.
@@ -136,41 +132,41 @@ void setPseudo(int index, const char* text) {
 }  // namespace
 
 void LoadAllKuerzel() {
-    TWplFile* file = CurrentPlanFile();
-    const int width = std::clamp(KueWidth, 0, 10);
+    TWplFile* file = PlanContext().File();
+    const int width = std::clamp(PlanContext().KueWidth, 0, 10);
     for (int i = 0; i <= KueLastChecked; ++i) {
-        tKueStr& n = KueNames[size_t(i)];
+        tKueStr& n = PlanContext().KueNames[size_t(i)];
         n.len = uint8_t(width);
         for (int c = 0; c < width; ++c) n.ch[size_t(c)] = '.';
     }
     for (int k = 0; k < StoredKueArten; ++k) {
         const int first = KueFirst[size_t(k)], last = KueLast[size_t(k)];
-        for (int i = first; i < last; ++i) KueOrder[size_t(i)] = int16_t(first);
-        KueOrder[size_t(last)] = int16_t(last);
+        for (int i = first; i < last; ++i) PlanContext().KueOrder[size_t(i)] = int16_t(first);
+        PlanContext().KueOrder[size_t(last)] = int16_t(last);
         int count = 0;
         for (int n = 1; n <= last - first - 1; ++n) {
             const int i = first + n;
             tKueStr name = file ? file->ReadKuerzel(TKueart(k), int16_t(n)) : tKueStr::dots();
-            KueOrder[size_t(i)] = int16_t(i);
+            PlanContext().KueOrder[size_t(i)] = int16_t(i);
             if (!isFreeName(name)) {
                 ++count;
                 const QChar c = Codec1252::decode(QByteArray(1, char(name.ch[0])))[0];
                 if (!c.isLetterOrNumber()) name.ch[0] = 'X';
             }
-            KueNames[size_t(i)] = name;
+            PlanContext().KueNames[size_t(i)] = name;
         }
-        KueNames[size_t(first)] = tKueStr::dots();
-        KueNames[size_t(last)] = tKueStr::dashes();
-        KueCount[size_t(k)] = count;
-        std::stable_sort(KueOrder.begin() + first + 1, KueOrder.begin() + last, [](int16_t a, int16_t b) {
-            return byteLess(sortKey(KueNames[size_t(a)]), sortKey(KueNames[size_t(b)]));
+        PlanContext().KueNames[size_t(first)] = tKueStr::dots();
+        PlanContext().KueNames[size_t(last)] = tKueStr::dashes();
+        PlanContext().KueCount[size_t(k)] = count;
+        std::stable_sort(PlanContext().KueOrder.begin() + first + 1, PlanContext().KueOrder.begin() + last, [](int16_t a, int16_t b) {
+            return byteLess(sortKey(PlanContext().KueNames[size_t(a)]), sortKey(PlanContext().KueNames[size_t(b)]));
         });
     }
     int widest = 0;
     for (int k = 0; k < StoredKueArten; ++k)
         for (int i = FirstKuerzel(TKueart(k)); !IsFreeKuerzel(i); i = NextKuerzel(i))
-            widest = std::max<int>(widest, int(trimBytes(KueNames[size_t(i)].bytes()).size()));
-    KueWidth = std::min(widest, 10);
+            widest = std::max<int>(widest, int(trimBytes(PlanContext().KueNames[size_t(i)].bytes()).size()));
+    PlanContext().KueWidth = std::min(widest, 10);
     setPseudo(1329, "Ber.  ");
     setPseudo(1330, "frei  ");
     setPseudo(1331, "xxxxxx");

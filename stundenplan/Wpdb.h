@@ -1,18 +1,10 @@
 #pragma once
-// The process-wide abbreviation index: names, alphabetical order and counts
-// of every catalogue entry by global index, rebuilt after each open.
+// The abbreviation index of the active plan context (PlanContext.h): lookups
+// by global index and name, alphabetical stepping, and rebuilding after an open.
+#include "PlanContext.h"
 #include "uPlandatei.h"
 
 #include <array>
-
-constexpr int KueIndexCount = 1337;  // global indices 0 .. 1336
-constexpr int KueMarkerFirst = 1329; // first marker pseudo-entry
-constexpr int KueFreiIndex = 1330;
-constexpr int KueLastChecked = 1330; // index functions look no further
-
-extern std::array<tKueStr, KueIndexCount> KueNames;
-extern std::array<int16_t, KueIndexCount> KueOrder;
-extern std::array<int, StoredKueArten> KueCount;
 
 TKueart KueArtOf(int i);
 bool IsFreeKuerzel(int i);

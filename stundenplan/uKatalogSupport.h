@@ -23,12 +23,12 @@ inline void checkKind(TKueart k, int i, const char* text, const char* unit, int 
 
 // Reads the record of global index i through the current plan file.
 inline void readRecord(TKueart k, uint8_t* Data, int i) {
-    if (TWplFile* f = CurrentPlanFile()) f->ReadData(k, int16_t(i - KueFirst[k]), Data);
+    if (TWplFile* f = PlanContext().File()) f->ReadData(k, int16_t(i - KueFirst[k]), Data);
 }
 
 // The stored abbreviation of an index; an index outside the table has none.
 inline QByteArray nameBytes(int i) {
-    return i >= 0 && i < KueIndexCount ? KueNames[size_t(i)].bytes() : QByteArray();
+    return i >= 0 && i < KueIndexCount ? PlanContext().KueNames[size_t(i)].bytes() : QByteArray();
 }
 
 // Byte-wise unsigned comparison, a shorter text before a longer one.

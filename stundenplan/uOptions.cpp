@@ -12,6 +12,7 @@
 #include "Wpdb.h"
 #include "uPlanUtils.h"
 #include "uPlandatei.h"
+#include "PlanContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,26 +120,14 @@ double DefaultStundenbeginn(int n) {
 }
 
 namespace {
-std::unique_ptr<TVeltraplanOptions>& optionsInstance() {
-    static std::unique_ptr<TVeltraplanOptions> instance;
-    return instance;
-}
-
 QString withTrailing(const QString& s, QChar delim) { return s.endsWith(delim) ? s : s + delim; }
 }  // namespace
 
-TVeltraplanOptions& VeltraplanOptions() {
-    auto& inst = optionsInstance();
-    if (!inst) inst = std::make_unique<TVeltraplanOptions>();
-    return *inst;
-}
+TVeltraplanOptions& VeltraplanOptions() { return PlanContext().Options(); }
 
-void ResetVeltraplanOptions() {
-    optionsInstance().reset();
-    optionsInstance() = std::make_unique<TVeltraplanOptions>();
-}
+void ResetVeltraplanOptions() { PlanContext().ResetOptions(); }
 
-TVeltraplanOptions::TVeltraplanOptions() {
+TVeltraplanOptions::TVeltraplanOptions(TPlanContext& aContext) : FContext(aContext) {
     const QString host = StartupValues().HostDir;
     optSSL = false;
     optSMTP_Port = 25;
@@ -159,7 +148,7 @@ TVeltraplanOptions::TVeltraplanOptions() {
     optPlanOhneDeputat = true;
     optMaxMRU = 8;
     KueLen = 6;
-    KLen.fill(uint8_t(KueWidth));
+    KLen.fill(uint8_t(FContext.KueWidth));
     VeltraAdminDir = QStringLiteral("c:\\programme\\veltra-xrl");
     GroupDir = QStringLiteral("c:\\programme\\veltra-xrl");
     VeltraKeytabsDir = QStringLiteral("c:\\programme\\veltra-xrl\\keytabs");
@@ -181,7 +170,7 @@ TVeltraplanOptions::TVeltraplanOptions() {
     MerkerStr[0] = QStringLiteral("Bereitschaft");
     for (int i = 1; i <= 5; ++i) {
         MerkerStr[size_t(i)] = QStringLiteral("Merker_%1").arg(i);
-        KueNames[size_t(1331 + i)] = tKueStr::fromString(QStringLiteral("M%1").arg(i));
+        FContext.KueNames[size_t(1331 + i)] = tKueStr::fromString(QStringLiteral("M%1").arg(i));
     }
 }
 
@@ -226,7 +215,7 @@ void TVeltraplanOptions::LoadOptions() {
     // Marker names: defaults, then the first five entries of PLANMERKER in file order.
     MerkerStr[0] = QStringLiteral("Bereitschaft");
     for (int i = 1; i <= 5; ++i) {
-        KueNames[size_t(1331 + i)] = tKueStr::fromString(QStringLiteral("M%1").arg(i));
+        FContext.KueNames[size_t(1331 + i)] = tKueStr::fromString(QStringLiteral("M%1").arg(i));
         MerkerStr[size_t(i)] = QStringLiteral("Merker_%1").arg(i);
     }
     const QStringList merker = ini.ReadSectionValues(QStringLiteral("PLANMERKER"));
@@ -271,7 +260,7 @@ void TVeltraplanOptions::SaveOptions() {
 
     ini.EraseSection(QStringLiteral("PLANMERKER"));
     for (int i = 1; i <= 5; ++i)
-        ini.WriteString(QStringLiteral("PLANMERKER"), KueNames[size_t(1331 + i)].toString(), MerkerStr[size_t(i)]);
+        ini.WriteString(QStringLiteral("PLANMERKER"), FContext.KueNames[size_t(1331 + i)].toString(), MerkerStr[size_t(i)]);
     auto writeList = [&](const char* section, const QStringList& lines) {
         ini.EraseSection(QLatin1String(section));
         for (int i = 0; i < lines.size(); ++i) ini.WriteString(QLatin1String(section), QString::number(i + 1), lines[i]);

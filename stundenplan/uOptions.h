@@ -73,9 +73,12 @@ THostDatabaseFunctions& HostDatabaseFunctions();
 QByteArray VigenereEncode(const QByteArray& plain);
 QByteArray VigenereDecode(const QByteArray& cipher);
 
+class TPlanContext;
+
 class TVeltraplanOptions {
 public:
-    TVeltraplanOptions();
+    // The options of one plan context; the marker pseudo-entries they name live in its index.
+    explicit TVeltraplanOptions(TPlanContext& aContext);
     ~TVeltraplanOptions();
     TVeltraplanOptions(const TVeltraplanOptions&) = delete;
     TVeltraplanOptions& operator=(const TVeltraplanOptions&) = delete;
@@ -161,11 +164,12 @@ public:
 
 private:
     void deriveHostDatabaseNames();
+    TPlanContext& FContext;
 };
 
-// The process-wide settings object, created with its defaults on first use.
+// The options of the active plan context.
 TVeltraplanOptions& VeltraplanOptions();
-// Replaces it by a fresh one with the defaults (used when the library starts and by tests).
+// Replaces them by a fresh set with the defaults (used when the library starts and by tests).
 void ResetVeltraplanOptions();
 
 // The default start time of period n (1-based) as TDateTime.

@@ -1,7 +1,6 @@
 #include "uPlanUtils.h"
 
 #include "Codec1252.h"
-#include "Dialogs.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -105,7 +104,6 @@ uint32_t dayCountToDosDate(int32_t days) {
     return dateTimeToDosDate(QDateTime(epoch().date().addDays(days), QTime(0, 0)));
 }
 
-void showMessage(const QString& text) { Dialogs::instance().ShowMessage(text); }
 
 
 }  // namespace PlanUtils

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the timetable data layer: little-endian fields in byte
 // buffers, length-prefixed single-byte strings, DOS dates and TDateTime values,
-// the clock (replaceable for tests) and the message boxes of the layer.
+// the clock (replaceable for tests).
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -67,8 +67,5 @@ QDateTime dosDateToDateTime(uint32_t dos);
 double dosDateToTDateTime(uint32_t dos);
 // A day count since 30 December 1899 as DOS date (older record layouts).
 uint32_t dayCountToDosDate(int32_t days);
-
-// --- messages ---------------------------------------------------------------
-void showMessage(const QString& text);
 
 }  // namespace PlanUtils

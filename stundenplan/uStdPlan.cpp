@@ -65,7 +65,7 @@ int daysPerWeek() { return std::clamp<int>(VeltraplanOptions().TageProWoche, 1, 
 // The name of an index as the abbreviation table holds it; outside the table "...".
 QString storedName(int i) {
     if (i < 0 || i >= KueIndexCount) return QStringLiteral("...");
-    return KueNames[size_t(i)].toString();
+    return PlanContext().KueNames[size_t(i)].toString();
 }
 
 QString padLeft(const QString& s, int width) { return s.rightJustified(width, QLatin1Char(' ')); }
@@ -192,7 +192,7 @@ void TStdPlan::Init(TKueart aKueArt, bool AuchSperrung) {
 }
 
 int TStdPlan::Load(TKueart Art, int aKuerzel) {
-    TWplFile* f = CurrentPlanFile();
+    TWplFile* f = PlanContext().File();
     if (!f || Art >= StoredKueArten) return 0;
     const int count = f->GetPlan(Art, aKuerzel - KueFirst[Art], this, VeltraplanOptions().AutoAnzeige);
     if (KueFirst[Art] < aKuerzel && aKuerzel <= KueLast[Art]) Kuerzel = int16_t(aKuerzel);
@@ -202,7 +202,7 @@ int TStdPlan::Load(TKueart Art, int aKuerzel) {
 int TStdPlan::Load(int aKuerzel) { return Load(KueArtOf(aKuerzel), aKuerzel); }
 
 int TStdPlan::Load(int aKuerzel, int aVariante) {
-    TWplFile* f = CurrentPlanFile();
+    TWplFile* f = PlanContext().File();
     const TKueart Art = KueArtOf(aKuerzel);
     if (!f || Art >= StoredKueArten) return 0;
     const int count = f->GetPlanVar(Art, aKuerzel - KueFirst[Art], *this, aVariante);
@@ -212,8 +212,8 @@ int TStdPlan::Load(int aKuerzel, int aVariante) {
 
 void TStdPlan::Store(TKueart Art, int aKuerzel) {
     LastMod = dateTimeToTDateTime(now());
-    if (TWplFile* f = CurrentPlanFile(); f && Art < StoredKueArten)
-        f->PutPlanVar(Art, aKuerzel - KueFirst[Art], *this, CurrentVariant);
+    if (TWplFile* f = PlanContext().File(); f && Art < StoredKueArten)
+        f->PutPlanVar(Art, aKuerzel - KueFirst[Art], *this, PlanContext().CurrentVariant);
 }
 
 void TStdPlan::Store(int aKuerzel) { Store(KueArtOf(aKuerzel), aKuerzel); }
@@ -247,19 +247,19 @@ namespace {
 // Counts over the grid held and then over every other variant of the file,
 // restoring the variant and the grid afterwards.
 int overAllVariants(TStdPlan& plan, const std::function<int(const TStdPlan&)>& count) {
-    const int v = CurrentVariant;
+    const int v = PlanContext().CurrentVariant;
     const TStdPlan held = plan;
     int sum = count(plan);
-    TWplFile* f = CurrentPlanFile();
+    TWplFile* f = PlanContext().File();
     if (!f) return sum;
     const int variants = std::clamp<int>(f->Header().MaxVersion, 1, 2);
     for (int i = 1; i <= variants; ++i) {
         if (i == held.PlanVariante) continue;
-        CurrentVariant = i;
+        PlanContext().CurrentVariant = i;
         // The variant is asked for by number: the automatic week choice must not pick another one.
         if (plan.Load(plan.Kuerzel, i) > 0) sum += count(plan);
     }
-    CurrentVariant = v;
+    PlanContext().CurrentVariant = v;
     // The grid held comes back as it was, unsaved changes included.
     plan = held;
     return sum;
@@ -305,7 +305,7 @@ int TStdPlan::MaxLines(int aStunde) const {
         const TPlanCell& c = cell(aStunde, d);
         if (!IsCouplingCell(c) || !isPlanKind(kind)) continue;
         const int k = kind == rau ? c.partner[1] : c.partner[0];
-        if (KueArtOf(k) != kop || !CurrentPlanFile()) continue;
+        if (KueArtOf(k) != kop || !PlanContext().File()) continue;
         std::array<uint8_t, MaxRecSize> buf{};
         LoadKuerzelData(kop, buf.data(), k);
         const int n = kind == leh ? CouplingClassCount(buf.data()) : CouplingTeacherCount(buf.data());
@@ -494,8 +494,8 @@ void TStdPlan::ExportToXML(TTextFile& F, int L) {
     F.WriteLn(indent(L) + QLatin1Char('<') + element + QStringLiteral(" Kuerzel=") + xmlKuerzel(Kuerzel) + QLatin1Char('>'));
     const int owner = Kuerzel;
     for (int i = 1; i <= 2; ++i) {
-        CurrentVariant = i;
-        TWplFile* file = CurrentPlanFile();
+        PlanContext().CurrentVariant = i;
+        TWplFile* file = PlanContext().File();
         if (!file || !isPlanKind(kind)) continue;
         const int count = file->GetPlanVar(kind, owner - KueFirst[kind], *this, i);
         Kuerzel = int16_t(owner);

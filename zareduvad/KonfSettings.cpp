@@ -126,3 +126,15 @@ void SaveKonfSettings(const QString& regBasis, const TKonfSettings& s) {
 QString KlassenKey(const QString& regBasis, const QString& klasse) {
     return regBasis + QStringLiteral("\\Klassen\\") + klasse;
 }
+
+QFont KonfGridFont(const TKonfSettings& s, QFont f) {
+    if (s.FontName) f.setFamily(*s.FontName);
+    if (s.FontSize && *s.FontSize > 0) f.setPointSize(*s.FontSize);
+    if (s.FontStyle) {
+        f.setBold(*s.FontStyle & 1);
+        f.setItalic(*s.FontStyle & 2);
+        f.setUnderline(*s.FontStyle & 4);
+        f.setStrikeOut(*s.FontStyle & 8);
+    }
+    return f;
+}

@@ -3,6 +3,7 @@
 // kinds and defaults, read and written in this order.
 #include "RegistryPaths.h"
 
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -51,3 +52,6 @@ void SaveKonfSettings(const QString& regBasis, const TKonfSettings& settings);
 
 // Per-class values under regBasis\Klassen\<class>.
 QString KlassenKey(const QString& regBasis, const QString& klasse);
+
+// The grid font: the designed font with the stored name, size and style.
+QFont KonfGridFont(const TKonfSettings& settings, QFont designed);

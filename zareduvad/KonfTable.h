@@ -4,6 +4,13 @@
 #include <QString>
 #include <QVector>
 
+// Where the grid breaks a text onto two lines: at the first "-", else at the
+// first blank; the line break is drawn only when this is greater than 0.
+inline qsizetype KonfLineBreak(const QString& s) {
+    const qsizetype p = s.indexOf(QLatin1Char('-'));
+    return p >= 0 ? p : s.indexOf(QLatin1Char(' '));
+}
+
 struct TKonfCell {
     QString Text;
     int Tag = 0;

@@ -108,6 +108,8 @@ public:
     bool LernbereicheShown() const;
     // The last column that carries grades to save or warn.
     int LastGradeCol() const;
+    // Whether a column holds grades (the second column of a subject entry).
+    bool IsGradeColumn(int aCol) const { return aCol >= 6 && aCol < FVersCol && aCol % 2 == 1; }
 
     // --- saving ---
     // Writes the table back, in one transaction. False (with its message) when
@@ -159,6 +161,8 @@ public:
     int Abschnitt() const { return FAbschnitt; }
     QString ASDJahrg() const { return FASDJahrg; }
     QString RegBasis() const { return FRegBasis; }
+    // The host and the internal database the conference reads.
+    QStringList ConnectionStrings() const { return {FDBConn, FInternConn}; }
     QString GroupDir() const { return FGroupDir; }
     const QStringList& Klassen() const { return FKlassen; }
     const QStringList& Schuljahre() const { return FSchuljahre; }

@@ -8,6 +8,7 @@
 #include "Form_VelTRAEditor.h"
 #include "ZareduvadPhrasesCommand.h"
 #include "KonfOutput.h"
+#include "KonfXlsx.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 #include "KvUtils.h"
@@ -20,7 +21,7 @@
 QString ZareduvadCommandUsage() {
     return QStringLiteral(
         "Aufruf: veltra conference export --db VERBINDUNG --intern VERBINDUNG --school N --class KLASSE\n"
-        "                                 --section ABSCHNITT --format cells|csv --out DATEI [OPTIONEN]\n"
+        "                                 --section ABSCHNITT --format cells|csv|xlsx --out DATEI [OPTIONEN]\n"
         "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
         "                                 [--save]\n"
         "        veltra conference edit   … [--remark \"Z,S=TEXT\" ...]\n"
@@ -44,8 +45,11 @@ QString ZareduvadCommandUsage() {
         "  --option NAME=0|1    Einstellung für diesen Lauf; NAME: MitAbgeschlFaechern,\n"
         "                       NurAufsZeugnis, Lernbereichsnoten, SchuelerNumerieren (mehrfach)\n"
         "  --faecher \"#D#M#\"    Fächerauswahl der Klasse für diesen Lauf (\"\": alle Fächer)\n"
-        "  --format cells|csv   cells: Überschrift, Klassenleitung, Größe und jede Zelle mit Text\n"
-        "                       oder Schlüssel (UTF-8, Tabulatoren); csv: die Tabelle als CSV-Datei\n"
+        "  --format cells|csv|xlsx\n"
+        "                       cells: Überschrift, Klassenleitung, Größe und jede Zelle mit Text\n"
+        "                       oder Schlüssel (UTF-8, Tabulatoren); csv: die Tabelle als CSV-Datei;\n"
+        "                       xlsx: die Übersicht als Excel-Arbeitsmappe in den Farben des Fensters,\n"
+        "                       jede Spalte so breit wie ihr längster Text\n"
         "  --out DATEI          Ausgabedatei\n"
         "  --overwrite          eine vorhandene Ausgabedatei ersetzen\n"
         "  --set \"Z,S=WERT\"     (edit) WERT in Zeile Z, Spalte S eintragen und die Zelle verlassen;\n"
@@ -94,6 +98,9 @@ bool parseCell(const QString& text, int& row, int& col) {
     col = parts.at(1).trimmed().toInt(&okCol);
     return okRow && okCol;
 }
+
+// The grid font of the conference window before the user's settings.
+QFont designedGridFont() { return QFont(QStringLiteral("Tahoma"), 8); }
 
 const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLiteral("NurAufsZeugnis"),
                               QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
@@ -232,8 +239,9 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
 
 int runExport(const TArgs& a, std::FILE* err) {
     const QString format = a.Values.value(QStringLiteral("--format"));
-    if (a.Job != QStringLiteral("pupil") && format != QStringLiteral("cells") && format != QStringLiteral("csv"))
-        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells oder csv).").arg(format));
+    if (a.Job != QStringLiteral("pupil") && format != QStringLiteral("cells") && format != QStringLiteral("csv") &&
+        format != QStringLiteral("xlsx"))
+        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells, csv oder xlsx).").arg(format));
     static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
     const QString page = a.Values.value(QStringLiteral("--page"));
     if (a.Job == QStringLiteral("pupil") && !pages.contains(page))
@@ -299,6 +307,9 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (format == QStringLiteral("cells")) {
         SafeFile f(out);
         if (!f.open(QIODevice::WriteOnly) || f.write(cellsText(k)) < 0 || !f.commit()) throw EInOutError(f.errorString());
+    } else if (format == QStringLiteral("xlsx")) {
+        // No window, so no widths of a grid: every column fits its texts.
+        SaveKonfXlsx(k, out, KonfGridFont(k.Settings, designedGridFont()));
     } else {
         const TKonfTable& t = k.Table();
         QTableWidget grid(t.RowCount(), t.ColCount());

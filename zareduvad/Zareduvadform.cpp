@@ -14,12 +14,15 @@
 #include "frmFehlstunden.h"
 #include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
+#include "KonfOutput.h"
+#include "KonfXlsx.h"
 #include "SysUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -89,6 +92,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnOptionen->setIcon(letterIcon(QStringLiteral("✓"), Qt::darkGreen, true));
     btnSpeichern->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     btnFloskeln->setIcon(letterIcon(QStringLiteral("#"), Qt::darkBlue, true));
+    btnExcel->setIcon(letterIcon(QStringLiteral("X"), Qt::darkGreen, true));
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
@@ -123,6 +127,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
     connect(btnFloskeln, &QToolButton::clicked, this, [this] { RunAction([this] { btnFloskelnClick(); }); });
+    connect(btnExcel, &QToolButton::clicked, this, [this] { RunAction([this] { btnExcelClick(); }); });
     connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
     DataGrid1->OnDblClick = [this](QObject*) {
         if (FMouseCol == 0 && FCurrentRow >= 1) ShowSchuelerWin(FCurrentRow);
@@ -220,16 +225,7 @@ void TfrmZareduvad::FormCreate() {
 
 void TfrmZareduvad::applyFontSettings() {
     const TKonfSettings& s = FKonf->Settings;
-    QFont f = DataGrid1->font();
-    if (s.FontName) f.setFamily(*s.FontName);
-    if (s.FontSize && *s.FontSize > 0) f.setPointSize(*s.FontSize);
-    if (s.FontStyle) {
-        f.setBold(*s.FontStyle & 1);
-        f.setItalic(*s.FontStyle & 2);
-        f.setUnderline(*s.FontStyle & 4);
-        f.setStrikeOut(*s.FontStyle & 8);
-    }
-    DataGrid1->setFont(f);
+    DataGrid1->setFont(KonfGridFont(s, DataGrid1->font()));
     if (s.FontColor) {
         QPalette pal = DataGrid1->palette();
         pal.setColor(QPalette::Text, ColorFromTColor(*s.FontColor));
@@ -345,6 +341,31 @@ void TfrmZareduvad::btnFloskelnClick() {
     if (EditFloskeln(FKonf->Floskeln())) FKonf->StoreFloskeln();
 }
 
+void TfrmZareduvad::btnExcelClick() {
+    DataGrid1->HideEditor();  // a value being typed belongs in the file
+    const TKonfTable& t = FKonf->Table();
+    if (t.RowCount() == 0) return;
+    const QString proposal =
+        SafeFileName(QStringLiteral("Konferenz_%1_%2").arg(FKonf->Klasse(), SchoolYearText(FKonf->Jahr(), FKonf->Abschnitt())));
+    QString file = Dialogs::instance().GetSaveFileName(QStringLiteral("Übersicht als Excel-Datei speichern"),
+                                                       proposal + QStringLiteral(".xlsx"),
+                                                       QStringLiteral("Excel-Arbeitsmappen (*.xlsx);;Alle Dateien (*)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xlsx");
+    QVector<int> widths;
+    for (int c = 0; c < t.ColCount(); ++c) widths << DataGrid1->ColWidths(c);
+    try {
+        // The dialog asked before replacing a file; a folder or a database the conference reads is refused still.
+        const QString refusal = OutputRefusal(file, FKonf->ConnectionStrings(), true);
+        if (!refusal.isEmpty()) throw EInOutError(refusal);
+        HourglassGuard wait;
+        SaveKonfXlsx(*FKonf, file, DataGrid1->font(), widths);
+    } catch (const EInOutError& e) {
+        ErrorDlg(QStringLiteral("Die Übersicht der Klasse %1 konnte nicht als Excel-Datei gespeichert werden.\n").arg(FKonf->Klasse()) +
+                 e.Message());
+    }
+}
+
 void TfrmZareduvad::DataGrid1EditButtonClick() {
     const int c = DataGrid1->Col(), r = DataGrid1->Row();
     if (QVector<TKonfRemark>* list = FKonf->RemarkList(c)) {
@@ -404,7 +425,7 @@ void TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt
     ShowKursSpalten();
 }
 
-bool TfrmZareduvad::isGradeColumn(int c) const { return c >= 6 && c < FKonf->VersCol() && c % 2 == 1; }
+bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->IsGradeColumn(c); }
 
 void TfrmZareduvad::FillGrid() {
     const TKonfTable& t = FKonf->Table();
@@ -425,10 +446,7 @@ void TfrmZareduvad::FillGrid() {
     // A row with a text drawn on two lines (a course "D-MEI") gets the height for two.
     for (int r = 1; r < t.RowCount(); ++r)
         for (int c = 1; c < t.ColCount(); ++c) {
-            const QString& text = t.Cell(c, r).Text;
-            qsizetype p = text.indexOf(QLatin1Char('-'));
-            if (p < 0) p = text.indexOf(QLatin1Char(' '));
-            if (!isGradeColumn(c) && p > 0) {
+            if (!isGradeColumn(c) && KonfLineBreak(t.Cell(c, r).Text) > 0) {
                 DataGrid1->SetRowHeights(r, 32);
                 break;
             }
@@ -742,8 +760,7 @@ void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::Keyboard
 void TfrmZareduvad::drawTwoLines(const QRect& r, const QString& s, bool heading) {
     TGridCanvas& cv = DataGrid1->Canvas();
     const int x = r.left() + 1, y = r.top() + 1;
-    qsizetype p = s.indexOf(QLatin1Char('-'));
-    if (p < 0) p = s.indexOf(QLatin1Char(' '));
+    const qsizetype p = KonfLineBreak(s);
     if (p > 0) {
         cv.TextRect(r, x, y, s.left(p));
         cv.Painter->save();

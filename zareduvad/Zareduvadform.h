@@ -61,6 +61,8 @@ public:
     void btnInfoClick();
     void btnSpeichernClick();
     void btnFloskelnClick();
+    // "Übersicht als Excel-Datei speichern": the grid as it stands, asked for a file name.
+    void btnExcelClick();
     // The single-pupil window for a row: opened (or brought forward), or only
     // re-filled when it is open; freed when it asks for it or the conference ends.
     void ShowSchuelerWin(int aRow);

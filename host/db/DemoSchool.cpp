@@ -647,15 +647,12 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
 
     // The plan file is built under a unique name beside and renamed.
     const FixedPlanClock clock;
-    TVeltraplanOptions& o = VeltraplanOptions();
-    const int16_t savedDays = o.TageProWoche, savedPeriods = o.StundenProTag;
+    // Its own plan context: the demo's settings touch no one else's.
+    TPlanContext planContext;
+    TPlanContextScope activePlan(planContext);
+    TVeltraplanOptions& o = planContext.Options();
     o.TageProWoche = days;
     o.StundenProTag = periods;
-    struct TRestore {
-        TVeltraplanOptions& o;
-        int16_t days, periods;
-        ~TRestore() { o.TageProWoche = days; o.StundenProTag = periods; }
-    } restore{o, savedDays, savedPeriods};
     CreatePlanFile(path, [&](TWplFile& f) {
         TSchulDaten sd;
         sd.Init();
@@ -669,12 +666,9 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
         sd.Ort = QStringLiteral("Musterstadt");
         sd.Schulform = QStringLiteral("GE");
         f.SetSchuldaten(sd);
-        const QString savedComment = o.kommentar, savedForm = o.Schulform;
         o.kommentar = QStringLiteral("Stundenplan %1/%2").arg(DemoSchuljahr).arg((DemoSchuljahr + 1) % 100, 2, 10, QLatin1Char('0'));
         o.Schulform = QStringLiteral("GE");
         f.WriteOptions();
-        o.kommentar = savedComment;
-        o.Schulform = savedForm;
         auto names = [&f](TKueart k, const QStringList& list) {
             for (int i = 0; i < list.size() && i < KueRecords(k) - 2; ++i) f.WriteKuerzel(k, int16_t(i + 1), tKueStr::fromString(list[i]));
         };

@@ -689,59 +689,6 @@ TEST(GridConversions, NumbersAndDates) {
     EXPECT_FALSE(TryStrToInt("3000000000", i));
 }
 
-// Screenshots a user would see; written beside the test binary to be looked at.
-QString shotPath(const QString& name) {
-    QDir().mkpath("screenshots");
-    return QDir::current().absoluteFilePath("screenshots/" + name);
-}
-
-TEST_F(GridTest, ScreenshotsOfTheDropDownAndTheEllipsisEditor) {
-    grid->resize(560, 250);
-    grid->SetColCount(5);
-    grid->SetRowCount(7);
-    grid->SetColWidths(0, 130);
-    grid->SetColWidths(3, 120);
-    grid->SetColWidths(4, 90);
-    const char* titles[] = {"Schüler", "Note", "Kursart", "Bemerkung", "Datum"};
-    for (int c = 0; c < 5; ++c) grid->Columns()->GetColumn(c)->Title()->SetCaption(titles[c]);
-    const char* names[] = {"Albers, Jana", "Brandt, Leon", "Çelik, Emre", "Dietrich, Mia", "Engel, Paul", "Fuchs, Lea"};
-    const char* grades[] = {"2", "3", "1", "4", "2", "5"};
-    for (int r = 1; r <= 6; ++r) {
-        grid->SetCells(0, r, names[r - 1]);
-        grid->SetCells(1, r, grades[r - 1]);
-        grid->SetCells(2, r, r % 2 ? "G" : "E");
-        grid->SetCells(3, r, r == 2 ? "Attest liegt vor" : "");
-        grid->SetCells(4, r, QStringLiteral("0%1.02.2015").arg(r));
-    }
-    TColumn* note = grid->Columns()->GetColumn(1);
-    note->SetAlignment(taCenter);
-    note->SetColor(QColor("#fff8dc"));
-    note->SetPickList({"1=sehr gut", "2=gut", "3=befriedigend", "4=ausreichend", "5=mangelhaft", "6=ungenügend"});
-    TColumn* bem = grid->Columns()->GetColumn(3);
-    bem->SetButtonStyle(cbsEllipsis);
-    grid->Columns()->GetColumn(4)->SetAlignment(taRightJustify);
-
-    grid->SetCurrentCell(1, 2);
-    key(Qt::Key_F2);
-    key(Qt::Key_Down, Qt::AltModifier);
-    TDataGridInplaceEdit* e = grid->InplaceEditor();
-    ASSERT_NE(e, nullptr);
-    ASSERT_TRUE(e->ListVisible());
-    QPixmap shot = grid->grab();
-    {
-        QPainter p(&shot);
-        TDropListbox* l = e->DropList();
-        p.drawPixmap(l->geometry().topLeft() - grid->mapToGlobal(QPoint(0, 0)), l->grab());
-    }
-    ASSERT_TRUE(shot.save(shotPath("grid_dropdown.png")));
-    key(Qt::Key_Escape);
-
-    grid->SetCurrentCell(3, 2);
-    key(Qt::Key_F2);
-    ASSERT_EQ(grid->InplaceEditor()->EditStyle(), TEditStyle::Ellipsis);
-    ASSERT_TRUE(grid->grab().save(shotPath("grid_ellipsis.png")));
-}
-
 }  // namespace
 
 namespace {
@@ -771,8 +718,7 @@ TEST_F(GridTest, FixedCellsStayInPlaceWhileTheRestScrolls) {
     grid->MouseToCell(last.center().x(), last.center().y(), c, r);
     EXPECT_EQ(c, 29);
     EXPECT_EQ(r, 39);
-    const QPixmap shot = grid->grab();
-    shot.save(QDir::current().absoluteFilePath("screenshots/grid_scrolled.png"));
+    testing_support::SaveScreenshot(grid->grab(), "grid_scrolled");
     // Back home: the first data cell is shown beside and below the fixed cells, not under them.
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(grid->Col(), 1);

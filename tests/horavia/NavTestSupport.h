@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the plan-widget tests: a hand-driven repeat timer and a plan file
 // with a few abbreviations per kind, written by the independent writer.
+#include "FakeDialogs.h"
 #include "NavRepeatTimer.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
@@ -72,4 +73,6 @@ protected:
         w.save(path());
         ASSERT_EQ(openCurrent(path())->Status(), 0);
     }
+
+    FakeDialogs dialogs;
 };

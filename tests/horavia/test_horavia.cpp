@@ -1,12 +1,14 @@
 // The plan command through the real host and the real library.
 #include "PlanCalendar.h"
 #include "PlanFileWriter.h"
+#include "PlanTestSchool.h"
 #include "TestSupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -30,12 +32,6 @@ Result veltra(const QStringList& args) {
     p.start(VELTRA_BIN_DIR "/veltra", args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-void putEntry(uint8_t* rec, int variant, int n, int period, int day, std::array<int, 4> idx) {
-    uint8_t* e = rec + 20 + (variant - 1) * 1560 + n * 13;
-    e[0] = uint8_t((day - 1) * 20 + period);
-    for (int i = 0; i < 4; ++i) put16(e + 1, 4 + 2 * i, idx[size_t(i)]);
 }
 
 // Teachers SCH and MUE, classes 5b and 5a, subject D, room R1; 5a has lessons in both variants.
@@ -82,7 +78,8 @@ TEST(PlanCommand, NewInfoAndListOnFreshAndBrokenFiles) {
     writeFile(broken, QByteArray(4000, 'x'));
     r = veltra({"plan", "info", broken});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("Konnte den Plan nicht laden (Unbekannte Dateiversion)")) << r.err.toStdString();
+    // Said once, with the file's name.
+    EXPECT_EQ(r.err, "Die Plandatei " + broken + " kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.\n");
     r = veltra({"plan", "info", dir + "/fehlt.wpl"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("gibt es nicht")) << r.err.toStdString();
@@ -426,6 +423,38 @@ TEST(PlanCommand, TextsFromThePlanFileAreEscapedInTheTerminalAndInHtmlAndXml) {
             teachers << reader.attributes().value("Kuerzel").toString();
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(teachers, QStringList{"O'<\"x"});
+}
+
+// plan show draws the plan window into a PNG without a display.
+TEST(PlanCommand, ShowDrawsThePlanWindowIntoAPng) {
+    const QString file = makeSchool("show.wpl");
+    const QString png = tempDir() + "/show_5a.png";
+    QFile::remove(png);
+    Result r = veltra({"plan", "show", file, "--class", "5a", "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Planfenster nach " + png + " gezeichnet.\n");
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(shot.width(), 300);
+    EXPECT_GE(shot.height(), 150);
+
+    struct Case { QStringList args; int code; QString err; };
+    const Case cases[] = {
+        {{"--class", "5a", "--png", png}, 1, "Die Datei " + png + " besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n"},
+        {{"--class", "5c", "--png", png, "--overwrite"}, 1, "Die Plandatei " + file + " hat keine Klasse mit dem Kürzel \"5c\".\n"},
+        {{"--teacher", "XY", "--png", png, "--overwrite"}, 1, "Die Plandatei " + file + " hat keinen Lehrer mit dem Kürzel \"XY\".\n"},
+        {{"--class", "5a", "--room", "R1", "--png", png}, 2, "Genau eine der Optionen --class, --teacher und --room ist anzugeben.\n"},
+        {{"--png", png}, 2, "Genau eine der Optionen --class, --teacher und --room ist anzugeben.\n"},
+        {{"--class", "5a"}, 1, "Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei.\n"},
+        {{"--room", "R1", "--png", file}, 1, "Die Ausgabedatei " + file + " ist die Plandatei " + file + " selbst; sie wird nicht überschrieben.\n"},
+    };
+    for (const Case& c : cases) {
+        r = veltra(QStringList{"plan", "show", file} + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+    }
+    r = veltra({"plan", "show", file, "--teacher", "MUE", "--png", png, "--overwrite"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }
 
 TEST(PlanCalendarRange, DefaultsAreThisWeeksMondayAndTheEndOfTheSchoolYear) {

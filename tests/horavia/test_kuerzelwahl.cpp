@@ -31,7 +31,7 @@ QPoint centreOf(QListWidget* l, int row) {
 TEST_F(PlanWidgetTest, ChoiceListsTheKindAlphabeticallyWithStoredNames) {
     // Class records 1..5 are global indices 515..519; ".alt" is free.
     openPlan({{Kl, {"7b", "5a", ".alt", "10c", "6A"}}, {Le, {"MUE"}}});
-    KueNames[516] = tKueStr::fromBytes("5a ");  // a stored name with a blank at its end
+    context.KueNames[516] = tKueStr::fromBytes("5a ");  // a stored name with a blank at its end
     TKueDlg dlg(nullptr, kla);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Ein Klassenkürzel auswählen");
@@ -63,7 +63,7 @@ TEST_F(PlanWidgetTest, ChoiceShowsNewspaperColumnsAsWideAsTheLongestAbbreviation
     QList<QByteArray> names;
     for (int i = 0; i < 60; ++i) names << QByteArray("K") + QByteArray::number(100 + i);  // K100 … K159
     openPlan({{Kl, names}});
-    ASSERT_EQ(KueWidth, 4);
+    ASSERT_EQ(context.KueWidth, 4);
     TKueDlg dlg(nullptr, kla);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

@@ -5,7 +5,12 @@
 #include "QtTranslations.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -155,6 +160,55 @@ TEST_F(HostTest, DemoCommandPointsTheHostWindowAtTheInstallation) {
     EXPECT_FALSE(w.edtKlasse->text().isEmpty());
     EXPECT_EQ(w.edtPlandatei->text(), dir + "/stundenplan.wpl");
     EXPECT_TRUE(QFileInfo(w.edtPlandatei->text()).isFile());
+
+    // "Stundenplan" with the real library: the class's week, stepping on,
+    // Ctrl+click into the teacher's plan and back.
+    TPluginLoader loader(QStringLiteral("libhoravia.so"), QStringLiteral(VELTRA_BIN_DIR));
+    loader.CallKlassenPlanZeigen(w.edtPlandatei->text(), w.edtKlasse->text(), true);
+    auto planWindows = [] {
+        QList<QWidget*> found;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->inherits("TPlanDlg") && t->isVisible()) found << t;
+        return found;
+    };
+    ASSERT_EQ(planWindows().size(), 1);
+    QWidget* klasse = planWindows()[0];
+    auto* shown = klasse->findChild<QLineEdit*>(QStringLiteral("JvComboEdit1"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text().trimmed(), w.edtKlasse->text());
+    auto* grid = klasse->findChild<QTableWidget*>(QStringLiteral("PlanGrid"));
+    ASSERT_TRUE(grid);
+    QWidget* navigator = klasse->findChild<QWidget*>(QStringLiteral("WplNavigator1"));
+    ASSERT_TRUE(navigator);
+    QList<QAbstractButton*> buttons = navigator->findChildren<QAbstractButton*>();
+    ASSERT_GE(buttons.size(), 4);
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    const QString first = shown->text();
+    QAbstractButton* next = nullptr;
+    for (QAbstractButton* b : buttons)
+        if (b->isVisible() && b->x() > 40 && !next) next = b;  // first, prior, next, last: the third
+    ASSERT_TRUE(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_NE(shown->text(), first);
+    // Ctrl+click on the first lesson of the week leads to its teacher.
+    int row = 1, col = 1;
+    for (; row < grid->rowCount(); ++row) {
+        col = 1;
+        while (col < grid->columnCount() && grid->model()->index(row, col).data().toString().trimmed().isEmpty()) ++col;
+        if (col < grid->columnCount()) break;
+    }
+    ASSERT_LT(row, grid->rowCount());
+    const QString lesson = grid->model()->index(row, col).data().toString().trimmed();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, grid->visualRect(grid->model()->index(row, col)).center());
+    ASSERT_EQ(planWindows().size(), 2);
+    QWidget* lehrer = planWindows()[0] == klasse ? planWindows()[1] : planWindows()[0];
+    EXPECT_EQ(lehrer->findChild<QLabel*>(QStringLiteral("Label1"))->text(), "Lehrerplan:");
+    EXPECT_TRUE(lesson.startsWith(lehrer->findChild<QLineEdit*>(QStringLiteral("JvComboEdit1"))->text().trimmed()))
+        << lesson.toStdString();
+    if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOT_DIR")) {
+        klasse->grab().save(qEnvironmentVariable("VELTRA_SCREENSHOT_DIR") + "/host_klassenplan.png");
+        lehrer->grab().save(qEnvironmentVariable("VELTRA_SCREENSHOT_DIR") + "/host_lehrerplan.png");
+    }
 }
 
 // Without any display the window cannot open: a German message that names the

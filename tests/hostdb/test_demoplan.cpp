@@ -15,8 +15,8 @@ using namespace testing_support;
 namespace {
 // Every class's week as the line export writes it.
 QByteArray classLines(const QString& planFile) {
-    SetCurrentPlanFile(std::make_unique<TWplFile>(planFile, 1));
-    EXPECT_EQ(CurrentPlanFile()->Status(), 0);
+    PlanContext().SetFile(std::make_unique<TWplFile>(planFile, 1));
+    EXPECT_EQ(PlanContext().File()->Status(), 0);
     LoadAllKuerzel();
     const QString out = tempDir() + "/demoplan_lines.txt";
     {
@@ -42,15 +42,15 @@ TEST(DemoPlan, AWeekWithoutClashesForEveryClassSameForTheSameSeed) {
     ASSERT_TRUE(QFileInfo::exists(ia.PlanFile));
 
     const QByteArray linesA = classLines(ia.PlanFile);
-    EXPECT_EQ(CurrentPlanFile()->FileVersion(), 30);
-    EXPECT_EQ(CurrentPlanFile()->Schuldaten().Schulnummer, DemoSchulnr);
+    EXPECT_EQ(PlanContext().File()->FileVersion(), 30);
+    EXPECT_EQ(PlanContext().File()->Schuldaten().Schulnummer, DemoSchulnr);
     QStringList classes;
     for (int i = FirstKuerzel(kla); !IsFreeKuerzel(i); i = NextKuerzel(i)) classes << KuerzelName(i);
     QStringList expected = ia.Summary.Classes;
     expected.sort();
     EXPECT_EQ(classes, expected);
-    EXPECT_GT(KueCount[leh], 20);
-    EXPECT_GT(KueCount[fac], 10);
+    EXPECT_GT(PlanContext().KueCount[leh], 20);
+    EXPECT_GT(PlanContext().KueCount[fac], 10);
 
     // Each lesson of a class appears in its teacher's and its room's plan at the same time.
     int lessons = 0;
@@ -75,7 +75,7 @@ TEST(DemoPlan, AWeekWithoutClashesForEveryClassSameForTheSameSeed) {
     EXPECT_GT(lessons, 25 * classes.size() - 1);
 
     EXPECT_EQ(classLines(DemoInstallationIn(b).PlanFile), linesA);
-    SetCurrentPlanFile(nullptr);
+    PlanContext().SetFile(nullptr);
 }
 
 // `demo --help` promises the same content for the same seed: the plan file too,

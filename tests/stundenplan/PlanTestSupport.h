@@ -1,7 +1,7 @@
 #pragma once
-// Fixture of the timetable data-layer tests: scripted dialogs, default
-// settings, a fixed clock and a fresh file name per test.
-#include "FakeDialogs.h"
+// Fixture of the timetable data-layer tests: a plan context of its own whose
+// messages are collected, default settings, a fixed clock and a fresh file
+// name per test.
 #include "Exceptions.h"
 #include "TestSupport.h"
 #include "Wpdb.h"
@@ -15,15 +15,13 @@ class PlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setClock(QDateTime(QDate(2015, 3, 5), QTime(14, 7, 9)));
-        ResetVeltraplanOptions();
-        KueWidth = 10;
-        CurrentVariant = 1;
+        context.OnMessage = [this](const QString& text) { messages << text; };
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         FPath = testing_support::tempDir() + QStringLiteral("/%1_%2.wpl").arg(info->test_suite_name(), info->name());
         QFile::remove(FPath);
     }
     void TearDown() override {
-        SetCurrentPlanFile(nullptr);
+        context.SetFile(nullptr);
         PlanUtils::setClockForTesting({});
     }
     void setClock(const QDateTime& dt) {
@@ -31,13 +29,15 @@ protected:
     }
     // Opens the file as the current plan file and loads the abbreviation index.
     TWplFile* openCurrent(const QString& path) {
-        SetCurrentPlanFile(std::make_unique<TWplFile>(path, 1));
-        if (CurrentPlanFile()->Status() == 0) LoadAllKuerzel();
-        return CurrentPlanFile();
+        PlanContext().SetFile(std::make_unique<TWplFile>(path, 1));
+        if (PlanContext().File()->Status() == 0) LoadAllKuerzel();
+        return PlanContext().File();
     }
     const QString& path() const { return FPath; }
 
-    FakeDialogs dialogs;
+    TPlanContext context;
+    TPlanContextScope activeContext{context};
+    QStringList messages;  // what the layer reported, oldest first
 
 private:
     QString FPath;

@@ -28,8 +28,8 @@ TEST_F(PlanTest, AbbreviationIndexSortsCountsAndNames) {
     w.setKue(Ab, 1, "Deutsch");
     w.save(path());
     openCurrent(path());
-    EXPECT_EQ(KueCount[leh], 5);
-    EXPECT_EQ(KueNames[3].bytes(), "X12");
+    EXPECT_EQ(PlanContext().KueCount[leh], 5);
+    EXPECT_EQ(PlanContext().KueNames[3].bytes(), "X12");
     EXPECT_EQ(alphabetical(leh), (QList<int>{6, 4, 1, 3, 7}));
     EXPECT_TRUE(IsFreeKuerzel(2));
     EXPECT_TRUE(IsFreeKuerzel(5));
@@ -38,11 +38,11 @@ TEST_F(PlanTest, AbbreviationIndexSortsCountsAndNames) {
     EXPECT_EQ(PrevKuerzel(6), 0);
     EXPECT_EQ(LastKuerzel(leh), 7);
     EXPECT_EQ(FirstKuerzel(kla), KueFirst[kla]);   // an empty kind ends at once
-    EXPECT_EQ(KueWidth, 7);                        // "Deutsch"
+    EXPECT_EQ(PlanContext().KueWidth, 7);                        // "Deutsch"
     EXPECT_EQ(KuerzelName(2), "...");
     EXPECT_EQ(KuerzelName(7), "ÄRZ");
     EXPECT_EQ(QuotedKuerzelName(2), "''");
-    KueNames[8] = tKueStr::fromBytes("O'Neil");
+    PlanContext().KueNames[8] = tKueStr::fromBytes("O'Neil");
     EXPECT_EQ(QuotedKuerzelName(8), "'O''Neil'");
     EXPECT_EQ(FindKuerzel(leh, "ABC"), 4);
     EXPECT_EQ(FindKuerzel(leh, "ABCD"), 0);
@@ -56,12 +56,12 @@ TEST_F(PlanTest, AbbreviationIndexSortsCountsAndNames) {
     EXPECT_TRUE(IsBlockKuerzel(256));
     EXPECT_FALSE(IsFreeKuerzel(1331));
     EXPECT_FALSE(IsFreeKuerzel(-1));
-    EXPECT_EQ(KueNames[1329].len, 10);
-    EXPECT_EQ(KueNames[1329].bytes().left(6), "Ber.  ");
-    EXPECT_EQ(KueNames[1330].bytes(), "frei  ....");
+    EXPECT_EQ(PlanContext().KueNames[1329].len, 10);
+    EXPECT_EQ(PlanContext().KueNames[1329].bytes().left(6), "Ber.  ");
+    EXPECT_EQ(PlanContext().KueNames[1330].bytes(), "frei  ....");
     EXPECT_EQ(KuerzelName(1329), "Bereitschaft");
     EXPECT_EQ(KuerzelName(1333), "Merker_2");
-    EXPECT_EQ(KueNames[1333].bytes(), "M2");
+    EXPECT_EQ(PlanContext().KueNames[1333].bytes(), "M2");
     EXPECT_TRUE(IsMarkerIndex(1336));
     EXPECT_FALSE(IsMarkerIndex(1331));
 }
@@ -175,7 +175,7 @@ TEST_F(PlanTest, ClonePlanCopiesCataloguesAndPlansIntoANewFile) {
         ASSERT_EQ(dest.Status(), 0);
         src->ClonePlan(dest);
     }
-    SetCurrentPlanFile(nullptr);
+    PlanContext().SetFile(nullptr);
     TWplFile* f = openCurrent(copy);
     ASSERT_EQ(f->FileVersion(), 30);
     EXPECT_EQ(FindKuerzel(leh, "MUE"), 1);

@@ -114,7 +114,7 @@ TEST_F(PlanTest, OlderTeacherRecordsConvertBothWays) {
             EXPECT_EQ(b.size(), w.bytes().size());
             // Neighbouring records are untouched.
             EXPECT_EQ(b.mid(w.dataOffset(Le) + 6 * l.size, l.size), w.bytes().mid(w.dataOffset(Le) + 6 * l.size, l.size));
-            SetCurrentPlanFile(nullptr);
+            PlanContext().SetFile(nullptr);
         }
 }
 
@@ -203,7 +203,7 @@ TEST_F(PlanTest, OlderClassRecordsConvertBothWays) {
         uint8_t again[KlasseLayout::Size];
         f->ReadData(kla, 4, again);
         EXPECT_EQ(getStr(again, Nummer), "12");
-        SetCurrentPlanFile(nullptr);
+        PlanContext().SetFile(nullptr);
     }
 }
 
@@ -273,6 +273,6 @@ TEST_F(PlanTest, OlderCouplingRecordsConvertBothWays) {
         if (l.nummer >= 0) { EXPECT_EQ(get16(s, l.nummer), 4); }
         else EXPECT_EQ(getStr(s, l.nummerText), "04");
         EXPECT_EQ(getStr(s, 6), "Religion");
-        SetCurrentPlanFile(nullptr);
+        PlanContext().SetFile(nullptr);
     }
 }

@@ -64,7 +64,7 @@ TEST_F(PlanTest, NewFileReadsBackEmpty) {
         const int last = KueRecords(art) - 1;
         for (int n = 0; n <= last; ++n)
             ASSERT_EQ(f->ReadKuerzel(art, int16_t(n)).bytes(), QByteArray(10, n == last ? '-' : '.')) << k << "/" << n;
-        EXPECT_EQ(KueCount[size_t(k)], 0);
+        EXPECT_EQ(PlanContext().KueCount[size_t(k)], 0);
         EXPECT_TRUE(IsFreeKuerzel(FirstKuerzel(art)));
     }
     TStdPlan plan;
@@ -82,14 +82,43 @@ TEST_F(PlanTest, NewFileReadsBackEmpty) {
     EXPECT_EQ(f->Kursarten().Strings(), QStringList{"Nicht geladen"});
     EXPECT_EQ(f->GetFileDate(), "23. Nov. 2015");
     EXPECT_EQ(f->GetCreateTime(), "05.03. 2015 um 14:07:08 Uhr");
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Two holders of the layer (a window and a command, say) never see each other's
+// file, index, settings or messages.
+TEST_F(PlanTest, ContextsKeepTheirOwnFileIndexSettingsAndMessages) {
+    {
+        TWplFile f(path(), 2);
+        f.WriteKuerzel(leh, 1, tKueStr::fromBytes("MUE"));
+    }
+    openCurrent(path());
+    ASSERT_EQ(KuerzelName(FirstKuerzel(leh)), "MUE");
+    {
+        TPlanContext other;
+        QStringList otherMessages;
+        other.OnMessage = [&](const QString& text) { otherMessages << text; };
+        TPlanContextScope active(other);
+        EXPECT_TRUE(IsFreeKuerzel(FirstKuerzel(leh)));
+        EXPECT_EQ(VeltraplanOptions().TageProWoche, 5);
+        VeltraplanOptions().TageProWoche = 3;
+        other.SetFile(std::make_unique<TWplFile>(path(), 3));
+        TStdPlan plan;
+        other.File()->GetPlanVar(leh, 1, plan, 3);  // no such variant
+        EXPECT_EQ(otherMessages.size(), 1);
+        EXPECT_EQ(&PlanContext(), &other);
+    }
+    EXPECT_EQ(&PlanContext(), &context);
+    EXPECT_EQ(KuerzelName(FirstKuerzel(leh)), "MUE");
+    EXPECT_EQ(VeltraplanOptions().TageProWoche, 5);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
 
 TEST_F(PlanTest, WeekCounterCountsCalendarWeeksOfOpening) {
     { TWplFile f(path(), 2); }
     auto aktWeek = [&] { return uint8_t(readFile(path())[231]); };
     EXPECT_EQ(aktWeek(), 1);
-    { TWplFile f(path(), 1); EXPECT_EQ(CurrentWeek, 10); }
+    { TWplFile f(path(), 1); EXPECT_EQ(PlanContext().CurrentWeek, 10); }
     { TWplFile f(path(), 1); }
     EXPECT_EQ(aktWeek(), 1);  // created and opened twice in the same week
     setClock(QDateTime(QDate(2015, 3, 12), QTime(8, 0)));
@@ -148,10 +177,10 @@ TEST_F(PlanTest, PlanVariantsAreStoredIndependently) {
 
     // Auto choice in week 1: variant 2 exactly when bit 0 of the week set is set.
     setClock(QDateTime(QDate(2015, 1, 2), QTime(8, 0)));
-    CurrentWeek = 1;
-    CurrentVariant = 1;
+    PlanContext().CurrentWeek = 1;
+    PlanContext().CurrentVariant = 1;
     f->GetPlan(kla, 3, &back, true);
-    EXPECT_EQ(CurrentVariant, 2);
+    EXPECT_EQ(PlanContext().CurrentVariant, 2);
     EXPECT_EQ(back.PlanVariante, 2);
     EXPECT_EQ(back.cell(1, 1).partner[1], 780);
     second.Woche = 0b10;
@@ -192,7 +221,7 @@ TEST_F(PlanTest, PlanLayoutFollowsTheFileVersion) {
         w.save(path());
         TWplFile* f = openCurrent(path());
         ASSERT_EQ(f->Status(), 0);
-        KueNames[2] = tKueStr::fromBytes("_BLOCK");  // loading would turn the "_" into "X"
+        PlanContext().KueNames[2] = tKueStr::fromBytes("_BLOCK");  // loading would turn the "_" into "X"
         TStdPlan plan;
         f->GetPlanVar(kla, 7, plan, 1);
         plan.Kuerzel = 521;
@@ -223,7 +252,7 @@ TEST_F(PlanTest, PlanLayoutFollowsTheFileVersion) {
         EXPECT_EQ(back.cell(3, 2).marked, 1);
         EXPECT_EQ(back.cell(4, 2).blocked, 1);
         EXPECT_EQ(back.cell(5, 2).blocked, w.oldPlans() ? 1 : 0);
-        SetCurrentPlanFile(nullptr);
+        PlanContext().SetFile(nullptr);
         QFile::remove(path());
     }
 }
@@ -249,7 +278,8 @@ TEST_F(PlanTest, OlderLayoutIgnoresSlotsOutsideTheGrid) {
     w.save(path());
     TWplFile g(path(), 1);
     EXPECT_EQ(g.GetPlanVar(rau, 1, plan, 1), 1758);
-    EXPECT_TRUE(dialogs.lastText().startsWith("GetPlanVar_A: Zu viele Unterrichtseinheiten!")) << dialogs.lastText().toStdString();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("GetPlanVar_A: Zu viele Unterrichtseinheiten!")) << messages.last().toStdString();
 }
 
 TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
@@ -269,9 +299,10 @@ TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
     EXPECT_EQ(f.ReadData(leh, -1, buf), 0);
     const QByteArray before = readFile(path());
     EXPECT_EQ(f.PutPlanVar(leh, 300, plan, 1), 0);
-    EXPECT_TRUE(dialogs.lastText().startsWith("PutPlanVar_A: Fehlerhaftes Kürzel: 300 (")) << dialogs.lastText().toStdString();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("PutPlanVar_A: Fehlerhaftes Kürzel: 300 (")) << messages.join("|").toStdString();
     f.WriteData(abt, 22, buf);  // one past the department table
-    EXPECT_EQ(dialogs.lastText(), "I/O - Fehler!");
+    EXPECT_EQ(messages.last(), "I/O - Fehler!");
     EXPECT_EQ(readFile(path()), before);
 }
 
@@ -355,39 +386,49 @@ TEST_F(PlanTest, DamagedFilesAreRefusedAndLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(), c.bytes);
-        dialogs.shown.clear();
-        { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 1); }
-        EXPECT_EQ(dialogs.texts(), QStringList{"Konnte den Plan nicht laden (Unbekannte Dateiversion)"});
+        {
+            TWplFile f(path(), 1);
+            EXPECT_EQ(f.Status(), 1);
+            EXPECT_EQ(f.OpenError(), TWplFile::TOpenError::UnknownVersion);
+            EXPECT_EQ(f.ErrorText(), "Konnte den Plan nicht laden (Unbekannte Dateiversion)");
+        }
         EXPECT_EQ(readFile(path()), c.bytes);
     }
-    // A known signature of a version too old to open: refused without a message.
+    // A known signature of a version too old to open.
     QByteArray old = good.bytes();
     memcpy(old.data() + 127, "kv0898", 6);
     writeFile(path(), old);
-    dialogs.shown.clear();
-    { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 1); }
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    {
+        TWplFile f(path(), 1);
+        EXPECT_EQ(f.Status(), 1);
+        EXPECT_EQ(f.OpenError(), TWplFile::TOpenError::OldVersion);
+        EXPECT_EQ(f.ErrorText(), "Die Plandatei hat die Version 18; gelesen werden die Versionen 19 bis 30.");
+    }
+    // Refusing a file is the caller's to report, never a message of the layer.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     // A file that cannot be opened at all.
     TWplFile missing(path() + ".fehlt", 1);
     EXPECT_EQ(missing.Status(), ENOENT);
+    EXPECT_EQ(missing.OpenError(), TWplFile::TOpenError::System);
 }
 
 TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
     { TWplFile f(path(), 2); }
     const QByteArray before = readFile(path());
     setClock(QDateTime(QDate(2015, 4, 20), QTime(8, 0)));  // a new week: the header changes
+    const QString prefix = "Die Plandatei " + path() + " kann nicht gespeichert werden: ";
     {
+        // Closing on purpose raises the error; the destructor then has nothing left to do.
         TWplFile f(path(), 1);
         ASSERT_EQ(f.Status(), 0);
         QFile::setPermissions(path(), QFileDevice::ReadOwner);
+        EXPECT_EQ(testing_support::ThrownMessage<EInOutError>([&] { f.Close(); }), prefix + QString::fromLocal8Bit(strerror(EACCES)));
     }
-    const QString context = "Die Plandatei " + path() + " kann nicht gespeichert werden: ";
-    EXPECT_EQ(dialogs.texts(), QStringList{context + QString::fromLocal8Bit(strerror(EACCES))});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(readFile(path()), before);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    // Disk full: the file-size limit stops the copy long before it is complete.
-    dialogs.shown.clear();
+    // Disk full, found while the file is destroyed: reported through the context.
     {
         auto f = std::make_unique<TWplFile>(path(), 1);
         ASSERT_EQ(f->Status(), 0);
@@ -401,7 +442,7 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
     }
-    EXPECT_EQ(dialogs.texts(), QStringList{context + QString::fromLocal8Bit(strerror(EFBIG))});
+    EXPECT_EQ(messages, QStringList{prefix + QString::fromLocal8Bit(strerror(EFBIG))});
     EXPECT_EQ(readFile(path()), before);
     { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 0); }
     EXPECT_EQ(uint8_t(readFile(path())[231]), 2);

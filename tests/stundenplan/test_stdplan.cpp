@@ -1,5 +1,6 @@
 // The weekly plan model and its text exports, on plan files made by the test writer.
 #include "PlanFileWriter.h"
+#include "PlanTestSchool.h"
 #include "PlanTestSupport.h"
 #include "uKopplung.h"
 #include "uStdPlan.h"
@@ -11,16 +12,6 @@ using namespace planwriter;
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
-
-// A current-layout plan entry: slot of (period, day) and the cell's four indices.
-void putEntry(uint8_t* rec, int variant, int n, int period, int day, std::array<int, 4> idx, bool blocked = false) {
-    uint8_t* e = rec + 20 + (variant - 1) * 1560 + n * 13;
-    e[0] = uint8_t((day - 1) * 20 + period);
-    e[1 + 3] = blocked ? 1 : 0;
-    for (int i = 0; i < 4; ++i) put16(e + 1, 4 + 2 * i, idx[size_t(i)]);
-}
-
-void putOwner(uint8_t* rec, int owner) { put16(rec, 8, owner); }
 
 QByteArray closed(TTextFile& f) {
     f.CloseFile();
@@ -138,7 +129,7 @@ TEST_F(StdPlanTest, OccupiedPeriodsGapsAndSubjectCounts) {
     // Day 1: lessons in 1 and 4, gaps 2 and 3. Day 2: blocked 1, coupling 2, no gap.
     // Variant 2 has one lesson only.
     EXPECT_EQ(p.Springstunden(), 2);
-    EXPECT_EQ(CurrentVariant, 1);
+    EXPECT_EQ(PlanContext().CurrentVariant, 1);
     EXPECT_EQ(p.cell(4, 1).partner[0], SCH);  // the grid held is back
     // D twice in variant 1; "DE" (variant 2) merely begins with "D" and is not counted.
     EXPECT_EQ(p.FachStunden("D"), 2);
@@ -152,12 +143,12 @@ TEST_F(StdPlanTest, StoreWritesTheCurrentVariantAndClearEmptiesIt) {
     makeSchool();
     TStdPlan p = loaded(K5B);
     p.cell(5, 3).partner = {SCH, M, R2, 0};
-    CurrentVariant = 2;
+    PlanContext().CurrentVariant = 2;
     p.Store(K5B);
     EXPECT_EQ(loaded(K5B).cell(5, 3).partner[0], SCH);
-    CurrentVariant = 1;
+    PlanContext().CurrentVariant = 1;
     EXPECT_TRUE(loaded(K5B).IstFreieStunde(5, 3));
-    CurrentVariant = 2;
+    PlanContext().CurrentVariant = 2;
     TStdPlan q = loaded(K5B);
     q.Clear();
     EXPECT_TRUE(loaded(K5B).IstFreieStunde(5, 3));
@@ -250,7 +241,7 @@ TEST_F(StdPlanTest, XmlHasBothVariantsIndentedAndEmptyVariantsLeftOut) {
     k.ExportToXML(f, 0);
     TStdPlan l = loaded(MUE);
     l.ExportToXML(f, 2);
-    EXPECT_EQ(CurrentVariant, 2);
+    EXPECT_EQ(PlanContext().CurrentVariant, 2);
     EXPECT_EQ(closed(f), lines({
         " <KLASSE Kuerzel='5a'>",
         "  <PLAN Variante='1'>",
@@ -351,8 +342,8 @@ TEST(StdPlanCompanions, GradeLevelsIntegerListAndComparers) {
     EXPECT_LT(ValueComparer().Compare(2, 5), 0);
     EXPECT_GT(JahrgangComparer().Compare(1, 7), 0);  // "EP" after "01"
     EXPECT_LT(JahrgangComparer().Compare(22, 23), 0);
-    KueNames[10] = tKueStr::fromBytes("abc");
-    KueNames[11] = tKueStr::fromBytes("ABD");
+    PlanContext().KueNames[10] = tKueStr::fromBytes("abc");
+    PlanContext().KueNames[11] = tKueStr::fromBytes("ABD");
     EXPECT_LT(KuerzelComparer().Compare(10, 11), 0);
     EXPECT_EQ(KuerzelComparer().Compare(10, 10), 0);
 }

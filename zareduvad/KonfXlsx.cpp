@@ -1,0 +1,237 @@
+#include "KonfXlsx.h"
+
+#include "Exceptions.h"
+#include "Konferenz.h"
+#include "SafeFile.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QHash>
+#include <QStringList>
+#include <dlfcn.h>
+#include <xlsxwriter.h>
+
+namespace {
+// libxlsxwriter packs the workbook with the system's minizip, whose function
+// names QuaZip exports too, with functions that expect a QIODevice. Linked
+// normally, the library's calls would land in QuaZip's copies, already loaded
+// by the host. Loaded with RTLD_DEEPBIND it and its own dependencies look up
+// their names among themselves first, so each side keeps its own zip code.
+#define VELTRA_LXW_FUNCTIONS(X)                                                                              \
+    X(workbook_new) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_set_properties)              \
+    X(workbook_close) X(lxw_workbook_free) X(lxw_strerror) X(format_set_font_name) X(format_set_font_size)   \
+    X(format_set_align) X(format_set_bold) X(format_set_text_wrap) X(format_set_font_color)                  \
+    X(format_set_pattern) X(format_set_bg_color) X(format_set_border) X(format_set_border_color)             \
+    X(worksheet_write_number) X(worksheet_write_string) X(worksheet_write_blank) X(worksheet_set_row_pixels) \
+    X(worksheet_set_column_pixels_opt) X(worksheet_freeze_panes) X(worksheet_set_landscape)                  \
+    X(worksheet_fit_to_pages) X(worksheet_repeat_rows) X(worksheet_repeat_columns) X(worksheet_set_header)
+
+struct TLxw {
+#define VELTRA_LXW_POINTER(name) decltype(&::name) name = nullptr;
+    VELTRA_LXW_FUNCTIONS(VELTRA_LXW_POINTER)
+#undef VELTRA_LXW_POINTER
+    QString Error;  // why the library is not usable, empty when it is
+};
+
+// Loaded once, at the first workbook; kept until the process ends.
+const TLxw& lxw() {
+    static const TLxw lib = [] {
+        TLxw l;
+        void* handle = ::dlopen(VELTRA_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!handle) {
+            l.Error = QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: %2")
+                          .arg(QString::fromLatin1(VELTRA_XLSXWRITER_LIBRARY), QString::fromLocal8Bit(::dlerror()));
+            return l;
+        }
+#define VELTRA_LXW_RESOLVE(name)                                                                                   \
+    l.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                                          \
+    if (!l.name && l.Error.isEmpty())                                                                              \
+        l.Error = QStringLiteral("Der Bibliothek %1 fehlt die Funktion %2.").arg(QString::fromLatin1(VELTRA_XLSXWRITER_LIBRARY), QStringLiteral(#name));
+        VELTRA_LXW_FUNCTIONS(VELTRA_LXW_RESOLVE)
+#undef VELTRA_LXW_RESOLVE
+        return l;
+    }();
+    return lib;
+}
+#undef VELTRA_LXW_FUNCTIONS
+
+// The grid's colours as RGB values.
+constexpr lxw_color_t kRot = 0xFF0000;
+constexpr lxw_color_t kGrau = 0x808080;
+constexpr lxw_color_t kMoneyGreen = 0xC0DCC0;
+constexpr lxw_color_t kBtnFace = 0xF0F0F0;
+constexpr lxw_color_t kNone = LXW_COLOR_UNSET;
+
+// Excel refuses these characters and more than 31 characters in a sheet name.
+QString sheetName(const QString& klasse) {
+    QString s = QStringLiteral("Klasse ") + klasse;
+    for (QChar c : QStringLiteral("[]:*?/\\")) s.replace(c, QLatin1Char('_'));
+    s = s.left(31);
+    while (s.endsWith(QLatin1Char('\''))) s.chop(1);
+    return s.trimmed().isEmpty() ? QStringLiteral("Konferenz") : s;
+}
+
+// A header or footer text takes "&" as the start of a code.
+QString headerText(const QString& s) { return QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// What a cell shows: a text the grid draws on two lines breaks where the grid
+// breaks it; a blank there gives way to the break, a dash stays at the end of
+// the first line so that nothing of the text is lost.
+QString shownText(const QString& s, bool twoLines) {
+    const qsizetype p = twoLines ? KonfLineBreak(s) : -1;
+    if (p <= 0) return s;
+    const bool blank = s.at(p) == QLatin1Char(' ');
+    return s.left(blank ? p : p + 1) + QLatin1Char('\n') + s.mid(p + 1);
+}
+
+struct TCellLook {
+    bool Bold = false;
+    bool Wrap = false;
+    bool Centre = false;
+    lxw_color_t Font = kNone;
+    lxw_color_t Fill = kNone;
+};
+
+class TXlsxBuilder {
+public:
+    TXlsxBuilder(const TLxw& lib, lxw_workbook* wb, const QFont& font) : FLib(lib), FWb(wb), FFontName(font.family().toUtf8()) {
+        FFontSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    }
+
+    lxw_format* format(const TCellLook& look) {
+        const QString key = QStringLiteral("%1%2%3/%4/%5")
+                                .arg(int(look.Bold))
+                                .arg(int(look.Wrap))
+                                .arg(int(look.Centre))
+                                .arg(look.Font)
+                                .arg(look.Fill);
+        if (lxw_format* f = FFormats.value(key)) return f;
+        lxw_format* f = FLib.workbook_add_format(FWb);
+        if (!f) throw EInOutError(QStringLiteral("Kein Speicher für die Excel-Formate."));
+        FLib.format_set_font_name(f, FFontName.constData());
+        if (FFontSize > 0) FLib.format_set_font_size(f, FFontSize);
+        FLib.format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        if (look.Centre) FLib.format_set_align(f, LXW_ALIGN_CENTER);
+        if (look.Bold) FLib.format_set_bold(f);
+        if (look.Wrap) FLib.format_set_text_wrap(f);
+        if (look.Font != kNone) FLib.format_set_font_color(f, look.Font);
+        if (look.Fill != kNone) {
+            FLib.format_set_pattern(f, LXW_PATTERN_SOLID);
+            FLib.format_set_bg_color(f, look.Fill);
+        }
+        FLib.format_set_border(f, LXW_BORDER_THIN);
+        FLib.format_set_border_color(f, kGrau);
+        FFormats.insert(key, f);
+        return f;
+    }
+
+    // The first failure of a call into the library is kept, with the cell it concerned.
+    void check(lxw_error e, int row = -1, int col = -1) {
+        if (e == LXW_NO_ERROR || !FError.isEmpty()) return;
+        FError = QString::fromUtf8(FLib.lxw_strerror(e));
+        if (row >= 0) FError = QStringLiteral("Zelle %1,%2: ").arg(row).arg(col) + FError;
+    }
+    const QString& error() const { return FError; }
+
+private:
+    const TLxw& FLib;
+    lxw_workbook* FWb;
+    QByteArray FFontName;
+    double FFontSize = 0;
+    QHash<QString, lxw_format*> FFormats;
+    QString FError;
+};
+
+void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFont& font, const QVector<int>& colWidths) {
+    TXlsxBuilder b(L, wb, font);
+    const TKonfTable& t = k.Table();
+    const QByteArray name = sheetName(k.Klasse()).toUtf8();
+    lxw_worksheet* ws = L.workbook_add_worksheet(wb, name.constData());
+    if (!ws) throw EInOutError(QStringLiteral("Das Tabellenblatt \"%1\" kann nicht angelegt werden.").arg(QString::fromUtf8(name)));
+
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font), fmBold(bold);
+    QVector<int> fitted(t.ColCount(), 20);
+    for (int r = 0; r < t.RowCount(); ++r) {
+        for (int c = 0; c < t.ColCount(); ++c) {
+            const TKonfCell& cell = t.Cell(c, r);
+            const bool grade = r > 0 && k.IsGradeColumn(c);
+            // Headings and the body cells other than names and grades take two lines.
+            const QString text = shownText(cell.Text, c > 0 && !grade);
+            TCellLook look;
+            if (r == 0) {
+                look.Bold = true;
+                look.Fill = kBtnFace;
+            } else if (c == 0) {
+                look.Fill = kBtnFace;
+            } else if (grade) {
+                if (k.Settings.SpaltenFaerben && c % 4 == 3) look.Fill = kMoneyGreen;
+                // A subject the pupil does not take has no result behind its cell.
+                if (cell.Tag == 0) look.Fill = kGrau;
+                else if (k.IsDeficitText(cell.Text)) look.Font = kRot;
+            }
+            look.Centre = r > 0 && c >= 6 && c < k.VersCol() && !grade;
+            look.Wrap = text.contains(QLatin1Char('\n'));
+            lxw_format* f = b.format(look);
+            const QByteArray utf8 = text.toUtf8();
+            bool isNumber = false;
+            const int hours = (c == 1 || c == 2) && r > 0 ? cell.Text.toInt(&isNumber) : 0;
+            if (isNumber && QString::number(hours) == cell.Text) b.check(L.worksheet_write_number(ws, r, c, hours, f), r, c);
+            else if (!text.isEmpty()) b.check(L.worksheet_write_string(ws, r, c, utf8.constData(), f), r, c);
+            else b.check(L.worksheet_write_blank(ws, r, c, f), r, c);
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                fitted[c] = std::max(fitted[c], (r == 0 ? fmBold : fm).horizontalAdvance(line) + 15);
+        }
+        // Every row is two lines high, as in the grid.
+        b.check(L.worksheet_set_row_pixels(ws, r, 2 * fm.height() + 5, nullptr));
+    }
+    // A long remark would make its column wider than any screen; past this it wraps.
+    constexpr int kWidestFitted = 400;
+    for (int c = 0; c < t.ColCount(); ++c) {
+        const bool given = colWidths.size() == t.ColCount();
+        lxw_row_col_options hidden{};
+        hidden.hidden = given && colWidths.at(c) <= 0;
+        const int width = given && colWidths.at(c) > 0 ? colWidths.at(c) : std::min(fitted.at(c), kWidestFitted);
+        b.check(L.worksheet_set_column_pixels_opt(ws, c, c, width, nullptr, hidden.hidden ? &hidden : nullptr));
+    }
+    L.worksheet_freeze_panes(ws, 1, 1);
+    // On paper: landscape, one page wide, headings and names on every page.
+    L.worksheet_set_landscape(ws);
+    L.worksheet_fit_to_pages(ws, 1, 0);
+    b.check(L.worksheet_repeat_rows(ws, 0, 0));
+    b.check(L.worksheet_repeat_columns(ws, 0, 0));
+    const QByteArray header =
+        (QStringLiteral("&L") + headerText(k.Caption()) + QStringLiteral("&R") + headerText(k.KlassenlehrerLabel())).toUtf8();
+    b.check(L.worksheet_set_header(ws, header.constData()));
+
+    const QByteArray title = k.Caption().toUtf8(), subject = k.KlassenlehrerLabel().toUtf8();
+    lxw_doc_properties props{};
+    props.title = const_cast<char*>(title.constData());
+    props.subject = const_cast<char*>(subject.constData());
+    b.check(L.workbook_set_properties(wb, &props));
+    if (!b.error().isEmpty()) throw EInOutError(b.error());
+}
+}  // namespace
+
+void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont& aFont, const QVector<int>& aColWidths) {
+    // The library writes to a file name of its own: the temporary file of the
+    // SafeFile, which renames it onto the target once it is complete.
+    const TLxw& L = lxw();
+    const QString failed = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2");
+    if (!L.Error.isEmpty()) throw EInOutError(failed.arg(aFileName, L.Error));
+    SafeFile target(aFileName);
+    if (!target.open(QIODevice::WriteOnly)) throw EInOutError(target.errorString());
+    const QByteArray temp = QFile::encodeName(target.tempFileName());
+    lxw_workbook* wb = L.workbook_new(temp.constData());
+    if (!wb) throw EInOutError(failed.arg(aFileName, QStringLiteral("Die Excel-Arbeitsmappe kann nicht angelegt werden.")));
+    try {
+        writeSheet(L, wb, aKonf, aFont, aColWidths);
+    } catch (const Exception& e) {
+        L.lxw_workbook_free(wb);
+        throw EInOutError(failed.arg(aFileName, e.Message()));
+    }
+    const lxw_error closed = L.workbook_close(wb);  // writes the file and frees the workbook
+    if (closed != LXW_NO_ERROR) throw EInOutError(failed.arg(aFileName, QString::fromUtf8(L.lxw_strerror(closed))));
+    if (!target.commit()) throw EInOutError(target.errorString());
+}
