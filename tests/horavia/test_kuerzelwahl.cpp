@@ -3,6 +3,7 @@
 #include "NavTestSupport.h"
 #include "frmKuerzelWahl.h"
 
+#include <QMainWindow>
 #include <QScreen>
 #include <QTest>
 
@@ -126,6 +127,23 @@ TEST_F(PlanWidgetTest, ChooseKuerzelAnswersTheChosenIndexOrMinusOne) {
         EXPECT_EQ(watch.count(), 1) << c.what;
         EXPECT_EQ(title, "Ein Lehrerkürzel auswählen");
     }
+}
+
+TEST_F(PlanWidgetTest, ChooseKuerzelBelongsToTheMainWindowWhicheverWindowIsActive) {
+    openPlan({{Kl, {"5a"}}});
+    QMainWindow host;
+    host.show();
+    QWidget other;  // a plan window, say
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QWidget* owner = nullptr;
+    ModalWatch<TKueDlg> watch([&](TKueDlg* d) {
+        owner = d->parentWidget();
+        d->reject();
+    });
+    EXPECT_EQ(ChooseKuerzel(kla), -1);
+    EXPECT_EQ(owner, &host);
 }
 
 TEST_F(PlanWidgetTest, ChooseKuerzelLeavesOutTheMissingOnes) {
