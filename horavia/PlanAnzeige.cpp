@@ -2,14 +2,13 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "MainForm.h"
 #include "Planwin.h"
 #include "Wpdb.h"
 #include "frmKuerzelWahl.h"
 #include "uPlandatei.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QMainWindow>
 
 TPlanAnzeige::TPlanAnzeige(TPlanContext& aContext, const QString& aModuleFileName)
     : FContext(aContext), FModuleFileName(aModuleFileName) {}
@@ -18,15 +17,6 @@ TPlanAnzeige::~TPlanAnzeige() {
     TPlanContextScope active(FContext);
     FPlanListe.FreeAndClear();
 }
-
-namespace {
-// The application's main window, if it has one: the plan windows' owner.
-QWidget* mainForm() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w)) return w;
-    return nullptr;
-}
-}  // namespace
 
 void TPlanAnzeige::message(const QString& aText) { Dialogs::instance().ShowMessage(aText); }
 
@@ -136,7 +126,7 @@ bool TPlanAnzeige::ShowPlan(TKueart aArt, const QString& aName) {
     if (!window) {
         window = FPlanListe.Lookup(aArt);
         if (window) window->SetKuerzel(index);
-        else window = new TPlanDlg(mainForm(), *this, aArt, index);
+        else window = new TPlanDlg(ApplicationMainForm(), *this, aArt, index);
     }
     const bool wasVisible = window->isVisible();
     window->show();

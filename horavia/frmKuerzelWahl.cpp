@@ -1,10 +1,10 @@
 #include "frmKuerzelWahl.h"
 
 #include "Guards.h"
+#include "MainForm.h"
 #include "PlanHelp.h"
 #include "Wpdb.h"
 
-#include <QApplication>
 #include <QScreen>
 #include <QStyle>
 
@@ -86,7 +86,7 @@ void TKueDlg::PngBitBtn2Click() { ShowPlanHelp(HelpContext); }
 void TKueDlg::AllBtnClick() { ListBox1->selectAll(); }
 
 int16_t ChooseKuerzel(TKueart Art, const QList<int>* Fehlende) {
-    TKueDlg dlg(QApplication::activeWindow(), Art);
+    TKueDlg dlg(ApplicationMainForm(), Art);
     if (Fehlende) dlg.SetFehlend(*Fehlende);
     return dlg.exec() == QDialog::Accepted ? int16_t(dlg.Kuerzel()) : int16_t(-1);
 }

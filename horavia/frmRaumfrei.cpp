@@ -51,14 +51,29 @@ int TRAUMFREI::Kuerzel() const {
 
 void TRAUMFREI::ListBox1DblClick() { accept(); }
 
+void TRAUMFREI::PlaceAt(int x, int y) {
+    FPlaced = true;
+    FWanted = QPoint(x, y);
+    applyPlace();
+}
+
+void TRAUMFREI::applyPlace() {
+    const QScreen* s = QGuiApplication::screenAt(FWanted);
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return;
+    const int screenBottom = s->geometry().y() + s->geometry().height();
+    // The largest top not below the wanted one at which the window stays on the screen.
+    move(FWanted.x(), std::min(FWanted.y(), screenBottom - frameGeometry().height()));
+}
+
+void TRAUMFREI::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (FPlaced) applyPlace();
+}
+
 int ChooseFromList(const QStringList& aList, int x, int y, const QString& aTitle) {
     TRAUMFREI frm;
-    const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const int screenBottom = screen ? screen->geometry().y() + screen->geometry().height() : y + frm.height();
-    // The largest top not below y at which the whole window stays on the screen.
-    const int top = std::min(y, screenBottom - frm.frameGeometry().height());
-    frm.move(x, top);
+    frm.PlaceAt(x, y);
     frm.setWindowTitle(aTitle);
     frm.SetListe(aList);
     return frm.exec() == QDialog::Accepted ? frm.Kuerzel() : -1;

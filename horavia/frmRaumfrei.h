@@ -19,11 +19,24 @@ public:
     // −1 when nothing is selected or the entry is no abbreviation of the plan.
     int Kuerzel() const;
 
+    // Puts the top-left corner at the screen point (x, y), moved up until the
+    // whole window (frame included) ends above the screen's lower edge; applied
+    // again when the window is shown and its frame is known.
+    void PlaceAt(int x, int y);
+
     void ListBox1DblClick();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void applyPlace();
+
     // The list box shows whole items only: its height drops to a whole number of rows.
     void fitWholeItems();
+
+    bool FPlaced = false;
+    QPoint FWanted;
 };
 
 // Shows the list window with the caption aTitle, its top-left corner at the

@@ -1,11 +1,23 @@
 #pragma once
 // Helpers of the plan-widget tests: a hand-driven repeat timer and a plan file
 // with a few abbreviations per kind, written by the independent writer.
+#include "FakeDialogs.h"
 #include "NavRepeatTimer.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
 
 #include <QList>
+#include <QTest>
+#include <QWidget>
+
+// A double click as the user makes it: press, release, double click, release
+// (QTest's own double click sends only the third event).
+inline void doubleClick(QWidget* w, QPoint pos) {
+    QTest::mousePress(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+}
 
 // A repeat timer whose time passes only when the test says so.
 class FakeRepeatTimer : public TNavRepeatTimer {
@@ -61,4 +73,6 @@ protected:
         w.save(path());
         ASSERT_EQ(openCurrent(path())->Status(), 0);
     }
+
+    FakeDialogs dialogs;
 };

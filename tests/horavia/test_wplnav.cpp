@@ -3,6 +3,7 @@
 #include "NavTestSupport.h"
 #include "Wplnav.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
@@ -387,4 +388,41 @@ TEST(WplNavigator, WithoutTabStopPressingMovesTheFocusedButtonButTakesNoFocus) {
     QTest::mouseClick(nav->Button(nbLast), Qt::LeftButton);
     EXPECT_EQ(nav->FocusedButton(), nbLast);
     EXPECT_FALSE(nav->hasFocus());
+}
+
+TEST(WplNavigator, AHeldButtonRepeatsOnlyWhileDownAndHoldingTheMouse) {
+    QWidget window;
+    auto* nav = new TWplNavigator(&window);
+    FakeTimerSource timers;
+    nav->SetRepeatTimerFactory(timers.factory());
+    int clicks = 0;
+    nav->OnClick = [&](TWplNavigator*, TNavigateBtn) { ++clicks; };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    nav->DataLink().SetActive(true);
+    TNavButton* next = nav->Button(nbNext);
+
+    QTest::mousePress(next, Qt::LeftButton);
+    FakeRepeatTimer* t = timers.made.first();
+    t->advance(400);
+    EXPECT_EQ(clicks, 2);
+    QTest::mouseMove(next, QPoint(next->width() + 30, 5));  // off the button: up, no clicks
+    t->advance(300);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(t->isActive());
+    QTest::mouseMove(next, QPoint(5, 5));  // back on it: repeating again
+    t->advance(100);
+    EXPECT_EQ(clicks, 3);
+
+    QDialog box(&window);  // a modal window takes the mouse
+    box.setModal(true);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    t->advance(300);
+    EXPECT_EQ(clicks, 3);
+    box.hide();
+    t->advance(100);
+    EXPECT_EQ(clicks, 4);
+    QTest::mouseRelease(next, Qt::LeftButton);
+    EXPECT_FALSE(t->isActive());
 }
