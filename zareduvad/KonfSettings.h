@@ -51,3 +51,10 @@ void SaveKonfSettings(const QString& regBasis, const TKonfSettings& settings);
 
 // Per-class values under regBasis\Klassen\<class>.
 QString KlassenKey(const QString& regBasis, const QString& klasse);
+
+// The user's report template: the value "Reportname" under regBasis\Reports
+// holds its full file name. Reading gives "" when nothing is stored; writing
+// raises ERegistryException when the store cannot be written.
+QString ReportsKey(const QString& regBasis);
+QString LoadReportName(const QString& regBasis);
+void SaveReportName(const QString& regBasis, const QString& fileName);

@@ -8,6 +8,7 @@
 #include "RegistryPaths.h"
 #include "WinColor.h"
 #include "Form_VelTRAEditor.h"
+#include "KonfReport.h"
 #include "frmEinzelSchueler.h"
 #include "frmFloskel.h"
 #include "frmFaecherwahl.h"
@@ -92,9 +93,10 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    // Printing and the side windows come with their own windows; until then
-    // their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular}) b->setEnabled(false);
+    // The designer comes with its own window; until then its button is shown but cannot be pressed.
+    btnFormular->setEnabled(false);
+    FReport = std::make_unique<TKonfReport>(*FKonf, [this] { return cbKlasse->currentText(); });
+    FReport->Report().PreviewParent = this;
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
@@ -122,6 +124,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    connect(btnDrucken, &QToolButton::clicked, this, [this] { RunAction([this] { btnDruckenClick(); }); });
     connect(btnFloskeln, &QToolButton::clicked, this, [this] { RunAction([this] { btnFloskelnClick(); }); });
     connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
     DataGrid1->OnDblClick = [this](QObject*) {
@@ -215,7 +218,13 @@ void TfrmZareduvad::FormCreate() {
         if (cbKlasse->currentText() != FKonf->Klasse()) cbKlasse->setEditText(FKonf->Klasse());
     }
     btnFarben->setIcon(swatchIcon(clMarkierung()));
+    FReport->LoadTemplateAtStart([](const QString& text) { ErrorDlg(text); });
     restorePlacement();
+}
+
+void TfrmZareduvad::btnDruckenClick() {
+    // The cell being edited already holds what was typed: the report reads the table.
+    FReport->Print(QStringLiteral("dtScreen"));
 }
 
 void TfrmZareduvad::applyFontSettings() {

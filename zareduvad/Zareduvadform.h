@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <memory>
 
+class TKonfReport;
 class TLoadInfo;
 class TfrmSchueler;
 
@@ -61,6 +62,9 @@ public:
     void btnInfoClick();
     void btnSpeichernClick();
     void btnFloskelnClick();
+    // "Übersicht drucken": the overview of the grid as it is, in the preview.
+    void btnDruckenClick();
+    TKonfReport& KonfReport() { return *FReport; }
     // The single-pupil window for a row: opened (or brought forward), or only
     // re-filled when it is open; freed when it asks for it or the conference ends.
     void ShowSchuelerWin(int aRow);
@@ -99,6 +103,7 @@ private:
     void restorePlacement();
 
     std::unique_ptr<TKonferenz> FKonf;
+    std::unique_ptr<TKonfReport> FReport;
     std::unique_ptr<TLoadInfo> FLoadInfo;
     std::unique_ptr<TfrmSchueler> FSchuelerWin;
     int FMouseCol = -1;

@@ -9,6 +9,11 @@
 #include "WinColor.h"
 #include "Zareduvadform.h"
 #include "Form_VelTRAEditor.h"
+#include "DrawText.h"
+#include "KonfReport.h"
+#include "PdfProbe.h"
+#include "ReportPreview.h"
+#include "myDrawCheckBox.h"
 #include "frmFaecherwahl.h"
 #include "frmFloskel.h"
 #include "frmKonfOptions.h"
@@ -103,7 +108,8 @@ TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
     EXPECT_TRUE(f->btnZeichensatz->isEnabled());
     EXPECT_TRUE(f->btnSpeichern->isEnabled());
     EXPECT_TRUE(f->btnSchueler->isEnabled());
-    EXPECT_FALSE(f->btnDrucken->isEnabled());  // printing comes with the reports
+    EXPECT_TRUE(f->btnDrucken->isEnabled());
+    EXPECT_FALSE(f->btnFormular->isEnabled());  // the designer comes with its window
     EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
 }
 
@@ -318,6 +324,43 @@ protected:
     }
     QString ownHost, ownIntern;
 };
+
+TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsPdf) {
+    auto f = open();
+    typeInto(*f, 11, 3, "5-");  // D of Zander, still in the editor
+    const QString pdf = QDir(tempDir()).filePath("vorschau.pdf");
+    QFile::remove(pdf);
+    dialogs->answerText(pdf);
+    bool red = false;
+    int pages = 0;
+    ModalWatch<TReportPreview> watch([&](TReportPreview* preview) {
+        SaveScreenshot(preview->grab(), "konferenz_druckvorschau");
+        EXPECT_EQ(preview->lblSeite->text(), "Seite 1 von 1");
+        EXPECT_FALSE(preview->imgSeite->pixmap().isNull());
+        const TReportDocument& doc = f->KonfReport().Report().Document();
+        pages = int(doc.Pages.size());
+        for (const auto& c : doc.Pages.at(0).Commands)
+            if (auto* t = dynamic_cast<const TDrawText*>(c.get()); t && t->Text == "5-") red = t->Color == QColor(Qt::red);
+        preview->btnPdf->click();
+        preview->btnSchliessen->click();
+    });
+    f->btnDrucken->click();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(red);
+    dialogs->shown.clear();  // the file dialog
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    // (The course text before the grade runs into it in the PDF's text.)
+    int found = 0;
+    for (const pdf_probe::TWord& w : pdf_probe::Words(pdf)) found += w.Text.endsWith("5-");
+    EXPECT_EQ(found, 1);
+    // Nothing was saved by printing.
+    EXPECT_EQ(grade(5001), "2+");
+    f->DataGrid1->HideEditor();
+    dialogs->answer(mrNo);  // "Änderungen in die DB übernehmen?"
+    f->close();
+    dialogs->shown.clear();
+}
 
 TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
     auto f = open();
