@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -298,4 +299,109 @@ TEST_F(KonfReportTemplateTest, ADamagedTemplateGivesItsMessageAndTheDefaultLayou
     EXPECT_FALSE(pdf_probe::Find(pdf_probe::Words(file), "Leistungsübersicht").empty());
 }
 
+}  // namespace
+
+// --- veltra conference print ---------------------------------------------------
+
+namespace {
+class ConferencePrintTest : public KonfReportTest {
+protected:
+    konf_testing::TCommandResult print(const QStringList& extra) {
+        return konf_testing::RunConferenceCommand(QStringList{"print", "--db", hostConn, "--intern", internConn, "--school",
+                                                              "300", "--class", "07a", "--section", "2024/25.1"} +
+                                                  extra);
+    }
+    QString out() const { return QDir(tempDir()).filePath("druck.pdf"); }
+};
+
+TEST_F(ConferencePrintTest, PrintsTheOverviewWithTheEditsOfTheRunIntoAPdf) {
+    QFile::remove(out());
+    const auto r = print({"--set", "3,11=4", "--points", "--pdf", out()});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "");
+    const pdf_probe::TInfo info = pdf_probe::Info(out());
+    EXPECT_EQ(info.Pages, 1);
+    EXPECT_NEAR(info.WidthPt, 420 * pdf_probe::kPtPerMm, 0.5);
+    const auto words = pdf_probe::Words(out());
+    EXPECT_FALSE(pdf_probe::Find(words, "Leistungsübersicht").empty());
+    // Points display: the typed points in D's column, red as a deficit (4 points is 5+), as the grid draws them.
+    const auto zander = pdf_probe::Find(words, "Zander,");
+    ASSERT_EQ(zander.size(), 1u);
+    const QImage page = pdf_probe::PageImage(out(), 1, 100);
+    const double mm = pdf_probe::kPtPerMm, right = (6.35 + 160.073 + 3 * 10.769) * mm;
+    int edited = 0;
+    for (const pdf_probe::TWord& w : words)
+        if (w.Text.endsWith("4") && std::abs(w.YMin - zander.front().YMin) < 1 && std::abs(w.XMax - right) < 2 * mm) {
+            ++edited;
+            QRect box = pdf_probe::PixelBox(w, 100);
+            box.setLeft(box.right() - 8);  // the grade's end, not the course text before it
+            EXPECT_TRUE(pdf_probe::HasRed(page, box));
+        }
+    EXPECT_EQ(edited, 1);
+    // Nothing was saved without --save.
+    TKonferenz again(hostConn, internConn, tempDir(), konf_testing::kSchule);
+    again.InitZareduvad();
+    again.LoadSettings();
+    ASSERT_TRUE(again.LoadKlasse("07a", 2024, 1));
+    EXPECT_EQ(again.Table().Text(11, 3), "!2+");
+}
+
+TEST_F(ConferencePrintTest, OutputFileRulesAndWrongCallsAreThoseOfTheOtherJobs) {
+    writeFile(out(), "alt");
+    auto r = print({"--pdf", out()});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.trimmed(), "Die Datei " + out() + " besteht bereits; --overwrite ersetzt sie.");
+    EXPECT_EQ(readFile(out()), "alt");
+    r = print({"--pdf", out(), "--overwrite"});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(pdf_probe::Info(out()).Pages, 1);
+
+    r = print({});
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_TRUE(r.Err.startsWith("Die Option --pdf fehlt")) << r.Err.toStdString();
+    r = print({"--pdf", out(), "--format", "csv"});
+    EXPECT_EQ(r.Code, 2);
+    r = print({"--pdf", out(), "--overwrite", "--template", out()});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.trimmed(), "Die Ausgabedatei " + out() + " ist die Berichtsvorlage.");
+    r = konf_testing::RunConferenceCommand({"print", "--help"});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_TRUE(r.Out.contains("--template DATEI"));
+    EXPECT_TRUE(r.Out.trimmed().endsWith("Exit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf."));
+}
+
+TEST_F(ConferencePrintTest, TemplatesComeFromTheOptionOrTheStoreAndMustBeUsable) {
+    const QString tpl = QDir(tempDir()).filePath("druckvorlage.json");
+    TReportLayout changed = TKonfReport::DefaultLayout();
+    changed.Title.Elements.front().Text = "Konferenzliste ";
+    writeFile(tpl, ReportTemplate::ToJson(changed));
+    QFile::remove(out());
+    auto r = print({"--pdf", out(), "--template", tpl});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_FALSE(pdf_probe::Find(pdf_probe::Words(out()), "Konferenzliste").empty());
+
+    // Without the option: the user's stored template, as a conference start loads it.
+    SaveReportName(kZareduvadRegBasis, tpl);
+    r = print({"--pdf", out(), "--overwrite"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_FALSE(pdf_probe::Find(pdf_probe::Words(out()), "Konferenzliste").empty());
+
+    // A stored template that cannot be used: its message, and the standard layout is printed.
+    changed.PaperWidth = -3;
+    QByteArray damaged = ReportTemplate::ToJson(changed);
+    writeFile(tpl, damaged);
+    r = print({"--pdf", out(), "--overwrite"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.trimmed(), "Die Berichtsvorlage " + tpl +
+                                   " ist unbrauchbar: Seite: Der Wert \"paperWidth\" (-3) liegt nicht zwischen 10 und 2000.\n"
+                                   "Gedruckt wird mit dem Standardformular.");
+    EXPECT_FALSE(pdf_probe::Find(pdf_probe::Words(out()), "Leistungsübersicht").empty());
+    // Named on the command line it is a wrong value: exit 1, nothing written.
+    QFile::remove(out());
+    r = print({"--pdf", out(), "--template", tpl});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.trimmed(), "Die Berichtsvorlage " + tpl +
+                                   " ist unbrauchbar: Seite: Der Wert \"paperWidth\" (-3) liegt nicht zwischen 10 und 2000.");
+    EXPECT_FALSE(QFileInfo::exists(out()));
+}
 }  // namespace
