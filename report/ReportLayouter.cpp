@@ -148,10 +148,15 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
         const std::vector<int> records = subRecords(*detail);
         FCounts.remove(&e);
         for (const TReportElement& child : e.Children) FCounts.remove(&child);
+        const size_t lastRow = records.empty() ? 0 : (records.size() - 1) / size_t(cols);
         for (size_t i = 0; i < records.size(); ++i) {
             detail->SetCurrentRecord(records[i]);
+            const size_t row = i / size_t(cols);
+            // The last line of columns reaches down to the bottom of a stretched band.
+            const double height =
+                row == lastRow ? qMax(e.RowHeight, at.BandHeight - e.Top - double(row) * e.RowHeight) : e.RowHeight;
             const TPlaced cell{at.Page, at.X + e.Left + double(i % cols) * e.ColumnWidth,
-                               at.Y + e.Top + double(i / cols) * e.RowHeight, e.RowHeight, e.RowHeight};
+                               at.Y + e.Top + double(row) * e.RowHeight, height, e.RowHeight};
             for (const TReportElement& child : e.Children) placeElement(child, detail, cell);
         }
         return;

@@ -7,6 +7,7 @@
 #include "SafeFile.h"
 #include "myDrawCheckBox.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
@@ -34,7 +35,15 @@ void drawText(QPainter& p, const TDrawText& t, double s, TFontCache& fonts) {
     p.setPen(t.Color);
     const QRectF r(t.Rect.left() * s, t.Rect.top() * s, t.Rect.width() * s, t.Rect.height() * s);
     const int flags = int(t.Alignment | Qt::AlignTop) | (t.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    p.drawText(r, flags, t.Text);
+    if (t.WordWrap) {
+        p.drawText(r, flags, t.Text);
+        return;
+    }
+    // A line too long for its element loses whole characters at its end, not half a glyph.
+    const QFontMetricsF fm(p.font(), p.device());
+    QString shown = t.Text;
+    while (shown.size() > 1 && fm.horizontalAdvance(shown) > r.width()) shown.chop(1);
+    p.drawText(r, flags, shown);
 }
 
 void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s, TFontCache& fonts) {

@@ -158,9 +158,9 @@ TReportLayout TKonfReport::DefaultLayout() {
     const QString heading = QStringLiteral("Leistungsübersicht für Klasse ");
     const double headingWidth = std::ceil(ReportUnits::TextWidthMm(heading, title) + 0.5);
     l.Title.Elements = {label(heading, 0, 2, headingWidth, 8, title),
-                        dbText(QStringLiteral("Klasse"), headingWidth, 2, 25, 8, title),
-                        dbText(QStringLiteral("Schuljahr"), headingWidth + 25, 2, 75, 8, title),
-                        dbText(QStringLiteral("Klassenlehrer"), headingWidth + 100, 2, 80, 8, title),
+                        dbText(QStringLiteral("Klasse"), headingWidth, 2, 18, 8, title),
+                        dbText(QStringLiteral("Schuljahr"), headingWidth + 18, 2, 75, 8, title),
+                        dbText(QStringLiteral("Klassenlehrer"), headingWidth + 93, 2, 80, 8, title),
                         hline(12, kPrintableWidth, 0.5)};
 
     const TReportFont f10 = arial(10);

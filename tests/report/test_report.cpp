@@ -210,6 +210,37 @@ TEST_F(ReportTest, SubReportPrintsTheMastersDetailRecordsInColumnsLeftToRight) {
     EXPECT_EQ(TReportLayouter::EffectiveColumns(sub, report.Layout.PrintableWidth()), 2);
 }
 
+TEST_F(ReportTest, SubReportCellsOfTheLastLineReachTheBottomOfAStretchedBand) {
+    TTablePipeline marks("Noten", {"Note"}, {{"1"}, {"2"}, {"3"}}, 0);
+    report.AddPipeline(&marks.Pipe);
+    People.Rows = {{"ein sehr langer Name, der in zwanzig Millimetern mehrere Zeilen braucht", "Ort"}};
+    TReportLayout& l = report.Layout;
+    l.Detail.Dynamic = true;
+    l.Detail.Height = 6;
+    l.Detail.Elements = {field("Name", 0, 0, 20, 6)};
+    l.Detail.Elements[0].WordWrap = true;
+    TReportElement sub;
+    sub.Kind = TReportElementKind::SubReport;
+    sub.DataPipeline = "Noten";
+    sub.Left = 100, sub.Width = 30, sub.Height = 6, sub.ColumnCount = 2, sub.ColumnWidth = 10, sub.RowHeight = 6;
+    TReportElement cell = label(QString(), 0, 0, 10, 6);
+    cell.Kind = TReportElementKind::Shape;
+    sub.Children = {cell};
+    l.Detail.Elements.push_back(sub);
+    const TReportPage& page = report.Document().Pages.at(0);
+    const double grown = ReportUnits::TextHeightMm(People.Rows[0][0], TReportFont{}, 20, true);
+    ASSERT_GT(grown, 12);
+    std::vector<const TDrawShape*> frames;
+    for (const auto& c : page.Commands)
+        if (auto* s = dynamic_cast<const TDrawShape*>(c.get())) frames.push_back(s);
+    ASSERT_EQ(frames.size(), 3u);
+    // Two columns: the first line keeps its height, the last reaches the band's bottom.
+    EXPECT_NEAR(frames[0]->Rect.height(), 6, 1e-9);
+    EXPECT_NEAR(frames[1]->Rect.height(), 6, 1e-9);
+    EXPECT_NEAR(frames[2]->Rect.top(), 6.35 + 20 + 6, 1e-9);
+    EXPECT_NEAR(frames[2]->Rect.bottom(), 6.35 + 20 + grown, 1e-9);
+}
+
 TEST_F(ReportTest, RunningCountCountsRecordsWithAValueAndRulesColourTheirTexts) {
     People.Rows = {{"A", "-3"}, {"", "4"}, {"B", "-1"}};
     TReportElement count = field("Name", 0, 0, 10);
