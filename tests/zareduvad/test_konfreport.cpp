@@ -171,7 +171,9 @@ TEST_F(KonfReportTest, PdfShowsTheClassOnOneA3LandscapePageWithTextsInTheirColum
     int checked = 0;
     for (int i = 0; i < konf->FaecherZahl(); ++i) {
         const QString fach = konf->Faecher().at(i);
-        const auto heading = pdf_probe::Find(words, fach);
+        std::vector<pdf_probe::TWord> heading;  // on the heading line
+        for (const pdf_probe::TWord& w : pdf_probe::Find(words, fach))
+            if (std::abs(w.YMin - first("Nr").YMin) < 1) heading.push_back(w);
         if (heading.empty()) continue;
         ++checked;
         const double centre = (heading.front().XMin + heading.front().XMax) / 2;
