@@ -9,6 +9,7 @@
 #include "WinColor.h"
 #include "Form_VelTRAEditor.h"
 #include "KonfReport.h"
+#include "ReportDesigner.h"
 #include "frmEinzelSchueler.h"
 #include "frmFloskel.h"
 #include "frmFaecherwahl.h"
@@ -93,8 +94,6 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    // The designer comes with its own window; until then its button is shown but cannot be pressed.
-    btnFormular->setEnabled(false);
     FReport = std::make_unique<TKonfReport>(*FKonf, [this] { return cbKlasse->currentText(); });
     FReport->Report().PreviewParent = this;
 
@@ -125,6 +124,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
     connect(btnDrucken, &QToolButton::clicked, this, [this] { RunAction([this] { btnDruckenClick(); }); });
+    connect(btnFormular, &QToolButton::clicked, this, [this] { RunAction([this] { btnFormularClick(); }); });
     connect(btnFloskeln, &QToolButton::clicked, this, [this] { RunAction([this] { btnFloskelnClick(); }); });
     connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
     DataGrid1->OnDblClick = [this](QObject*) {
@@ -220,6 +220,13 @@ void TfrmZareduvad::FormCreate() {
     btnFarben->setIcon(swatchIcon(clMarkierung()));
     FReport->LoadTemplateAtStart([](const QString& text) { ErrorDlg(text); });
     restorePlacement();
+}
+
+void TfrmZareduvad::btnFormularClick() {
+    TReportDesigner designer(this, FReport->Report());
+    // Saving stores the file as the user's template first, then writes it.
+    designer.OnSave = [this](const QString& file) { FReport->SaveTemplate(file); };
+    designer.exec();
 }
 
 void TfrmZareduvad::btnDruckenClick() {

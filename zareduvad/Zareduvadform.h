@@ -64,6 +64,8 @@ public:
     void btnFloskelnClick();
     // "Übersicht drucken": the overview of the grid as it is, in the preview.
     void btnDruckenClick();
+    // "Formular bearbeiten": the designer, modal, on the overview's report.
+    void btnFormularClick();
     TKonfReport& KonfReport() { return *FReport; }
     // The single-pupil window for a row: opened (or brought forward), or only
     // re-filled when it is open; freed when it asks for it or the conference ends.

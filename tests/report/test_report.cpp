@@ -460,3 +460,105 @@ TEST_F(ReportTemplateTest, DamagedTemplatesAreRefusedWithTheProblemAndLeaveTheLa
 }
 
 }  // namespace
+
+// --- the designer ------------------------------------------------------------------
+
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+class ReportDesignerTest : public ReportTest {
+protected:
+    void SetUp() override {
+        freshRegistry();
+        dialogs = std::make_unique<FakeDialogs>();
+        designer = std::make_unique<TReportDesigner>(nullptr, report);
+        designer->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        designer.reset();
+        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    }
+    TReportElement& detailField() { return report.Layout.Detail.Elements.at(0); }
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TReportDesigner> designer;
+};
+
+TEST_F(ReportDesignerTest, ElementsMoveAndResizeWithMouseAndKeysInsideTheirBand) {
+    TReportDesignCanvas& c = *designer->Canvas;
+    const QRect r = c.ElementRect(2, 0);
+    QTest::mouseClick(&c, Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(c.SelectedBand(), 2);
+    ASSERT_EQ(c.SelectedElement(), 0);
+    EXPECT_DOUBLE_EQ(designer->spLinks->value(), 20);
+    // Dragging 10 pixels right is 4 mm at the canvas scale.
+    QTest::mousePress(&c, Qt::LeftButton, {}, r.center());
+    QMouseEvent move(QEvent::MouseMove, r.center() + QPoint(10, 0), c.mapToGlobal(r.center() + QPoint(10, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &move);
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, r.center() + QPoint(10, 0));
+    EXPECT_DOUBLE_EQ(detailField().Left, 24);
+    EXPECT_DOUBLE_EQ(designer->spLinks->value(), 24);
+    // Keys: half a millimetre; with Shift the size changes.
+    QTest::keyClick(&c, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(detailField().Top, 1.5);
+    QTest::keyClick(&c, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(detailField().Width, 60.5);
+    // Never out of the band: far right stops at the printable width, down at the band's bottom.
+    c.MoveSelected(500, 50);
+    EXPECT_DOUBLE_EQ(detailField().Left, report.Layout.PrintableWidth() - 60.5);
+    EXPECT_DOUBLE_EQ(detailField().Top, 10 - 5);
+    // The band cannot be made lower than its elements reach.
+    designer->spBandHoehe->setValue(2);
+    EXPECT_DOUBLE_EQ(report.Layout.Detail.Height, 10);
+    designer->spBandHoehe->setValue(14);
+    EXPECT_DOUBLE_EQ(report.Layout.Detail.Height, 14);
+    EXPECT_TRUE(designer->IsModified());
+    QTest::keyClick(&c, Qt::Key_Delete);
+    EXPECT_TRUE(report.Layout.Detail.Elements.empty());
+    designer->AddElement(TReportElementKind::CheckBox);
+    ASSERT_EQ(report.Layout.Detail.Elements.size(), 1u);
+    EXPECT_EQ(report.Layout.Detail.Elements[0].Kind, TReportElementKind::CheckBox);
+    EXPECT_EQ(c.SelectedElement(), 0);
+}
+
+TEST_F(ReportDesignerTest, SavesTemplatesThatLoadAgainAndRefusesBrokenOnes) {
+    const QString file = QDir(tempDir()).filePath("entwurf.json");
+    report.TemplateFileName = file;
+    designer->Canvas->Select(0, 0);
+    designer->edText->setEditText("Neuer Titel");
+    designer->btnSpeichern->click();
+    EXPECT_EQ(report.Layout.Title.Elements[0].Text, "Neuer Titel");
+    TReport again;
+    again.AddPipeline(&People.Pipe);
+    again.LoadFromFile(file);
+    EXPECT_TRUE(again.Layout == report.Layout);
+
+    // A field the data source does not have is not saved.
+    designer->Canvas->Select(2, 0);
+    designer->edText->setEditText("Geburtstag");
+    const QByteArray before = readFile(file);
+    designer->btnSpeichern->click();
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{"Die Berichtsvorlage wird nicht gespeichert: Detailband, Element 1: Die Datenquelle Leute hat kein "
+                          "Feld \"Geburtstag\"."});
+    dialogs->shown.clear();
+    EXPECT_EQ(readFile(file), before);
+
+    // Opening a template that cannot be used names it and keeps the layout.
+    writeFile(file, "[]");
+    dialogs->answerText(file);
+    const TReportLayout kept = report.Layout;
+    designer->btnOeffnen->click();
+    ASSERT_EQ(dialogs->texts().size(), 2);  // the file dialog, then the message
+    EXPECT_EQ(dialogs->texts().last(), "Die Berichtsvorlage " + file + " ist unbrauchbar: Die Vorlage ist kein JSON-Objekt.");
+    dialogs->shown.clear();
+    EXPECT_TRUE(report.Layout == kept);
+}
+}  // namespace

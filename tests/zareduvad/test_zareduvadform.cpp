@@ -13,6 +13,10 @@
 #include "KonfReport.h"
 #include "PdfProbe.h"
 #include "ReportPreview.h"
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
+#include "RegistryPaths.h"
+#include <QComboBox>
 #include "myDrawCheckBox.h"
 #include "frmFaecherwahl.h"
 #include "frmFloskel.h"
@@ -109,7 +113,7 @@ TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
     EXPECT_TRUE(f->btnSpeichern->isEnabled());
     EXPECT_TRUE(f->btnSchueler->isEnabled());
     EXPECT_TRUE(f->btnDrucken->isEnabled());
-    EXPECT_FALSE(f->btnFormular->isEnabled());  // the designer comes with its window
+    EXPECT_TRUE(f->btnFormular->isEnabled());
     EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
 }
 
@@ -360,6 +364,55 @@ TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsP
     dialogs->answer(mrNo);  // "Änderungen in die DB übernehmen?"
     f->close();
     dialogs->shown.clear();
+}
+
+TEST_F(ZareduvadEditTest, ALayoutChangedInTheDesignerAndSavedPrintsInTheNextConference) {
+    const QString tpl = QDir(tempDir()).filePath("mein_formular.json");
+    QFile::remove(tpl);
+    {
+        auto f = open();
+        dialogs->answerText(tpl);  // "Speichern" without a template asks for the name
+        QRect geometry;
+        ModalWatch<TReportDesigner> watch([&](TReportDesigner* d) {
+            geometry = d->geometry();
+            TReportDesignCanvas* canvas = d->Canvas;
+            // Click the title's heading, move it 1 mm right with the arrow keys, retype it.
+            const QRect heading = canvas->ElementRect(0, 0);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, heading.center());
+            ASSERT_EQ(canvas->SelectedBand(), 0);
+            ASSERT_EQ(canvas->SelectedElement(), 0);
+            QTest::keyClick(canvas, Qt::Key_Right);
+            QTest::keyClick(canvas, Qt::Key_Right);
+            d->edText->setEditText("Konferenzliste der Klasse ");
+            SaveScreenshot(d->grab(), "konferenz_formular");
+            d->btnSpeichern->click();
+            d->close();
+        });
+        f->btnFormular->click();
+        ASSERT_EQ(watch.count(), 1);
+        dialogs->shown.clear();  // the file dialog
+        EXPECT_EQ(geometry.size(), QSize(600, 400));
+        EXPECT_LE((geometry.center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 2);
+        EXPECT_EQ(LoadReportName(kZareduvadRegBasis), tpl);
+        f->close();
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(RegistryPaths::ReportDesignerKey()));
+    EXPECT_EQ(reg.ReadInteger("Width"), 600);
+
+    // The next conference starts with that template and prints it.
+    auto f = open();
+    const TReportLayout& l = f->KonfReport().Report().Layout;
+    EXPECT_EQ(l.Title.Elements.front().Text, "Konferenzliste der Klasse ");
+    EXPECT_DOUBLE_EQ(l.Title.Elements.front().Left, TKonfReport::DefaultLayout().Title.Elements.front().Left + 1);
+    const QString pdf = QDir(tempDir()).filePath("formular.pdf");
+    QFile::remove(pdf);
+    f->KonfReport().WritePdf(pdf);
+    const auto words = pdf_probe::Words(pdf);
+    ASSERT_FALSE(pdf_probe::Find(words, "Konferenzliste").empty());
+    EXPECT_NEAR(pdf_probe::Find(words, "Konferenzliste").front().XMin, (6.35 + 1) * pdf_probe::kPtPerMm, 1.5);
+    EXPECT_TRUE(pdf_probe::Find(words, "Leistungsübersicht").empty());
+    f->close();
 }
 
 TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
