@@ -77,10 +77,9 @@ QJsonObject elementJson(const TReportElement& e) {
     } else {
         o["wordWrap"] = e.WordWrap;
     }
-    if (!e.HighlightRule.isEmpty()) {
-        o["highlightRule"] = e.HighlightRule;
-        o["highlightColor"] = e.HighlightColor.name();
-    }
+    // Both always: a colour chosen before its rule must survive a save.
+    o["highlightRule"] = e.HighlightRule;
+    o["highlightColor"] = e.HighlightColor.name();
     return o;
 }
 

@@ -377,6 +377,8 @@ protected:
         name.Alignment = Qt::AlignHCenter;
         name.HighlightRule = "minus";
         name.WordWrap = true;
+        // A colour without its rule yet is kept as well.
+        report.Layout.Title.Elements[0].HighlightColor = QColor("#ff1615");
         report.Layout.Detail.Dynamic = true;
         report.Layout.Detail.Elements.push_back(sub);
         report.Layout.Detail.Elements.push_back(line);
