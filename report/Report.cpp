@@ -8,8 +8,6 @@
 #include "SafeFile.h"
 
 #include <QFile>
-#include <QPrintDialog>
-#include <QPrinter>
 
 QStringList TReport::PipelineNames() const {
     QStringList names;
@@ -36,10 +34,7 @@ void TReport::Print() {
         TReportPreview preview(PreviewParent, Document());
         preview.exec();
     } else if (DeviceType == QStringLiteral("dtPrinter")) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(ReportRenderer::PageLayout(Document()));
-        QPrintDialog dialog(&printer, PreviewParent);
-        if (dialog.exec() == QDialog::Accepted) ReportRenderer::Print(Document(), printer);
+        ReportRenderer::PrintWithDialog(Document(), PreviewParent);
     } else if (DeviceType == QStringLiteral("dtPDF")) {
         ReportRenderer::WritePdf(Document(), PdfFileName);
     } else {

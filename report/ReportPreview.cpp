@@ -8,8 +8,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -93,11 +91,4 @@ bool TReportPreview::SaveAsPdf() {
     return true;
 }
 
-void TReportPreview::PrintDocument() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportRenderer::PageLayout(FDoc));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Bericht drucken"));
-    if (dialog.exec() != QDialog::Accepted) return;
-    ReportRenderer::Print(FDoc, printer);
-}
+void TReportPreview::PrintDocument() { ReportRenderer::PrintWithDialog(FDoc, this); }

@@ -10,6 +10,7 @@
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
+class QWidget;
 
 namespace ReportRenderer {
 // The page layout of a document: its sheet, orientation, no margins (the
@@ -21,6 +22,8 @@ void DrawPage(QPainter& aPainter, const TReportPage& aPage, bool aCheckBoxesAsTe
 // All pages on a paged device (printer, PDF writer), one sheet each.
 void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice);
 void Print(const TReportDocument& aDoc, QPrinter& aPrinter);
+// The printer dialog, set to the document's paper, then printing; false when cancelled.
+bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent);
 // Writes the PDF beside the file and renames it; EInOutError when it cannot.
 void WritePdf(const TReportDocument& aDoc, const QString& aFileName);
 // A page as an image at a resolution (dots per inch), white background.

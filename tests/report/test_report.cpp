@@ -176,7 +176,7 @@ TEST_F(ReportTest, ADynamicBandGrowsWithWrappedTextAndStretchesItsFrames) {
 TEST_F(ReportTest, SubReportPrintsTheMastersDetailRecordsInColumnsLeftToRight) {
     // Detail records carry their master's name; the link keeps the others out.
     TTablePipeline marks("Noten", {"Wer", "Note"}, {}, 0);
-    for (const QString& who : {"Person 1", "Person 2"})
+    for (const QString& who : QStringList{"Person 1", "Person 2"})
         for (int i = 1; i <= 5; ++i) marks.Rows << QStringList{who, QStringLiteral("%1-%2").arg(who.right(1)).arg(i)};
     marks.Pipe.SetMasterLink(&People.Pipe, "Name", "Wer");
     report.AddPipeline(&marks.Pipe);
