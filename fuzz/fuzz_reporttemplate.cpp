@@ -5,6 +5,7 @@
 #include "JITPipeline.h"
 #include "Report.h"
 #include "ReportTemplate.h"
+#include "ReportUnits.h"
 #include "myDrawCheckBox.h"
 
 #include <QApplication>
@@ -13,10 +14,18 @@
 #include <cstdlib>
 #include <functional>
 
+// Qt keeps its FreeType faces and shaping caches where the leak checker does not
+// look; what the font machinery itself holds is no leak of the reader.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Gui.so\nleak:libharfbuzz.so\nleak:libfreetype.so\nleak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
     RegisterMyDrawCheckBox();
+    // Qt's font engine and FreeType face caches are made once, here, not inside a run.
+    ReportUnits::TextHeightMm(QStringLiteral("Ag Üb"), TReportFont{}, 10, true);
     return 0;
 }
 
@@ -52,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // One font for the layout step: Qt keeps a font engine per family and size
-    // in caches the leak checker cannot follow, and fonts are not the reader's concern.
+    // in thread-local caches the leak checker cannot follow, and fonts are not the reader's concern.
     std::function<void(std::vector<TReportElement>&)> plainFonts = [&](std::vector<TReportElement>& elements) {
         for (TReportElement& e : elements) {
             e.Font = TReportFont{};
