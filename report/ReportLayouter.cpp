@@ -48,7 +48,6 @@ QString TReportLayouter::textOf(const TReportElement& e, TReportPipeline* aPipe,
         return QString::number(aCount ? n : n + 1);
     }
     case TReportElementKind::SystemVar: {
-        const QLocale de(QLocale::German, QLocale::Germany);
         if (e.Variable == QStringLiteral("PrintDate")) return FNow.toString(QStringLiteral("dd.MM.yyyy"));
         if (e.Variable == QStringLiteral("PrintTime")) return FNow.toString(QStringLiteral("hh:mm"));
         if (e.Variable == QStringLiteral("PageNumber")) return QString::number(FDoc.Pages.size());

@@ -47,7 +47,7 @@ void drawText(QPainter& p, const TDrawText& t, double s, TFontCache& fonts) {
     p.drawText(r, flags, shown);
 }
 
-void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s, TFontCache& fonts) {
+void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s) {
     const double side = qMin(qMin(b.Rect.width(), b.Rect.height()), 4.0) * s;
     const QRectF box(b.Rect.left() * s, b.Rect.top() * s, side, side);
     p.setPen(QPen(b.Color, 0.2 * s));
@@ -58,7 +58,6 @@ void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s, TFontCache& f
         p.drawLine(in.topLeft(), in.bottomRight());
         p.drawLine(in.topRight(), in.bottomLeft());
     }
-    Q_UNUSED(fonts);
 }
 }  // namespace
 
@@ -75,7 +74,7 @@ void DrawPage(QPainter& p, const TReportPage& aPage, bool aCheckBoxesAsText) {
     for (const auto& c : aPage.Commands) {
         if (const auto* box = dynamic_cast<const TmyDrawCheckBox*>(c.get())) {
             if (aCheckBoxesAsText) drawText(p, *box->AsTextCommand(), s, fonts);
-            else drawCheckBox(p, *box, s, fonts);
+            else drawCheckBox(p, *box, s);
         } else if (const auto* t = dynamic_cast<const TDrawText*>(c.get())) {
             drawText(p, *t, s, fonts);
         } else if (const auto* l = dynamic_cast<const TDrawLine*>(c.get())) {
