@@ -15,6 +15,9 @@
 #include "ReportPreview.h"
 #include "ReportDesignCanvas.h"
 #include "ReportDesigner.h"
+#include "DrawCommandRegistry.h"
+#include "Exceptions.h"
+#include "ReportTemplate.h"
 #include "RegistryPaths.h"
 #include <QComboBox>
 #include "myDrawCheckBox.h"
@@ -276,6 +279,44 @@ TEST_F(ZareduvadFormTest, EntryOpensTheDemoConference) {
     TKonfSettings s;
     EXPECT_GT(LoadKonfSettings(kZareduvadRegBasis, s), 10);  // stored when the window closed
     EXPECT_EQ(s.LetzteKlasse, "05a");
+}
+
+// The plug-in registers the check-box draw command when it is loaded: its
+// `conference print` lays out a template with a check box, which this test
+// binary's own copy of the report engine (nothing registered) refuses.
+TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
+    TReportLayout layout = TKonfReport::DefaultLayout();
+    TReportElement box;
+    box.Kind = TReportElementKind::CheckBox;
+    box.Name = "Haken";
+    box.Left = 126, box.Top = 0.5, box.Width = 4, box.Height = 4;
+    layout.Detail.Elements.push_back(box);
+    const QString tpl = QDir(tempDir()).filePath("haken.json");
+    writeFile(tpl, ReportTemplate::ToJson(layout));
+    const QString pdf = QDir(tempDir()).filePath("haken.pdf");
+    QFile::remove(pdf);
+
+    QLibrary lib(QStringLiteral(VELTRA_BIN_DIR "/libzareduvad.so"));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    using TPluginCommand = int (*)(int, char**);
+    auto command = reinterpret_cast<TPluginCommand>(lib.resolve("PluginCommand"));
+    ASSERT_NE(command, nullptr);
+    QList<QByteArray> args{"conference", "print", "--db", hostConn.toUtf8(), "--intern", internConn.toUtf8(),
+                           "--school", "300", "--class", "07a", "--section", "2024/25.1", "--template", tpl.toUtf8(),
+                           "--pdf", pdf.toUtf8()};
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    EXPECT_EQ(command(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(pdf_probe::Info(pdf).Pages, 1);
+
+    ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
+    k.InitZareduvad();
+    ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
+    TKonfReport here(k);
+    here.Report().Layout = layout;
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { here.Report().Document(); }),
+              "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen Haken kann nicht gedruckt werden.");
 }
 
 // A school without a visible class opens with an empty table and nothing to run.
