@@ -138,3 +138,22 @@ QFont KonfGridFont(const TKonfSettings& s, QFont f) {
     }
     return f;
 }
+
+QString ReportsKey(const QString& regBasis) { return regBasis + QStringLiteral("\\Reports"); }
+
+QString LoadReportName(const QString& regBasis) {
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(ReportsKey(regBasis))) return {};
+        return reg.ReadString(QStringLiteral("Reportname"));
+    } catch (const ERegistryException&) {
+        return {};
+    }
+}
+
+void SaveReportName(const QString& regBasis, const QString& fileName) {
+    TRegistry reg;
+    if (!reg.OpenKey(ReportsKey(regBasis), true))
+        throw ERegistryException(QStringLiteral("Der Schlüssel %1 kann nicht angelegt werden.").arg(ReportsKey(regBasis)));
+    reg.WriteString(QStringLiteral("Reportname"), fileName);
+}

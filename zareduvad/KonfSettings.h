@@ -55,3 +55,10 @@ QString KlassenKey(const QString& regBasis, const QString& klasse);
 
 // The grid font: the designed font with the stored name, size and style.
 QFont KonfGridFont(const TKonfSettings& settings, QFont designed);
+
+// The user's report template: the value "Reportname" under regBasis\Reports
+// holds its full file name. Reading gives "" when nothing is stored; writing
+// raises ERegistryException when the store cannot be written.
+QString ReportsKey(const QString& regBasis);
+QString LoadReportName(const QString& regBasis);
+void SaveReportName(const QString& regBasis, const QString& fileName);

@@ -490,9 +490,14 @@ QString TKonferenz::nameText(int row) const {
     const TPupil& p = FPupils.at(size_t(row - 1));
     QString s;
     if (Settings.SchuelerNumerieren) s = QString::asprintf("%2.2d. ", row);
-    s += p.Name + QStringLiteral(", ") + p.Vorname;
-    if (!p.Repeated.isEmpty()) s += QStringLiteral(" (Wh.: ") + p.Repeated.join(QLatin1Char(',')) + QLatin1Char(')');
-    return s;
+    return s + p.Name + QStringLiteral(", ") + p.Vorname + RepeatNote(row);
+}
+
+QString TKonferenz::RepeatNote(int aRow) const {
+    if (aRow < 1 || aRow > int(FPupils.size())) return {};
+    const TPupil& p = FPupils.at(size_t(aRow - 1));
+    if (p.Repeated.isEmpty()) return {};
+    return QStringLiteral(" (Wh.: ") + p.Repeated.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 void TKonferenz::FillGrid() {

@@ -69,6 +69,8 @@ public:
         QString Name;
     };
     TSchuelerInfo GetSchuelerInfo(int aRow);
+    // " (Wh.: 05,06)": the grades the pupil of a row repeated; empty when none.
+    QString RepeatNote(int aRow) const;
     QString LoadFaecherliste(const QString& aKlasse) const;
     void SaveFaecherListe(const QString& aKlasse, const QString& aFaecherListe) const;
     // Per-class settings of the shown class (PUNKTESTATTNOTEN).

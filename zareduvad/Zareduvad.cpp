@@ -8,6 +8,7 @@
 #include "ZareduvadCommand.h"
 #include "Zareduvadform.h"
 #include "Guards.h"
+#include "myDrawCheckBox.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -20,8 +21,10 @@ struct TZareduvadLibrary {
         InitKvUtils(TKvUtilsFlavor::Classic);
         InitHostSettings();
         FileName = ModuleFileName();
+        RegisterMyDrawCheckBox();
     }
     ~TZareduvadLibrary() {
+        UnregisterMyDrawCheckBox();
         FinalizeHostSettings();
         FinalizeKvUtils();
     }

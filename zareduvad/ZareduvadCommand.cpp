@@ -8,6 +8,7 @@
 #include "Form_VelTRAEditor.h"
 #include "ZareduvadPhrasesCommand.h"
 #include "KonfOutput.h"
+#include "KonfReport.h"
 #include "KonfXlsx.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
@@ -25,6 +26,8 @@ QString ZareduvadCommandUsage() {
         "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
         "                                 [--save]\n"
         "        veltra conference edit   … [--remark \"Z,S=TEXT\" ...]\n"
+        "        veltra conference print  (Optionen wie edit, ohne --format und --out) --pdf DATEI\n"
+        "                                 [--template DATEI] [--overwrite]\n"
         "        veltra conference phrases --db VERBINDUNG --school N --format txt|csv --out DATEI\n"
         "        veltra conference pupil  --db … --intern … --school N --class KLASSE --section ABSCHNITT\n"
         "                                 --row Z --page aa|sek1|sek2 --out DATEI.csv [--overwrite]\n"
@@ -33,6 +36,8 @@ QString ZareduvadCommandUsage() {
         "(mit den gespeicherten Einstellungen des Benutzers) und schreibt die Tabelle.\n"
         "edit trägt danach Werte ein wie ein Benutzer im Fenster, speichert sie auf Wunsch\n"
         "und schreibt die bearbeitete Tabelle.\n"
+        "print druckt danach die Übersicht der Klasse wie \"Übersicht drucken\" im Fenster\n"
+        "(mit der gespeicherten Vorlage des Benutzers oder dem Standardformular) in eine PDF-Datei.\n"
         "pupil schreibt eine Seite des Schülerfensters (aa: aktueller Abschnitt, sek1/sek2:\n"
         "Übersicht Sek I/II) des Schülers in Zeile Z als CSV-Datei, wie dessen Export.\n"
         "\n"
@@ -58,6 +63,8 @@ QString ZareduvadCommandUsage() {
         "  --remark \"Z,S=TEXT\"  (edit) TEXT als Bemerkung in Zeile Z, Spalte S (ZeugnisBem., AUE oder ASV)\n"
         "                       übernehmen, wie der Bemerkungseditor mit OK ($Vorname$, $Name$, &Er%Sie&)\n"
         "  --save               (edit) die Leistungsdaten danach speichern\n"
+        "  --pdf DATEI          (print) die PDF-Datei der Übersicht\n"
+        "  --template DATEI     (print) diese Berichtsvorlage statt der gespeicherten\n"
         "  --row Z              (pupil) die Zeile des Schülers in der Tabelle, ab 1\n"
         "  --page SEITE         (pupil) aa, sek1 oder sek2\n"
         "  --help               diese Hilfe\n"
@@ -106,15 +113,17 @@ const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLite
                               QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
 
 TArgs parseArgs(int argc, char** argv, const QString& job) {
-    const bool edit = job == QStringLiteral("edit"), pupil = job == QStringLiteral("pupil");
+    const bool print = job == QStringLiteral("print");
+    const bool edit = job == QStringLiteral("edit") || print, pupil = job == QStringLiteral("pupil");
     const QStringList single{QStringLiteral("--db"),    QStringLiteral("--intern"),  QStringLiteral("--school"),
-                             QStringLiteral("--class"), QStringLiteral("--section"), QStringLiteral("--faecher"),
-                             QStringLiteral("--out")};
-    const QStringList jobOptions = pupil ? QStringList{QStringLiteral("--row"), QStringLiteral("--page")}
-                                         : QStringList{QStringLiteral("--format")};
+                             QStringLiteral("--class"), QStringLiteral("--section"), QStringLiteral("--faecher")};
+    const QStringList jobOptions = pupil   ? QStringList{QStringLiteral("--row"), QStringLiteral("--page"), QStringLiteral("--out")}
+                                   : print ? QStringList{QStringLiteral("--pdf")}
+                                           : QStringList{QStringLiteral("--format"), QStringLiteral("--out")};
     TCommandLine cl;
     for (const QString& o : single + jobOptions) cl.AddOption(o);
     cl.AddRepeatable(QStringLiteral("--option")).AddFlag(QStringLiteral("--points")).AddFlag(QStringLiteral("--overwrite"));
+    if (print) cl.AddOption(QStringLiteral("--template"));
     if (edit)
         cl.AddRepeatable(QStringLiteral("--set"))
             .AddRepeatable(QStringLiteral("--mahnung"))
@@ -122,13 +131,13 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
             .AddFlag(QStringLiteral("--save"));
     cl.Parse(argc, argv, 2);
     cl.Require({QStringLiteral("--db"), QStringLiteral("--intern"), QStringLiteral("--school"), QStringLiteral("--class"),
-                QStringLiteral("--section"), QStringLiteral("--out")});
+                QStringLiteral("--section")});
     cl.Require(jobOptions);
 
     TArgs a;
     a.Job = job;
     a.Edit = edit;
-    for (const QString& o : single + jobOptions)
+    for (const QString& o : single + jobOptions + QStringList{QStringLiteral("--template")})
         if (cl.Has(o)) a.Values.insert(o, cl.Value(o));
     a.Options = cl.Values(QStringLiteral("--option"));
     a.Points = cl.Has(QStringLiteral("--points"));
@@ -238,8 +247,9 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
 }
 
 int runExport(const TArgs& a, std::FILE* err) {
+    const bool print = a.Job == QStringLiteral("print");
     const QString format = a.Values.value(QStringLiteral("--format"));
-    if (a.Job != QStringLiteral("pupil") && format != QStringLiteral("cells") && format != QStringLiteral("csv") &&
+    if (a.Job != QStringLiteral("pupil") && !print && format != QStringLiteral("cells") && format != QStringLiteral("csv") &&
         format != QStringLiteral("xlsx"))
         throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells, csv oder xlsx).").arg(format));
     static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
@@ -249,10 +259,13 @@ int runExport(const TArgs& a, std::FILE* err) {
     bool ok = false;
     const int school = a.Values.value(QStringLiteral("--school")).toInt(&ok);
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
-    const QString out = a.Values.value(QStringLiteral("--out"));
+    const QString out = a.Values.value(print ? QStringLiteral("--pdf") : QStringLiteral("--out"));
     const QString refusal = OutputRefusal(
         out, {a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern"))}, a.Overwrite);
     if (!refusal.isEmpty()) throw TValueError{refusal};
+    if (print && a.Values.contains(QStringLiteral("--template")) &&
+        SafeFile::sameFile(out, a.Values.value(QStringLiteral("--template"))))
+        throw TValueError{QStringLiteral("Die Ausgabedatei %1 ist die Berichtsvorlage.").arg(out)};
 
     TKonferenz k(a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern")), QString(), school);
     k.OnMessage = [err](const QString& text) { PrintLine(err, text); };
@@ -286,6 +299,19 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
     if (!applyEdits(k, a.Edits, err)) return 1;
     if (a.Save && !k.SaveLeistungsdaten()) return 1;
+
+    if (print) {
+        TKonfReport report(k);
+        const auto message = [err](const QString& text) { PrintLine(err, text); };
+        if (a.Values.contains(QStringLiteral("--template"))) {
+            // A template named on the command line must be usable: no silent fallback.
+            report.Report().LoadFromFile(a.Values.value(QStringLiteral("--template")));
+        } else {
+            report.LoadTemplateAtStart(message);
+        }
+        report.WritePdf(out);
+        return 0;
+    }
 
     if (a.Job == QStringLiteral("pupil")) {
         bool ok = false;
@@ -333,7 +359,8 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 0;
     }
     if (sub == QStringLiteral("phrases")) return RunPhrasesCommand(argc, argv, out, err);
-    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit") && sub != QStringLiteral("pupil"))
+    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit") && sub != QStringLiteral("pupil") &&
+        sub != QStringLiteral("print"))
         return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
                                    : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));
     for (int i = 2; i < argc; ++i)

@@ -8,6 +8,8 @@
 #include "RegistryPaths.h"
 #include "WinColor.h"
 #include "Form_VelTRAEditor.h"
+#include "KonfReport.h"
+#include "ReportDesigner.h"
 #include "frmEinzelSchueler.h"
 #include "frmFloskel.h"
 #include "frmFaecherwahl.h"
@@ -96,9 +98,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    // Printing and the side windows come with their own windows; until then
-    // their buttons are shown but cannot be pressed.
-    for (QToolButton* b : {btnDrucken, btnFormular}) b->setEnabled(false);
+    FReport = std::make_unique<TKonfReport>(*FKonf, [this] { return cbKlasse->currentText(); });
+    FReport->Report().PreviewParent = this;
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
@@ -126,6 +127,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    connect(btnDrucken, &QToolButton::clicked, this, [this] { RunAction([this] { btnDruckenClick(); }); });
+    connect(btnFormular, &QToolButton::clicked, this, [this] { RunAction([this] { btnFormularClick(); }); });
     connect(btnFloskeln, &QToolButton::clicked, this, [this] { RunAction([this] { btnFloskelnClick(); }); });
     connect(btnExcel, &QToolButton::clicked, this, [this] { RunAction([this] { btnExcelClick(); }); });
     connect(btnSchueler, &QToolButton::clicked, this, [this] { RunAction([this] { ShowSchuelerWin(FCurrentRow); }); });
@@ -220,7 +223,20 @@ void TfrmZareduvad::FormCreate() {
         if (cbKlasse->currentText() != FKonf->Klasse()) cbKlasse->setEditText(FKonf->Klasse());
     }
     btnFarben->setIcon(swatchIcon(clMarkierung()));
+    FReport->LoadTemplateAtStart([](const QString& text) { ErrorDlg(text); });
     restorePlacement();
+}
+
+void TfrmZareduvad::btnFormularClick() {
+    TReportDesigner designer(this, FReport->Report());
+    // Saving stores the file as the user's template first, then writes it.
+    designer.OnSave = [this](const QString& file) { FReport->SaveTemplate(file); };
+    designer.exec();
+}
+
+void TfrmZareduvad::btnDruckenClick() {
+    // The cell being edited already holds what was typed: the report reads the table.
+    FReport->Print(QStringLiteral("dtScreen"));
 }
 
 void TfrmZareduvad::applyFontSettings() {

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <memory>
 
+class TKonfReport;
 class TLoadInfo;
 class TfrmSchueler;
 
@@ -63,6 +64,11 @@ public:
     void btnFloskelnClick();
     // "Übersicht als Excel-Datei speichern": the grid as it stands, asked for a file name.
     void btnExcelClick();
+    // "Übersicht drucken": the overview of the grid as it is, in the preview.
+    void btnDruckenClick();
+    // "Formular bearbeiten": the designer, modal, on the overview's report.
+    void btnFormularClick();
+    TKonfReport& KonfReport() { return *FReport; }
     // The single-pupil window for a row: opened (or brought forward), or only
     // re-filled when it is open; freed when it asks for it or the conference ends.
     void ShowSchuelerWin(int aRow);
@@ -101,6 +107,7 @@ private:
     void restorePlacement();
 
     std::unique_ptr<TKonferenz> FKonf;
+    std::unique_ptr<TKonfReport> FReport;
     std::unique_ptr<TLoadInfo> FLoadInfo;
     std::unique_ptr<TfrmSchueler> FSchuelerWin;
     int FMouseCol = -1;

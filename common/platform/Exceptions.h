@@ -28,6 +28,8 @@ class ERegistryException : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
 // Silent end of the current action: the action guard shows nothing.
 class EAbort : public Exception { using Exception::Exception; };
+// A report layout or template that cannot be used, a report that cannot be printed.
+class EReportError : public Exception { using Exception::Exception; };
 // A wrong call of a command: the command prints the message and its usage
 // and exits with 2 (a wrong value is an EConvertError or similar: exit 1).
 class EUsageError : public Exception { using Exception::Exception; };

@@ -14,6 +14,8 @@ inline QString ProductKey() { return QStringLiteral("\\Software\\Veltra2000"); }
 inline QString HostKey() { return ProductKey() + QStringLiteral("\\Host"); }
 // The conference dialog's settings: relative to the root, as it is opened.
 inline QString ZareduvadDialogKey() { return QStringLiteral("Software\\Veltra2000\\Plugins\\Zareduvaddialog"); }
+// The report designer's window settings.
+inline QString ReportDesignerKey() { return QStringLiteral("software\\veltra2000\\Plugins\\RBuilder"); }
 // The place and size of the conference's single-pupil window.
 inline QString EinzelleistungKey() { return QStringLiteral("Software\\Zareduvadmodul\\Einzelleistung"); }
 // The stored database password, under the product key in its older spelling.

@@ -9,6 +9,18 @@
 #include "WinColor.h"
 #include "Zareduvadform.h"
 #include "Form_VelTRAEditor.h"
+#include "DrawText.h"
+#include "KonfReport.h"
+#include "PdfProbe.h"
+#include "ReportPreview.h"
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
+#include "DrawCommandRegistry.h"
+#include "Exceptions.h"
+#include "ReportTemplate.h"
+#include "RegistryPaths.h"
+#include <QComboBox>
+#include "myDrawCheckBox.h"
 #include "frmFaecherwahl.h"
 #include "frmFloskel.h"
 #include "frmKonfOptions.h"
@@ -93,7 +105,8 @@ TEST_F(ZareduvadFormTest, FirstCallShowsTheFirstClassOfTheCurrentSection) {
     EXPECT_TRUE(f->btnZeichensatz->isEnabled());
     EXPECT_TRUE(f->btnSpeichern->isEnabled());
     EXPECT_TRUE(f->btnSchueler->isEnabled());
-    EXPECT_FALSE(f->btnDrucken->isEnabled());  // printing comes with the reports
+    EXPECT_TRUE(f->btnDrucken->isEnabled());
+    EXPECT_TRUE(f->btnFormular->isEnabled());
     EXPECT_EQ(f->btnPunkte->toolTip(), "Leistungen als Punkte anzeigen");
 }
 
@@ -258,6 +271,44 @@ TEST_F(ZareduvadFormTest, EntryOpensTheDemoConference) {
     EXPECT_EQ(s.LetzteKlasse, "05a");
 }
 
+// The plug-in registers the check-box draw command when it is loaded: its
+// `conference print` lays out a template with a check box, which this test
+// binary's own copy of the report engine (nothing registered) refuses.
+TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
+    TReportLayout layout = TKonfReport::DefaultLayout();
+    TReportElement box;
+    box.Kind = TReportElementKind::CheckBox;
+    box.Name = "Haken";
+    box.Left = 126, box.Top = 0.5, box.Width = 4, box.Height = 4;
+    layout.Detail.Elements.push_back(box);
+    const QString tpl = QDir(tempDir()).filePath("haken.json");
+    writeFile(tpl, ReportTemplate::ToJson(layout));
+    const QString pdf = QDir(tempDir()).filePath("haken.pdf");
+    QFile::remove(pdf);
+
+    QLibrary lib(QStringLiteral(VELTRA_BIN_DIR "/libzareduvad.so"));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    using TPluginCommand = int (*)(int, char**);
+    auto command = reinterpret_cast<TPluginCommand>(lib.resolve("PluginCommand"));
+    ASSERT_NE(command, nullptr);
+    QList<QByteArray> args{"conference", "print", "--db", hostConn.toUtf8(), "--intern", internConn.toUtf8(),
+                           "--school", "300", "--class", "07a", "--section", "2024/25.1", "--template", tpl.toUtf8(),
+                           "--pdf", pdf.toUtf8()};
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    EXPECT_EQ(command(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(pdf_probe::Info(pdf).Pages, 1);
+
+    ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
+    k.InitZareduvad();
+    ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
+    TKonfReport here(k);
+    here.Report().Layout = layout;
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { here.Report().Document(); }),
+              "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen Haken kann nicht gedruckt werden.");
+}
+
 // A school without a visible class opens with an empty table and nothing to run.
 TEST_F(ZareduvadFormTest, SchoolWithoutClassesOpensEmpty) {
     auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
@@ -308,6 +359,92 @@ protected:
     }
     QString ownHost, ownIntern;
 };
+
+TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsPdf) {
+    auto f = open();
+    typeInto(*f, 11, 3, "5-");  // D of Zander, still in the editor
+    const QString pdf = QDir(tempDir()).filePath("vorschau.pdf");
+    QFile::remove(pdf);
+    dialogs->answerText(pdf);
+    bool red = false;
+    int pages = 0;
+    ModalWatch<TReportPreview> watch([&](TReportPreview* preview) {
+        SaveScreenshot(preview->grab(), "konferenz_druckvorschau");
+        EXPECT_EQ(preview->lblSeite->text(), "Seite 1 von 1");
+        EXPECT_FALSE(preview->imgSeite->pixmap().isNull());
+        const TReportDocument& doc = f->KonfReport().Report().Document();
+        pages = int(doc.Pages.size());
+        for (const auto& c : doc.Pages.at(0).Commands)
+            if (auto* t = dynamic_cast<const TDrawText*>(c.get()); t && t->Text == "5-") red = t->Color == QColor(Qt::red);
+        preview->btnPdf->click();
+        preview->btnSchliessen->click();
+    });
+    f->btnDrucken->click();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(red);
+    dialogs->shown.clear();  // the file dialog
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    // (The course text before the grade runs into it in the PDF's text.)
+    int found = 0;
+    for (const pdf_probe::TWord& w : pdf_probe::Words(pdf)) found += w.Text.endsWith("5-");
+    EXPECT_EQ(found, 1);
+    // Nothing was saved by printing.
+    EXPECT_EQ(grade(5001), "2+");
+    f->DataGrid1->HideEditor();
+    dialogs->answer(mrNo);  // "Änderungen in die DB übernehmen?"
+    f->close();
+    dialogs->shown.clear();
+}
+
+TEST_F(ZareduvadEditTest, ALayoutChangedInTheDesignerAndSavedPrintsInTheNextConference) {
+    const QString tpl = QDir(tempDir()).filePath("mein_formular.json");
+    QFile::remove(tpl);
+    {
+        auto f = open();
+        dialogs->answerText(tpl);  // "Speichern" without a template asks for the name
+        QRect geometry;
+        ModalWatch<TReportDesigner> watch([&](TReportDesigner* d) {
+            geometry = d->geometry();
+            TReportDesignCanvas* canvas = d->Canvas;
+            // Click the title's heading, move it 1 mm right with the arrow keys, retype it.
+            const QRect heading = canvas->ElementRect(0, 0);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, heading.center());
+            ASSERT_EQ(canvas->SelectedBand(), 0);
+            ASSERT_EQ(canvas->SelectedElement(), 0);
+            QTest::keyClick(canvas, Qt::Key_Right);
+            QTest::keyClick(canvas, Qt::Key_Right);
+            d->edText->setEditText("Konferenzliste der Klasse ");
+            SaveScreenshot(d->grab(), "konferenz_formular");
+            d->btnSpeichern->click();
+            d->close();
+        });
+        f->btnFormular->click();
+        ASSERT_EQ(watch.count(), 1);
+        dialogs->shown.clear();  // the file dialog
+        EXPECT_EQ(geometry.size(), QSize(600, 400));
+        EXPECT_LE((geometry.center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 2);
+        EXPECT_EQ(LoadReportName(kZareduvadRegBasis), tpl);
+        f->close();
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(RegistryPaths::ReportDesignerKey()));
+    EXPECT_EQ(reg.ReadInteger("Width"), 600);
+
+    // The next conference starts with that template and prints it.
+    auto f = open();
+    const TReportLayout& l = f->KonfReport().Report().Layout;
+    EXPECT_EQ(l.Title.Elements.front().Text, "Konferenzliste der Klasse ");
+    EXPECT_DOUBLE_EQ(l.Title.Elements.front().Left, TKonfReport::DefaultLayout().Title.Elements.front().Left + 1);
+    const QString pdf = QDir(tempDir()).filePath("formular.pdf");
+    QFile::remove(pdf);
+    f->KonfReport().WritePdf(pdf);
+    const auto words = pdf_probe::Words(pdf);
+    ASSERT_FALSE(pdf_probe::Find(words, "Konferenzliste").empty());
+    EXPECT_NEAR(pdf_probe::Find(words, "Konferenzliste").front().XMin, (6.35 + 1) * pdf_probe::kPtPerMm, 1.5);
+    EXPECT_TRUE(pdf_probe::Find(words, "Leistungsübersicht").empty());
+    f->close();
+}
 
 TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
     auto f = open();

@@ -1,0 +1,58 @@
+#pragma once
+// A report: its layout, the pipelines and highlight rules its elements name,
+// the device it prints on and the template it was loaded from.
+#include "ReportDocument.h"
+#include "ReportLayout.h"
+#include "ReportPipeline.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <functional>
+
+class QWidget;
+
+class TReport {
+public:
+    TReportLayout Layout;
+    // "dtScreen": the preview, from which the user prints or saves a PDF;
+    // "dtPrinter": the printer dialog; "dtPDF": the file PdfFileName.
+    QString DeviceType = QStringLiteral("dtScreen");
+    QString PdfFileName;
+    // The file the layout was loaded from or last saved to.
+    QString TemplateFileName;
+    // The moment printed by the date and time values; the clock when not set.
+    QDateTime PrintDateTime;
+    // Where the preview opens (its parent).
+    QWidget* PreviewParent = nullptr;
+
+    // Pipelines are owned by the caller and must outlive the report's use.
+    void AddPipeline(TReportPipeline* aPipeline) { FPipelines.insert(aPipeline->Name().toLower(), aPipeline); }
+    TReportPipeline* Pipeline(const QString& aName) const { return FPipelines.value(aName.toLower()); }
+    QStringList PipelineNames() const;
+    void ClosePipelines();
+
+    using TRule = std::function<bool(const QString& text)>;
+    void AddRule(const QString& aName, TRule aRule) { FRules.insert(aName.toLower(), std::move(aRule)); }
+    const TRule* Rule(const QString& aName) const;
+
+    // Forgets the pages of the last print.
+    void Reset() { FDocument.reset(); }
+    // Lays the report out on the pipelines' current data (opening them).
+    const TReportDocument& Document();
+    // Prints on DeviceType. Failures are raised.
+    void Print();
+
+    // Checks a layout against this report's pipelines and rules; raises
+    // EReportError naming the first problem.
+    void CheckLayout(const TReportLayout& aLayout) const;
+    // Replaces the layout by a template file; the file's name is kept.
+    // EReportError or EInOutError when it cannot be used (the layout stays).
+    void LoadFromFile(const QString& aFileName);
+    // Writes the layout as a template (beside, then renamed); the name is kept.
+    void SaveToFile(const QString& aFileName);
+
+private:
+    QMap<QString, TReportPipeline*> FPipelines;
+    QMap<QString, TRule> FRules;
+    std::unique_ptr<TReportDocument> FDocument;
+};

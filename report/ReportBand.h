@@ -1,0 +1,17 @@
+#pragma once
+// A band of a report: printed once (title), at the top and bottom of every
+// page (header, footer) or once per record of the report's pipeline (detail).
+// A dynamic band grows to hold its stretching elements and sub-reports.
+#include "ReportElement.h"
+
+#include <vector>
+
+class TReportBand {
+public:
+    bool Visible = true;
+    double Height = 0;  // millimetres
+    bool Dynamic = false;
+    std::vector<TReportElement> Elements;
+
+    bool operator==(const TReportBand&) const = default;
+};

@@ -1,0 +1,233 @@
+#include "ReportLayouter.h"
+
+#include "DrawCommandRegistry.h"
+#include "DrawLine.h"
+#include "DrawShape.h"
+#include "Exceptions.h"
+#include "ReportUnits.h"
+#include "myDrawCheckBox.h"
+
+#include <cmath>
+
+namespace {
+constexpr double kEpsilon = 1e-6;
+
+bool readsAsTrue(const QVariant& v) {
+    static const QStringList yes{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("true"), QStringLiteral("ja"),
+                                 QStringLiteral("j"), QStringLiteral("yes"), QStringLiteral("wahr")};
+    return yes.contains(v.toString().trimmed(), Qt::CaseInsensitive);
+}
+}  // namespace
+
+TReportLayouter::TReportLayouter(const TReport& aReport)
+    : FReport(aReport), FLayout(aReport.Layout),
+      FNow(aReport.PrintDateTime.isValid() ? aReport.PrintDateTime : QDateTime::currentDateTime()) {}
+
+int TReportLayouter::EffectiveColumns(const TReportElement& s, double aPrintableWidth) {
+    if (s.ColumnWidth <= 0) return qMax(1, s.ColumnCount);
+    const int fit = int(std::floor((aPrintableWidth - s.Left) / s.ColumnWidth + kEpsilon));
+    return qMax(1, qMin(s.ColumnCount, fit));
+}
+
+TReportPipeline* TReportLayouter::pipelineOf(const TReportElement& e, TReportPipeline* aBandPipeline) const {
+    return e.DataPipeline.isEmpty() ? aBandPipeline : FReport.Pipeline(e.DataPipeline);
+}
+
+QString TReportLayouter::textOf(const TReportElement& e, TReportPipeline* aPipe, bool aCount) {
+    switch (e.Kind) {
+    case TReportElementKind::Label: return e.Text;
+    case TReportElementKind::DBText: {
+        TReportPipeline* p = pipelineOf(e, aPipe);
+        return p ? p->FieldValue(e.DataField).toString() : QString();
+    }
+    case TReportElementKind::Count: {
+        int& n = FCounts[&e];
+        TReportPipeline* p = pipelineOf(e, aPipe);
+        // Counts the records whose field has a value, up to this one.
+        if (aCount && p && !p->FieldValue(e.DataField).toString().isEmpty()) ++n;
+        return QString::number(aCount ? n : n + 1);
+    }
+    case TReportElementKind::SystemVar: {
+        if (e.Variable == QStringLiteral("PrintDate")) return FNow.toString(QStringLiteral("dd.MM.yyyy"));
+        if (e.Variable == QStringLiteral("PrintTime")) return FNow.toString(QStringLiteral("hh:mm"));
+        if (e.Variable == QStringLiteral("PageNumber")) return QString::number(FDoc.Pages.size());
+        return FNow.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
+    default: return {};
+    }
+}
+
+std::vector<int> TReportLayouter::subRecords(TReportPipeline& aDetail) const {
+    // The detail is opened anew for every master record, so it counts what its
+    // source holds for that record.
+    aDetail.Close();
+    aDetail.Open();
+    std::vector<int> records;
+    for (int k = aDetail.FirstRecord(); k <= aDetail.LastRecord(); ++k) {
+        aDetail.SetCurrentRecord(k);
+        if (aDetail.MatchesMaster()) records.push_back(k);
+    }
+    return records;
+}
+
+double TReportLayouter::elementHeight(const TReportElement& e, TReportPipeline* aPipe) {
+    if (e.Kind == TReportElementKind::SubReport) {
+        TReportPipeline* detail = FReport.Pipeline(e.DataPipeline);
+        if (!detail) return e.Height;
+        const int n = int(subRecords(*detail).size());
+        const int cols = EffectiveColumns(e, FLayout.PrintableWidth());
+        const int rows = (n + cols - 1) / cols;
+        return qMax(e.Height, rows * e.RowHeight);
+    }
+    if (e.WordWrap && e.IsText())
+        return qMax(e.Height, ReportUnits::TextHeightMm(textOf(e, aPipe, false), e.Font, e.Width, true));
+    return e.Height;
+}
+
+double TReportLayouter::bandHeight(const TReportBand& aBand, TReportPipeline* aPipe) {
+    if (!aBand.Visible) return 0;
+    double h = aBand.Height;
+    if (aBand.Dynamic)
+        for (const TReportElement& e : aBand.Elements)
+            if (e.Kind == TReportElementKind::SubReport || e.WordWrap) h = qMax(h, e.Top + elementHeight(e, aPipe));
+    return h;
+}
+
+void TReportLayouter::placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY) {
+    const double h = bandHeight(aBand, aPipe);
+    const TPlaced at{&aPage, FLayout.MarginLeft, aY, h, aBand.Height};
+    for (const TReportElement& e : aBand.Elements) placeElement(e, aPipe, at);
+}
+
+void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at) {
+    auto& commands = at.Page->Commands;
+    QRectF rect(at.X + e.Left, at.Y + e.Top, e.Width, e.Height);
+    // Lines and frames that reach the band's bottom grow with a stretched band.
+    const bool reachesBottom = e.Top + e.Height >= at.DesignHeight - kEpsilon;
+    switch (e.Kind) {
+    case TReportElementKind::Line: {
+        auto line = std::make_unique<TDrawLine>();
+        if (e.Height > 0 && reachesBottom) rect.setBottom(at.Y + at.BandHeight);
+        line->Rect = rect;
+        line->PenWidth = e.LineWidth;
+        line->Color = e.Font.Color;
+        commands.push_back(std::move(line));
+        return;
+    }
+    case TReportElementKind::Shape: {
+        auto shape = std::make_unique<TDrawShape>();
+        if (reachesBottom) rect.setBottom(at.Y + at.BandHeight);
+        shape->Rect = rect;
+        shape->PenWidth = e.LineWidth;
+        shape->Color = e.Font.Color;
+        commands.push_back(std::move(shape));
+        return;
+    }
+    case TReportElementKind::CheckBox: {
+        std::unique_ptr<TDrawCommand> made = CreateDrawCommand(TmyDrawCheckBox::StaticClassName());
+        auto* box = dynamic_cast<TmyDrawCheckBox*>(made.get());
+        if (!box)
+            throw EReportError(QStringLiteral("Der Zeichenbefehl %1 ist nicht angemeldet; das Kontrollkästchen %2 kann nicht "
+                                              "gedruckt werden.")
+                                   .arg(TmyDrawCheckBox::StaticClassName(), e.Name));
+        TReportPipeline* p = pipelineOf(e, aPipe);
+        box->Checked = e.DataField.isEmpty() ? e.Checked : (p && readsAsTrue(p->FieldValue(e.DataField)));
+        box->BooleanText = box->Checked ? e.BooleanTrue : e.BooleanFalse;
+        box->Text = box->BooleanText;
+        box->Font = e.Font;
+        box->Color = e.Font.Color;
+        box->Rect = rect;
+        commands.push_back(std::move(made));
+        return;
+    }
+    case TReportElementKind::SubReport: {
+        TReportPipeline* detail = FReport.Pipeline(e.DataPipeline);
+        if (!detail) return;
+        const int cols = EffectiveColumns(e, FLayout.PrintableWidth());
+        const std::vector<int> records = subRecords(*detail);
+        FCounts.remove(&e);
+        for (const TReportElement& child : e.Children) FCounts.remove(&child);
+        const size_t lastRow = records.empty() ? 0 : (records.size() - 1) / size_t(cols);
+        for (size_t i = 0; i < records.size(); ++i) {
+            detail->SetCurrentRecord(records[i]);
+            const size_t row = i / size_t(cols);
+            // The last line of columns reaches down to the bottom of a stretched band.
+            const double height =
+                row == lastRow ? qMax(e.RowHeight, at.BandHeight - e.Top - double(row) * e.RowHeight) : e.RowHeight;
+            const TPlaced cell{at.Page, at.X + e.Left + double(i % cols) * e.ColumnWidth,
+                               at.Y + e.Top + double(row) * e.RowHeight, height, e.RowHeight};
+            for (const TReportElement& child : e.Children) placeElement(child, detail, cell);
+        }
+        return;
+    }
+    default: break;
+    }
+    auto text = std::make_unique<TDrawText>();
+    text->Text = textOf(e, aPipe, true);
+    text->Font = e.Font;
+    text->Color = e.Font.Color;
+    if (!e.HighlightRule.isEmpty())
+        if (const TReport::TRule* rule = FReport.Rule(e.HighlightRule); rule && (*rule)(text->Text)) text->Color = e.HighlightColor;
+    text->Alignment = e.Alignment;
+    text->WordWrap = e.WordWrap;
+    if (e.WordWrap) rect.setHeight(qMax(e.Height, ReportUnits::TextHeightMm(text->Text, e.Font, e.Width, true)));
+    text->Rect = rect;
+    commands.push_back(std::move(text));
+}
+
+void TReportLayouter::newPage() {
+    FDoc.Pages.emplace_back();
+    FDoc.Pages.back().Size = FLayout.PageSize();
+}
+
+void TReportLayouter::finishPage() {
+    if (!FLayout.Footer.Visible) return;
+    TReportPipeline* main = FReport.Pipeline(FLayout.DataPipeline);
+    const double h = bandHeight(FLayout.Footer, main);
+    placeBand(FLayout.Footer, main, FDoc.Pages.back(), FLayout.PageSize().height() - FLayout.MarginBottom - h);
+}
+
+TReportDocument TReportLayouter::Run() {
+    FDoc = TReportDocument{};
+    FDoc.PaperSize = QSizeF(qMin(FLayout.PaperWidth, FLayout.PaperHeight), qMax(FLayout.PaperWidth, FLayout.PaperHeight));
+    FDoc.Orientation = FLayout.Orientation;
+    FCounts.clear();
+    TReportPipeline* main = FReport.Pipeline(FLayout.DataPipeline);
+    if (main) {
+        main->Close();
+        main->Open();
+        main->SetCurrentRecord(main->FirstRecord());
+    }
+    newPage();
+    const double top = FLayout.MarginTop;
+    const double bottom = FLayout.PageSize().height() - FLayout.MarginBottom - bandHeight(FLayout.Footer, main);
+    double y = top;
+    auto place = [&](const TReportBand& band) {
+        if (!band.Visible) return;
+        const double h = bandHeight(band, main);
+        placeBand(band, main, FDoc.Pages.back(), y);
+        y += h;
+    };
+    place(FLayout.Title);
+    place(FLayout.Header);
+    if (main && FLayout.Detail.Visible) {
+        bool detailOnPage = false;
+        for (int r = main->FirstRecord(); r <= main->LastRecord(); ++r) {
+            main->SetCurrentRecord(r);
+            const double h = bandHeight(FLayout.Detail, main);
+            // A band taller than a whole page is printed anyway, on a page of its own.
+            if (detailOnPage && y + h > bottom + kEpsilon) {
+                finishPage();
+                newPage();
+                y = top;
+                place(FLayout.Header);
+                detailOnPage = false;
+            }
+            placeBand(FLayout.Detail, main, FDoc.Pages.back(), y);
+            y += h;
+            detailOnPage = true;
+        }
+    }
+    finishPage();
+    return std::move(FDoc);
+}

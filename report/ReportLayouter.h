@@ -1,0 +1,41 @@
+#pragma once
+// Lays a report out into pages: the title on the first page, the header at the
+// top and the footer at the bottom of every page, one detail band per record
+// of the report's pipeline, sub-reports in columns left to right. Values are
+// read from the pipelines while the layout runs.
+#include "Report.h"
+
+#include <QHash>
+
+class TReportLayouter {
+public:
+    explicit TReportLayouter(const TReport& aReport);
+    TReportDocument Run();
+
+    // Columns of a sub-report side by side: at most its ColumnCount, and only
+    // as many as fit between its left edge and the printable width.
+    static int EffectiveColumns(const TReportElement& aSubReport, double aPrintableWidth);
+
+private:
+    struct TPlaced {
+        TReportPage* Page;
+        double X, Y;
+        double BandHeight;    // as printed
+        double DesignHeight;  // as laid out
+    };
+    TReportPipeline* pipelineOf(const TReportElement& e, TReportPipeline* aBandPipeline) const;
+    QString textOf(const TReportElement& e, TReportPipeline* aPipe, bool aCount);
+    std::vector<int> subRecords(TReportPipeline& aDetail) const;
+    double elementHeight(const TReportElement& e, TReportPipeline* aPipe);
+    double bandHeight(const TReportBand& aBand, TReportPipeline* aPipe);
+    void placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY);
+    void placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at);
+    void newPage();
+    void finishPage();
+
+    const TReport& FReport;
+    const TReportLayout& FLayout;
+    TReportDocument FDoc;
+    QDateTime FNow;
+    QHash<const TReportElement*, int> FCounts;
+};

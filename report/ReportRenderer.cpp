@@ -1,0 +1,141 @@
+#include "ReportRenderer.h"
+
+#include "DrawLine.h"
+#include "DrawShape.h"
+#include "Exceptions.h"
+#include "ReportUnits.h"
+#include "SafeFile.h"
+#include "myDrawCheckBox.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace ReportRenderer {
+namespace {
+// Fonts are made once per page and look: a report draws thousands of texts in a few fonts.
+class TFontCache {
+public:
+    const QFont& get(const TReportFont& f, QPaintDevice* device) {
+        const QString key = QStringLiteral("%1|%2|%3|%4").arg(f.Family).arg(f.Size).arg(f.Bold).arg(f.Italic);
+        auto it = FFonts.find(key);
+        if (it == FFonts.end()) it = FFonts.insert(key, QFont(ReportUnits::ToQFont(f), device));
+        return it.value();
+    }
+
+private:
+    QHash<QString, QFont> FFonts;
+};
+
+void drawText(QPainter& p, const TDrawText& t, double s, TFontCache& fonts) {
+    if (t.Text.isEmpty()) return;
+    p.setFont(fonts.get(t.Font, p.device()));
+    p.setPen(t.Color);
+    const QRectF r(t.Rect.left() * s, t.Rect.top() * s, t.Rect.width() * s, t.Rect.height() * s);
+    const int flags = int(t.Alignment | Qt::AlignTop) | (t.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    if (t.WordWrap) {
+        p.drawText(r, flags, t.Text);
+        return;
+    }
+    // A line too long for its element loses whole characters at its end, not half a glyph.
+    const QFontMetricsF fm(p.font(), p.device());
+    QString shown = t.Text;
+    while (shown.size() > 1 && fm.horizontalAdvance(shown) > r.width()) shown.chop(1);
+    p.drawText(r, flags, shown);
+}
+
+void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s) {
+    const double side = qMin(qMin(b.Rect.width(), b.Rect.height()), 4.0) * s;
+    const QRectF box(b.Rect.left() * s, b.Rect.top() * s, side, side);
+    p.setPen(QPen(b.Color, 0.2 * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (b.Checked) {
+        const QRectF in = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
+        p.drawLine(in.topLeft(), in.bottomRight());
+        p.drawLine(in.topRight(), in.bottomLeft());
+    }
+}
+}  // namespace
+
+QPageLayout PageLayout(const TReportDocument& aDoc) {
+    const QPageSize size(aDoc.PaperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, aDoc.Orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void DrawPage(QPainter& p, const TReportPage& aPage, bool aCheckBoxesAsText) {
+    const double s = p.device()->logicalDpiX() / ReportUnits::kMmPerInch;
+    TFontCache fonts;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const auto& c : aPage.Commands) {
+        if (const auto* box = dynamic_cast<const TmyDrawCheckBox*>(c.get())) {
+            if (aCheckBoxesAsText) drawText(p, *box->AsTextCommand(), s, fonts);
+            else drawCheckBox(p, *box, s);
+        } else if (const auto* t = dynamic_cast<const TDrawText*>(c.get())) {
+            drawText(p, *t, s, fonts);
+        } else if (const auto* l = dynamic_cast<const TDrawLine*>(c.get())) {
+            p.setPen(QPen(l->Color, l->PenWidth * s, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(l->Rect.left() * s, l->Rect.top() * s), QPointF(l->Rect.right() * s, l->Rect.bottom() * s));
+        } else if (const auto* f = dynamic_cast<const TDrawShape*>(c.get())) {
+            p.setPen(QPen(f->Color, f->PenWidth * s));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(f->Rect.left() * s, f->Rect.top() * s, f->Rect.width() * s, f->Rect.height() * s));
+        }
+    }
+}
+
+void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice) {
+    aDevice.setPageLayout(PageLayout(aDoc));
+    QPainter p;
+    if (!p.begin(&aDevice)) throw EInOutError(QStringLiteral("Das Ausgabegerät des Berichts kann nicht geöffnet werden."));
+    for (size_t i = 0; i < aDoc.Pages.size(); ++i) {
+        if (i > 0) aDevice.newPage();
+        DrawPage(p, aDoc.Pages[i]);
+    }
+    p.end();
+}
+
+void Print(const TReportDocument& aDoc, QPrinter& aPrinter) {
+    aPrinter.setFullPage(true);
+    Render(aDoc, aPrinter);
+}
+
+bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PageLayout(aDoc));
+    QPrintDialog dialog(&printer, aParent);
+    dialog.setWindowTitle(QStringLiteral("Bericht drucken"));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Print(aDoc, printer);
+    return true;
+}
+
+void WritePdf(const TReportDocument& aDoc, const QString& aFileName) {
+    SafeFile file(aFileName);
+    if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Veltra"));
+        Render(aDoc, writer);
+    }
+    if (!file.commit()) throw EInOutError(file.errorString());
+}
+
+QImage PageImage(const TReportDocument& aDoc, int aPage, double aDpi) {
+    const TReportPage& page = aDoc.Pages.at(size_t(aPage));
+    const double s = aDpi / ReportUnits::kMmPerInch;
+    QImage image(qMax(1, qRound(page.Size.width() * s)), qMax(1, qRound(page.Size.height() * s)), QImage::Format_RGB32);
+    const int dpm = qRound(aDpi / ReportUnits::kMmPerInch * 1000);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    DrawPage(p, page);
+    return image;
+}
+}  // namespace ReportRenderer

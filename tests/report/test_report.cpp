@@ -1,0 +1,566 @@
+// The band report engine on small layouts of its own: pipelines, paging,
+// dynamic bands, sub-reports in columns, counts, highlight rules, the
+// check-box draw command, PDF output and template files.
+#include "DrawLine.h"
+#include "DrawShape.h"
+#include "DrawCommandRegistry.h"
+#include "Exceptions.h"
+#include "JITPipeline.h"
+#include "PdfProbe.h"
+#include "Report.h"
+#include "ReportLayouter.h"
+#include "ReportRenderer.h"
+#include "ReportTemplate.h"
+#include "ReportUnits.h"
+#include "TestSupport.h"
+#include "myDrawCheckBox.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace testing_support;
+
+namespace {
+
+// A pipeline over rows of named values, records numbered from `first`.
+struct TTablePipeline {
+    TTablePipeline(const QString& name, QStringList fields, QList<QStringList> rows, int first = 1)
+        : Pipe(name, first), Rows(std::move(rows)) {
+        for (const QString& f : fields) Pipe.AddField(f, 10);
+        Pipe.OnGetRecordCount = [this] { return int(Rows.size()); };
+        Pipe.OnGetFieldValue = [this, fields, first](const QString& field, int record) -> QVariant {
+            return Rows.at(record - first).at(fields.indexOf(field));
+        };
+    }
+    TJITPipeline Pipe;
+    QList<QStringList> Rows;
+};
+
+TReportElement label(const QString& text, double left, double top, double width, double height = 5) {
+    TReportElement e;
+    e.Kind = TReportElementKind::Label;
+    e.Text = text;
+    e.Left = left, e.Top = top, e.Width = width, e.Height = height;
+    return e;
+}
+TReportElement field(const QString& name, double left, double top, double width, double height = 5) {
+    TReportElement e = label(QString(), left, top, width, height);
+    e.Kind = TReportElementKind::DBText;
+    e.DataField = name;
+    return e;
+}
+
+// The texts of a page in drawing order, with their rectangles.
+std::vector<const TDrawText*> texts(const TReportPage& page) {
+    std::vector<const TDrawText*> out;
+    for (const auto& c : page.Commands)
+        if (auto* t = dynamic_cast<const TDrawText*>(c.get())) out.push_back(t);
+    return out;
+}
+const TDrawText* textAt(const TReportPage& page, const QString& text, int nth = 0) {
+    for (const TDrawText* t : texts(page))
+        if (t->Text == text && nth-- == 0) return t;
+    return nullptr;
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    ReportTest() : People("Leute", {"Name", "Ort"}, {}) {
+        for (int i = 1; i <= 60; ++i) People.Rows << QStringList{QStringLiteral("Person %1").arg(i), QStringLiteral("Ort")};
+        report.AddPipeline(&People.Pipe);
+        report.PrintDateTime = QDateTime(QDate(2025, 3, 7), QTime(14, 5));
+        TReportLayout& l = report.Layout;  // A4 portrait, margins 6.35 mm
+        l.DataPipeline = "Leute";
+        l.Title.Height = l.Header.Height = l.Detail.Height = l.Footer.Height = 10;
+        l.Title.Elements = {label("Titel", 0, 0, 50)};
+        l.Header.Elements = {label("Kopf", 0, 0, 50)};
+        l.Detail.Elements = {field("NAME", 20, 1, 60)};
+        TReportElement page = label(QString(), 0, 0, 20);
+        page.Kind = TReportElementKind::SystemVar;
+        page.Variable = "PageNumber";
+        TReportElement when = page;
+        when.Variable = "PrintDateTime";
+        when.Left = 30;
+        when.Width = 40;
+        l.Footer.Elements = {page, when};
+    }
+    TTablePipeline People;
+    TReport report;
+};
+
+TEST(JITPipelineTest, DeclaresAHugeCountUntilOpenedAndAnswersFieldsWithoutRegardToCase) {
+    TTablePipeline t("P", {"Name", "Ort"}, {{"A", "X"}, {"B", "Y"}, {"C", "Z"}}, 0);
+    t.Pipe.SetAnsweredNames({"Extra"});
+    auto& base = t.Pipe.OnGetFieldValue;
+    auto inner = base;
+    base = [inner](const QString& f, int r) -> QVariant { return f == "Extra" ? QVariant("E") : inner(f, r); };
+    EXPECT_EQ(t.Pipe.RecordCount(), 99999999);
+    EXPECT_FALSE(t.Pipe.Active());
+    t.Pipe.Open();
+    EXPECT_EQ(t.Pipe.RecordCount(), 3);
+    EXPECT_EQ(t.Pipe.FirstRecord(), 0);
+    EXPECT_EQ(t.Pipe.LastRecord(), 2);
+    EXPECT_EQ(t.Pipe.CurrentRecord(), 0);
+    t.Pipe.SetCurrentRecord(2);
+    EXPECT_EQ(t.Pipe.FieldValue("oRt").toString(), "Z");
+    EXPECT_EQ(t.Pipe.FieldValue("EXTRA").toString(), "E");
+    EXPECT_FALSE(t.Pipe.FieldValue("Nichts").isValid());
+    EXPECT_TRUE(t.Pipe.KnowsField("extra"));
+    EXPECT_FALSE(t.Pipe.KnowsField("Nichts"));
+    t.Pipe.Close();
+    EXPECT_EQ(t.Pipe.RecordCount(), 99999999);
+    EXPECT_EQ(t.Pipe.CurrentRecord(), 0);
+}
+
+TEST_F(ReportTest, PagesCarryTitleOnceHeaderAndFooterOnEveryPageAndTheRecordsInOrder) {
+    const TReportDocument& doc = report.Document();
+    // 284.3 mm printable: page 1 holds 25 details under title and header, later pages 26.
+    ASSERT_EQ(doc.Pages.size(), 3u);
+    EXPECT_EQ(doc.Pages[0].Size, QSizeF(210, 297));
+    EXPECT_TRUE(textAt(doc.Pages[0], "Titel"));
+    EXPECT_FALSE(textAt(doc.Pages[1], "Titel"));
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_TRUE(textAt(doc.Pages[p], "Kopf")) << p;
+        const TDrawText* number = textAt(doc.Pages[p], QString::number(p + 1));
+        ASSERT_TRUE(number) << p;
+        EXPECT_NEAR(number->Rect.top(), 297 - 6.35 - 10, 1e-9);
+        EXPECT_TRUE(textAt(doc.Pages[p], "07.03.2025 14:05"));
+    }
+    const TDrawText* first = textAt(doc.Pages[0], "Person 1");
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->Rect.left(), 6.35 + 20, 1e-9);
+    EXPECT_NEAR(first->Rect.top(), 6.35 + 10 + 10 + 1, 1e-9);
+    EXPECT_TRUE(textAt(doc.Pages[0], "Person 25"));
+    const TDrawText* p26 = textAt(doc.Pages[1], "Person 26");
+    ASSERT_TRUE(p26);
+    EXPECT_NEAR(p26->Rect.top(), 6.35 + 10 + 1, 1e-9);
+    EXPECT_TRUE(textAt(doc.Pages[2], "Person 60"));
+    EXPECT_FALSE(textAt(doc.Pages[2], "Person 51"));
+}
+
+TEST_F(ReportTest, ADynamicBandGrowsWithWrappedTextAndStretchesItsFrames) {
+    People.Rows = {{"kurz", "Ort"}, {"ein sehr langer Name, der in zwanzig Millimetern mehrere Zeilen braucht", "Ort"}, {"danach", "Ort"}};
+    TReportLayout& l = report.Layout;
+    l.Detail.Dynamic = true;
+    l.Detail.Height = 6;
+    l.Detail.Elements = {field("Name", 0, 0, 20, 6)};
+    l.Detail.Elements[0].WordWrap = true;
+    TReportElement frame = label(QString(), 30, 0, 10, 6);
+    frame.Kind = TReportElementKind::Shape;
+    TReportElement below = frame;  // ends above the bottom: keeps its height
+    below.Height = 3;
+    l.Detail.Elements.push_back(frame);
+    l.Detail.Elements.push_back(below);
+    const TReportPage& page = report.Document().Pages.at(0);
+    const TDrawText* longOne = textAt(page, People.Rows[1][0]);
+    const TDrawText* after = textAt(page, "danach");
+    ASSERT_TRUE(longOne && after);
+    const double grown = ReportUnits::TextHeightMm(People.Rows[1][0], TReportFont{}, 20, true);
+    ASSERT_GT(grown, 6);
+    EXPECT_NEAR(longOne->Rect.height(), grown, 1e-9);
+    EXPECT_NEAR(after->Rect.top() - longOne->Rect.top(), grown, 1e-9);
+    std::vector<const TDrawShape*> frames;
+    for (const auto& c : page.Commands)
+        if (auto* s = dynamic_cast<const TDrawShape*>(c.get())) frames.push_back(s);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_NEAR(frames[0]->Rect.height(), 6, 1e-9);
+    EXPECT_NEAR(frames[2]->Rect.height(), grown, 1e-9);
+    EXPECT_NEAR(frames[3]->Rect.height(), 3, 1e-9);
+}
+
+TEST_F(ReportTest, SubReportPrintsTheMastersDetailRecordsInColumnsLeftToRight) {
+    // Detail records carry their master's name; the link keeps the others out.
+    TTablePipeline marks("Noten", {"Wer", "Note"}, {}, 0);
+    for (const QString& who : QStringList{"Person 1", "Person 2"})
+        for (int i = 1; i <= 5; ++i) marks.Rows << QStringList{who, QStringLiteral("%1-%2").arg(who.right(1)).arg(i)};
+    marks.Pipe.SetMasterLink(&People.Pipe, "Name", "Wer");
+    report.AddPipeline(&marks.Pipe);
+    People.Rows = People.Rows.mid(0, 2);
+    TReportLayout& l = report.Layout;
+    l.Detail.Dynamic = true;
+    l.Detail.Height = 5;
+    TReportElement sub;
+    sub.Kind = TReportElementKind::SubReport;
+    sub.DataPipeline = "Noten";
+    sub.Left = 100, sub.Top = 0, sub.Width = 30, sub.Height = 5;
+    sub.ColumnCount = 3, sub.ColumnWidth = 10, sub.RowHeight = 5;
+    sub.Children = {field("Note", 0, 0, 10)};
+    l.Detail.Elements = {field("Name", 0, 0, 50), sub};
+    const TReportPage& page = report.Document().Pages.at(0);
+    const double y0 = 6.35 + 20;
+    for (int i = 0; i < 5; ++i) {
+        const TDrawText* t = textAt(page, QStringLiteral("1-%1").arg(i + 1));
+        ASSERT_TRUE(t) << i;
+        EXPECT_NEAR(t->Rect.left(), 6.35 + 100 + (i % 3) * 10, 1e-9) << i;
+        EXPECT_NEAR(t->Rect.top(), y0 + (i / 3) * 5, 1e-9) << i;
+    }
+    // Two lines of columns: the second pupil starts 10 mm lower.
+    const TDrawText* second = textAt(page, "Person 2");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->Rect.top(), y0 + 10, 1e-9);
+    EXPECT_EQ(texts(page).size(), 4u + 2u + 10u);  // title, header, page number, date; names; marks
+    // Columns stop at the printable width: 6 would not fit after 170 mm on A4.
+    sub.Left = 170;
+    sub.ColumnCount = 27;
+    EXPECT_EQ(TReportLayouter::EffectiveColumns(sub, report.Layout.PrintableWidth()), 2);
+}
+
+TEST_F(ReportTest, SubReportCellsOfTheLastLineReachTheBottomOfAStretchedBand) {
+    TTablePipeline marks("Noten", {"Note"}, {{"1"}, {"2"}, {"3"}}, 0);
+    report.AddPipeline(&marks.Pipe);
+    People.Rows = {{"ein sehr langer Name, der in zwanzig Millimetern mehrere Zeilen braucht", "Ort"}};
+    TReportLayout& l = report.Layout;
+    l.Detail.Dynamic = true;
+    l.Detail.Height = 6;
+    l.Detail.Elements = {field("Name", 0, 0, 20, 6)};
+    l.Detail.Elements[0].WordWrap = true;
+    TReportElement sub;
+    sub.Kind = TReportElementKind::SubReport;
+    sub.DataPipeline = "Noten";
+    sub.Left = 100, sub.Width = 30, sub.Height = 6, sub.ColumnCount = 2, sub.ColumnWidth = 10, sub.RowHeight = 6;
+    TReportElement cell = label(QString(), 0, 0, 10, 6);
+    cell.Kind = TReportElementKind::Shape;
+    sub.Children = {cell};
+    l.Detail.Elements.push_back(sub);
+    const TReportPage& page = report.Document().Pages.at(0);
+    const double grown = ReportUnits::TextHeightMm(People.Rows[0][0], TReportFont{}, 20, true);
+    ASSERT_GT(grown, 12);
+    std::vector<const TDrawShape*> frames;
+    for (const auto& c : page.Commands)
+        if (auto* s = dynamic_cast<const TDrawShape*>(c.get())) frames.push_back(s);
+    ASSERT_EQ(frames.size(), 3u);
+    // Two columns: the first line keeps its height, the last reaches the band's bottom.
+    EXPECT_NEAR(frames[0]->Rect.height(), 6, 1e-9);
+    EXPECT_NEAR(frames[1]->Rect.height(), 6, 1e-9);
+    EXPECT_NEAR(frames[2]->Rect.top(), 6.35 + 20 + 6, 1e-9);
+    EXPECT_NEAR(frames[2]->Rect.bottom(), 6.35 + 20 + grown, 1e-9);
+}
+
+TEST_F(ReportTest, RunningCountCountsRecordsWithAValueAndRulesColourTheirTexts) {
+    People.Rows = {{"A", "-3"}, {"", "4"}, {"B", "-1"}};
+    TReportElement count = field("Name", 0, 0, 10);
+    count.Kind = TReportElementKind::Count;
+    count.Alignment = Qt::AlignRight;
+    TReportElement ort = field("Ort", 20, 0, 10);
+    ort.HighlightRule = "minus";
+    report.AddRule("Minus", [](const QString& s) { return s.startsWith('-'); });
+    report.Layout.Detail.Elements = {count, ort};
+    const TReportPage& page = report.Document().Pages.at(0);
+    std::vector<QString> counts;
+    for (const TDrawText* t : texts(page))
+        if (t->Rect.left() == 6.35 && t->Rect.top() > 26 && t->Rect.top() < 200) counts.push_back(t->Text);
+    EXPECT_EQ(counts, (std::vector<QString>{"1", "1", "2"}));
+    EXPECT_EQ(textAt(page, "-3")->Color, QColor(Qt::red));
+    EXPECT_EQ(textAt(page, "4")->Color, QColor(Qt::black));
+    EXPECT_EQ(textAt(page, "-1")->Color, QColor(Qt::red));
+}
+
+TEST_F(ReportTest, CheckBoxesNeedTheirDrawCommandRegisteredAndBecomeTextOnDevicesWithoutBoxes) {
+    TReportElement box = field("Ort", 0, 0, 30);
+    box.Kind = TReportElementKind::CheckBox;
+    box.BooleanTrue = "Ja";
+    box.BooleanFalse = "Nein";
+    report.Layout.Detail.Elements = {box};
+    People.Rows = {{"A", "+"}, {"B", "-"}};
+    ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
+              "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen  kann nicht gedruckt werden.");
+    RegisterMyDrawCheckBox();
+    report.Reset();
+    const TReportDocument& doc = report.Document();
+    UnregisterMyDrawCheckBox();
+    EXPECT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    std::vector<const TmyDrawCheckBox*> boxes;
+    for (const auto& c : doc.Pages[0].Commands)
+        if (auto* b = dynamic_cast<const TmyDrawCheckBox*>(c.get())) boxes.push_back(b);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0]->Checked);
+    EXPECT_EQ(boxes[0]->BooleanText, "Ja");
+    EXPECT_FALSE(boxes[1]->Checked);
+    EXPECT_EQ(boxes[1]->BooleanText, "Nein");
+
+    TmyDrawCheckBox fresh;
+    EXPECT_TRUE(fresh.Checked);
+    EXPECT_EQ(fresh.BooleanText, "True");
+    fresh.Assign(*boxes[1]);
+    EXPECT_FALSE(fresh.Checked);
+    EXPECT_EQ(fresh.BooleanText, "Nein");
+    EXPECT_EQ(fresh.Rect, boxes[1]->Rect);
+    TDrawLine line;
+    line.Rect = QRectF(1, 2, 3, 0);
+    fresh.Assign(line);  // from another kind only the settings they share
+    EXPECT_FALSE(fresh.Checked);
+    EXPECT_EQ(fresh.Rect, line.Rect);
+
+    TmyDrawCheckBox big = *boxes[0];
+    big.Font.Size = 30;
+    big.Font.Bold = true;
+    const std::unique_ptr<TDrawText> text = big.AsTextCommand();
+    EXPECT_EQ(text->ClassName(), "TDrawText");
+    EXPECT_EQ(text->Text, "Ja");
+    EXPECT_EQ(text->Font, TReportFont{});  // Arial 10
+    const double exact = ReportUnits::TextWidthMm("Ja", TReportFont{});
+    EXPECT_DOUBLE_EQ(text->Rect.width(), std::trunc(exact * 1000) / 1000);
+    EXPECT_EQ(text->Rect.topLeft(), big.Rect.topLeft());
+    EXPECT_EQ(text->Rect.height(), big.Rect.height());
+
+    // Drawn as boxes, or as their texts where a device cannot draw boxes.
+    auto dark = [&](bool asText) {
+        QImage img = QImage(400, 400, QImage::Format_RGB32);
+        img.setDotsPerMeterX(11811), img.setDotsPerMeterY(11811);  // 300 dpi
+        img.fill(Qt::white);
+        TReportPage page;
+        page.Commands.push_back(boxes[0]->Clone());
+        page.Commands.back()->Rect.moveTo(2, 2);
+        QPainter p(&img);
+        ReportRenderer::DrawPage(p, page, asText);
+        p.end();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(dark(false), 0);
+    EXPECT_GT(dark(true), 0);
+    EXPECT_NE(dark(false), dark(true));
+}
+
+TEST_F(ReportTest, PdfHasThePaperSizeOrientationPagesAndTextsWhereTheLayoutPutsThem) {
+    report.Layout.PaperWidth = 297;
+    report.Layout.PaperHeight = 420;
+    report.Layout.Orientation = QPageLayout::Landscape;
+    report.DeviceType = "dtPDF";
+    report.PdfFileName = QDir(tempDir()).filePath("leute.pdf");
+    report.Print();
+    const pdf_probe::TInfo info = pdf_probe::Info(report.PdfFileName);
+    EXPECT_EQ(info.Pages, int(report.Document().Pages.size()));
+    EXPECT_EQ(info.Pages, 3);  // 297 mm high, as the A4 page above
+    EXPECT_NEAR(info.WidthPt, 420 * pdf_probe::kPtPerMm, 0.5);
+    EXPECT_NEAR(info.HeightPt, 297 * pdf_probe::kPtPerMm, 0.5);
+    const auto words = pdf_probe::Words(report.PdfFileName);
+    const auto person = pdf_probe::Find(words, "Person", 1);
+    ASSERT_FALSE(person.empty());
+    EXPECT_NEAR(person[0].XMin, (6.35 + 20) * pdf_probe::kPtPerMm, 1.0);
+    EXPECT_NEAR(person[0].YMin, (6.35 + 21) * pdf_probe::kPtPerMm, 1.5);
+    EXPECT_EQ(pdf_probe::Find(words, "Kopf").size(), 3u);
+    EXPECT_EQ(pdf_probe::Find(words, "Titel").size(), 1u);
+
+    report.DeviceType = "dtPlotter";
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Print(); }),
+              "Unbekanntes Ausgabegerät \"dtPlotter\" (dtScreen, dtPrinter oder dtPDF).");
+}
+
+// --- templates ---------------------------------------------------------------
+
+class ReportTemplateTest : public ReportTest {
+protected:
+    ReportTemplateTest() {
+        TReportElement sub;
+        sub.Kind = TReportElementKind::SubReport;
+        sub.DataPipeline = "Leute";
+        sub.Left = 100, sub.Width = 50, sub.Height = 5, sub.ColumnCount = 4, sub.ColumnWidth = 10, sub.RowHeight = 5;
+        TReportElement box = field("Ort", 1, 0, 8, 4);
+        box.Kind = TReportElementKind::CheckBox;
+        box.Checked = false;
+        TReportElement line = label(QString(), 0, 9, 150, 0);
+        line.Kind = TReportElementKind::Line;
+        line.LineWidth = 0.5;
+        sub.Children = {box};
+        TReportElement& name = report.Layout.Detail.Elements[0];
+        name.Font.Bold = true;
+        name.Font.Color = QColor("#123456");
+        name.Alignment = Qt::AlignHCenter;
+        name.HighlightRule = "minus";
+        name.WordWrap = true;
+        // A colour without its rule yet is kept as well.
+        report.Layout.Title.Elements[0].HighlightColor = QColor("#ff1615");
+        report.Layout.Detail.Dynamic = true;
+        report.Layout.Detail.Elements.push_back(sub);
+        report.Layout.Detail.Elements.push_back(line);
+        report.AddRule("minus", [](const QString&) { return false; });
+        file = QDir(tempDir()).filePath("vorlage.json");
+    }
+    // The saved template with one value changed (path through objects and arrays).
+    QByteArray changed(const QStringList& path, const QJsonValue& value) {
+        QJsonObject root = QJsonDocument::fromJson(ReportTemplate::ToJson(report.Layout)).object();
+        std::function<QJsonValue(QJsonValue, int)> set = [&](QJsonValue node, int i) -> QJsonValue {
+            if (i == path.size()) return value;
+            if (node.isArray()) {
+                QJsonArray a = node.toArray();
+                const int k = path[i].toInt();
+                a[k] = set(a[k], i + 1);
+                return a;
+            }
+            QJsonObject o = node.toObject();
+            if (i + 1 == path.size() && value.isUndefined()) o.remove(path[i]);
+            else o[path[i]] = set(o[path[i]], i + 1);
+            return o;
+        };
+        return QJsonDocument(set(root, 0).toObject()).toJson();
+    }
+    QString file;
+};
+
+TEST_F(ReportTemplateTest, SavedTemplatesLoadAsTheSameLayout) {
+    const TReportLayout before = report.Layout;
+    report.SaveToFile(file);
+    EXPECT_EQ(report.TemplateFileName, file);
+    report.Layout = TReportLayout{};
+    report.LoadFromFile(file);
+    EXPECT_TRUE(report.Layout == before);
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(file)).object().value("version").toInt(), 1);
+}
+
+TEST_F(ReportTemplateTest, DamagedTemplatesAreRefusedWithTheProblemAndLeaveTheLayout) {
+    struct TCase {
+        QStringList Path;
+        QJsonValue Value;
+        const char* Message;
+    };
+    const QString prefix = "Die Berichtsvorlage " + file + " ist unbrauchbar: ";
+    const TCase cases[] = {
+        {{"version"}, 2, "Unbekannte Version 2 (gelesen wird Version 1)."},
+        {{"format"}, "anderes", "Das Format ist nicht \"veltra-report\"."},
+        {{"bands", "detail", "height"}, -4, "Detailband: Der Wert \"height\" (-4) liegt nicht zwischen 0 und 284.3."},
+        {{"page", "paperWidth"}, "breit", "Seite: Der Wert \"paperWidth\" fehlt oder ist keine Zahl."},
+        {{"page", "orientation"}, "quer", "Seite: Unbekannte Ausrichtung \"quer\" (portrait oder landscape)."},
+        {{"page", "margins", "left"}, 200, "Seitenränder: Der Wert \"left\" (200) liegt nicht zwischen 0 und 104."},
+        {{"bands", "title", "elements", "0", "left"}, 190,
+         "Titelband, Element 1: Der Wert \"width\" (50) liegt nicht zwischen 1e-06 und 7.3."},
+        {{"bands", "detail", "elements", "0", "top"}, 11, "Detailband, Element 1: Der Wert \"top\" (11) liegt nicht zwischen 0 und 10."},
+        {{"bands", "detail", "elements", "0", "field"}, "Alter", "Detailband, Element 1: Die Datenquelle Leute hat kein Feld \"Alter\"."},
+        {{"bands", "detail", "elements", "0", "type"}, "bild", "Detailband, Element 1: Unbekannte Elementart \"bild\"."},
+        {{"bands", "detail", "elements", "0", "font", "size"}, 0,
+         "Detailband, Element 1, Schrift: Der Wert \"size\" (0) liegt nicht zwischen 1 und 200."},
+        {{"bands", "detail", "elements", "0", "highlightColor"}, "rot",
+         "Detailband, Element 1: Die Farbe \"highlightColor\" ist keine Farbe der Form #RRGGBB."},
+        {{"bands", "detail", "elements", "0", "highlightRule"}, "blau", "Detailband, Element 1: Unbekannte Farbregel \"blau\"."},
+        {{"bands", "detail", "elements", "1", "pipeline"}, "Fehlt", "Detailband, Element 2: Unbekannte Datenquelle \"Fehlt\"."},
+        {{"bands", "detail", "elements", "1", "elements", "0", "width"}, 12,
+         "Detailband, Element 2, Element 1: Der Wert \"width\" (12) liegt nicht zwischen 1e-06 und 9."},
+        {{"bands", "detail", "elements", "2", "height"}, 1,
+         "Detailband, Element 3: Eine Linie ist waagerecht (Höhe 0) oder senkrecht (Breite 0)."},
+        {{"bands", "footer"}, QJsonValue(QJsonValue::Undefined), "Fußband: Das Band fehlt."},
+        {{"bands", "title", "height"}, 270, "Die Bänder sind zusammen 300.000 mm hoch; auf die Seite passen 284.300 mm."},
+    };
+    const TReportLayout before = report.Layout;
+    for (const TCase& c : cases) {
+        writeFile(file, changed(c.Path, c.Value));
+        EXPECT_EQ(ThrownMessage<EReportError>([&] { report.LoadFromFile(file); }), prefix + QString::fromUtf8(c.Message))
+            << c.Path.join('/').toStdString();
+        EXPECT_TRUE(report.Layout == before);
+    }
+    writeFile(file, "{ kaputt");
+    EXPECT_TRUE(ThrownMessage<EReportError>([&] { report.LoadFromFile(file); }).startsWith(prefix + "Kein gültiges JSON"));
+    EXPECT_EQ(ThrownMessage<EInOutError>([&] { report.LoadFromFile(file + ".fehlt"); }).left(60),
+              QString("Die Berichtsvorlage " + file + ".fehlt kann nicht gelesen werden: ").left(60));
+}
+
+}  // namespace
+
+// --- the designer ------------------------------------------------------------------
+
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+class ReportDesignerTest : public ReportTest {
+protected:
+    void SetUp() override {
+        freshRegistry();
+        dialogs = std::make_unique<FakeDialogs>();
+        designer = std::make_unique<TReportDesigner>(nullptr, report);
+        designer->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        designer.reset();
+        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    }
+    TReportElement& detailField() { return report.Layout.Detail.Elements.at(0); }
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TReportDesigner> designer;
+};
+
+TEST_F(ReportDesignerTest, ElementsMoveAndResizeWithMouseAndKeysInsideTheirBand) {
+    TReportDesignCanvas& c = *designer->Canvas;
+    const QRect r = c.ElementRect(2, 0);
+    QTest::mouseClick(&c, Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(c.SelectedBand(), 2);
+    ASSERT_EQ(c.SelectedElement(), 0);
+    EXPECT_DOUBLE_EQ(designer->spLinks->value(), 20);
+    // Dragging 10 pixels right is 4 mm at the canvas scale.
+    QTest::mousePress(&c, Qt::LeftButton, {}, r.center());
+    QMouseEvent move(QEvent::MouseMove, r.center() + QPoint(10, 0), c.mapToGlobal(r.center() + QPoint(10, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &move);
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, r.center() + QPoint(10, 0));
+    EXPECT_DOUBLE_EQ(detailField().Left, 24);
+    EXPECT_DOUBLE_EQ(designer->spLinks->value(), 24);
+    // Keys: half a millimetre; with Shift the size changes.
+    QTest::keyClick(&c, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(detailField().Top, 1.5);
+    QTest::keyClick(&c, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(detailField().Width, 60.5);
+    // Never out of the band: far right stops at the printable width, down at the band's bottom.
+    c.MoveSelected(500, 50);
+    EXPECT_DOUBLE_EQ(detailField().Left, report.Layout.PrintableWidth() - 60.5);
+    EXPECT_DOUBLE_EQ(detailField().Top, 10 - 5);
+    // The band cannot be made lower than its elements reach.
+    designer->spBandHoehe->setValue(2);
+    EXPECT_DOUBLE_EQ(report.Layout.Detail.Height, 10);
+    designer->spBandHoehe->setValue(14);
+    EXPECT_DOUBLE_EQ(report.Layout.Detail.Height, 14);
+    EXPECT_TRUE(designer->IsModified());
+    QTest::keyClick(&c, Qt::Key_Delete);
+    EXPECT_TRUE(report.Layout.Detail.Elements.empty());
+    designer->AddElement(TReportElementKind::CheckBox);
+    ASSERT_EQ(report.Layout.Detail.Elements.size(), 1u);
+    EXPECT_EQ(report.Layout.Detail.Elements[0].Kind, TReportElementKind::CheckBox);
+    EXPECT_EQ(c.SelectedElement(), 0);
+}
+
+TEST_F(ReportDesignerTest, SavesTemplatesThatLoadAgainAndRefusesBrokenOnes) {
+    const QString file = QDir(tempDir()).filePath("entwurf.json");
+    report.TemplateFileName = file;
+    designer->Canvas->Select(0, 0);
+    designer->edText->setEditText("Neuer Titel");
+    designer->btnSpeichern->click();
+    EXPECT_EQ(report.Layout.Title.Elements[0].Text, "Neuer Titel");
+    TReport again;
+    again.AddPipeline(&People.Pipe);
+    again.LoadFromFile(file);
+    EXPECT_TRUE(again.Layout == report.Layout);
+
+    // A field the data source does not have is not saved.
+    designer->Canvas->Select(2, 0);
+    designer->edText->setEditText("Geburtstag");
+    const QByteArray before = readFile(file);
+    designer->btnSpeichern->click();
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{"Die Berichtsvorlage wird nicht gespeichert: Detailband, Element 1: Die Datenquelle Leute hat kein "
+                          "Feld \"Geburtstag\"."});
+    dialogs->shown.clear();
+    EXPECT_EQ(readFile(file), before);
+
+    // Opening a template that cannot be used names it and keeps the layout.
+    writeFile(file, "[]");
+    dialogs->answerText(file);
+    const TReportLayout kept = report.Layout;
+    designer->btnOeffnen->click();
+    ASSERT_EQ(dialogs->texts().size(), 2);  // the file dialog, then the message
+    EXPECT_EQ(dialogs->texts().last(), "Die Berichtsvorlage " + file + " ist unbrauchbar: Die Vorlage ist kein JSON-Objekt.");
+    dialogs->shown.clear();
+    EXPECT_TRUE(report.Layout == kept);
+}
+}  // namespace

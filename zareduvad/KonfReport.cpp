@@ -1,0 +1,256 @@
+#include "KonfReport.h"
+
+#include "Exceptions.h"
+#include "KonfSettings.h"
+#include "Konferenz.h"
+#include "KvUtils.h"
+#include "ReportUnits.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+// Page of the overview (millimetres).
+constexpr double kMargin = 6.35;
+constexpr double kPrintableWidth = 420 - 2 * kMargin;
+constexpr double kSubReportLeft = 160.073;
+constexpr double kSubReportWidth = 134.144;
+constexpr double kColumnWidth = 10.769;
+constexpr int kColumns = 27;
+constexpr double kDetailHeight = 5.821;
+constexpr double kHeaderHeight = 6;
+
+TReportFont arial(double size, bool bold = false) {
+    TReportFont f;
+    f.Family = QStringLiteral("Arial");
+    f.Size = size;
+    f.Bold = bold;
+    return f;
+}
+
+TReportElement text(TReportElementKind kind, const QString& textOrField, double left, double top, double width,
+                    double height, const TReportFont& font, Qt::Alignment align = Qt::AlignLeft) {
+    TReportElement e;
+    e.Kind = kind;
+    if (kind == TReportElementKind::Label) e.Text = textOrField;
+    else e.DataField = textOrField;
+    e.Name = textOrField;
+    e.Left = left, e.Top = top, e.Width = width, e.Height = height;
+    e.Font = font;
+    e.Alignment = align;
+    return e;
+}
+TReportElement label(const QString& s, double left, double top, double width, double height, const TReportFont& font,
+                     Qt::Alignment align = Qt::AlignLeft) {
+    return text(TReportElementKind::Label, s, left, top, width, height, font, align);
+}
+TReportElement dbText(const QString& field, double left, double top, double width, double height, const TReportFont& font,
+                      Qt::Alignment align = Qt::AlignLeft) {
+    return text(TReportElementKind::DBText, field, left, top, width, height, font, align);
+}
+TReportElement frame(double left, double top, double width, double height) {
+    TReportElement e;
+    e.Kind = TReportElementKind::Shape;
+    e.Left = left, e.Top = top, e.Width = width, e.Height = height;
+    e.LineWidth = 0.2;
+    return e;
+}
+TReportElement hline(double top, double width, double lineWidth) {
+    TReportElement e;
+    e.Kind = TReportElementKind::Line;
+    e.Top = top, e.Width = width;
+    e.LineWidth = lineWidth;
+    return e;
+}
+TReportElement subReport(double height) {
+    TReportElement e;
+    e.Kind = TReportElementKind::SubReport;
+    e.Name = QStringLiteral("Leistungen");
+    e.DataPipeline = QStringLiteral("Leistungen");
+    e.Left = kSubReportLeft, e.Top = 0, e.Width = kSubReportWidth, e.Height = height;
+    e.ColumnCount = kColumns;
+    e.ColumnWidth = kColumnWidth;
+    e.RowHeight = height;
+    return e;
+}
+
+// The columns left of the grades: left edge and width (millimetres).
+struct TColumn {
+    double Left, Width;
+};
+constexpr TColumn kNr{0, 6}, kName{6, 42}, kFehl{48, 12}, kKopf{60, 18}, kBem{78, 47.625}, kVers{125.625, 6},
+    kAbschl{131.625, kSubReportLeft - 131.625};
+}  // namespace
+
+TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText)
+    : FKonf(aKonf), FKlasseText(std::move(aKlasseText)), FSchueler(QStringLiteral("Schueler"), 1),
+      FLeistungen(QStringLiteral("Leistungen"), 0) {
+    struct TField {
+        const char* Name;
+        int Length;
+    };
+    for (const TField& f : {TField{"Id", 10}, {"NameVorname", 10}, {"FehlStd", 10}, {"uFehlStd", 10}, {"AV_Leist", 10},
+                            {"AV_ZUV", 10}, {"SV_Sozial", 10}, {"ZeugnisBem", 255}, {"AUE", 255}, {"ASV", 255},
+                            {"Klasse", 10}, {"Schuljahr", 10}, {"Klassenlehrer", 10}, {"VersetzungsKrz", 2},
+                            {"Abschluss", 64}, {"Wiederholungen", 64}, {"AV_Selbst", 10}, {"SV_Konfl", 10},
+                            {"SV_Koop", 10}, {"SV_Verant", 10}})
+        FSchueler.AddField(QString::fromLatin1(f.Name), f.Length);
+    FSchueler.SetAnsweredNames({QStringLiteral("GW"), QStringLiteral("NW")});
+    FSchueler.OnGetRecordCount = [this] { return qMax(0, FKonf.Table().RowCount() - 1); };
+    FSchueler.OnGetFieldValue = [this](const QString& f, int r) { return schuelerValue(f, r); };
+    for (const char* f : {"Schueler_ID", "Fach", "Zensur", "Kursart"}) FLeistungen.AddField(QString::fromLatin1(f), 10);
+    FLeistungen.OnGetRecordCount = [this] { return FKonf.FaecherZahl(); };
+    FLeistungen.OnGetFieldValue = [this](const QString& f, int k) { return leistungValue(f, k); };
+    FLeistungen.SetMasterLink(&FSchueler, QStringLiteral("Id"), QStringLiteral("Schueler_ID"));
+
+    FReport.AddPipeline(&FSchueler);
+    FReport.AddPipeline(&FLeistungen);
+    TKonferenz* konf = &FKonf;
+    FReport.AddRule(DeficitRuleName(), [konf](const QString& s) { return konf->IsDeficitText(s); });
+    FReport.Layout = DefaultLayout();
+}
+
+QVariant TKonfReport::schuelerValue(const QString& f, int r) const {
+    const TKonfTable& t = FKonf.Table();
+    auto cell = [&](int c) -> QVariant { return t.Text(c, r); };
+    if (f == QStringLiteral("Id")) return r;
+    if (f == QStringLiteral("NameVorname")) return cell(0);
+    if (f == QStringLiteral("FehlStd")) return cell(1);
+    if (f == QStringLiteral("uFehlStd")) return cell(2);
+    if (f == QStringLiteral("AV_Leist")) return cell(3);
+    if (f == QStringLiteral("AV_ZUV")) return cell(4);
+    if (f == QStringLiteral("SV_Sozial")) return cell(5);
+    if (f == QStringLiteral("ZeugnisBem")) return cell(FKonf.BemCol());
+    if (f == QStringLiteral("AUE")) return cell(FKonf.AUECol());
+    if (f == QStringLiteral("ASV")) return cell(FKonf.ASVCol());
+    if (f == QStringLiteral("Klasse")) return FKlasseText ? FKlasseText() : FKonf.Klasse();
+    if (f == QStringLiteral("Schuljahr")) return QStringLiteral(" Schuljahr: ") + SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt());
+    if (f == QStringLiteral("Klassenlehrer")) return FKonf.KlassenlehrerLabel();
+    if (f == QStringLiteral("VersetzungsKrz")) return cell(FKonf.VersCol());
+    if (f == QStringLiteral("Abschluss")) return cell(FKonf.AbschlCol());
+    if (f == QStringLiteral("Wiederholungen")) return FKonf.RepeatNote(r);
+    if (f == QStringLiteral("GW")) return FKonf.LernbereicheShown() ? cell(FKonf.VersCol() - 3) : QVariant();
+    if (f == QStringLiteral("NW")) return FKonf.LernbereicheShown() ? cell(FKonf.VersCol() - 1) : QVariant();
+    return {};  // AV_Selbst, SV_Konfl, SV_Koop, SV_Verant: declared, no value
+}
+
+QVariant TKonfReport::leistungValue(const QString& f, int k) const {
+    const TKonfTable& t = FKonf.Table();
+    const int r = FSchueler.CurrentRecord();
+    if (f == QStringLiteral("Schueler_ID")) return r;
+    if (f == QStringLiteral("Fach")) return t.Text(7 + 2 * k, 0);
+    if (f == QStringLiteral("Zensur")) return t.Text(7 + 2 * k, r);
+    if (f == QStringLiteral("Kursart")) return t.Text(6 + 2 * k, r);
+    return {};
+}
+
+TReportLayout TKonfReport::DefaultLayout() {
+    TReportLayout l;
+    l.PaperWidth = 297;
+    l.PaperHeight = 420;
+    l.Orientation = QPageLayout::Landscape;
+    l.MarginLeft = l.MarginTop = l.MarginRight = l.MarginBottom = kMargin;
+    l.DataPipeline = QStringLiteral("Schueler");
+
+    // Title: the heading runs on after its own text, whatever font stands in for Arial.
+    const TReportFont title = arial(16, true);
+    l.Title.Height = 13.229;
+    const QString heading = QStringLiteral("Leistungsübersicht für Klasse ");
+    const double headingWidth = std::ceil(ReportUnits::TextWidthMm(heading, title) + 0.5);
+    l.Title.Elements = {label(heading, 0, 2, headingWidth, 8, title),
+                        dbText(QStringLiteral("Klasse"), headingWidth, 2, 18, 8, title),
+                        dbText(QStringLiteral("Schuljahr"), headingWidth + 18, 2, 75, 8, title),
+                        dbText(QStringLiteral("Klassenlehrer"), headingWidth + 93, 2, 80, 8, title),
+                        hline(12, kPrintableWidth, 0.5)};
+
+    const TReportFont f10 = arial(10);
+    l.Header.Height = kHeaderHeight;
+    l.Header.Dynamic = true;
+    const std::pair<const char*, TColumn> headings[] = {{"Nr", kNr},           {"Name, Vorname", kName}, {"Fehl", kFehl},
+                                                         {"Kopfnoten", kKopf}, {"Bemerkung", kBem},      {"V", kVers},
+                                                         {"Abschluss", kAbschl}};
+    for (const auto& [name, col] : headings) {
+        l.Header.Elements.push_back(frame(col.Left, 0, col.Width, kHeaderHeight));
+        l.Header.Elements.push_back(label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10));
+    }
+    TReportElement faecher = subReport(kHeaderHeight);
+    faecher.Children = {frame(0, 0, kColumnWidth, kHeaderHeight),
+                        dbText(QStringLiteral("Fach"), 0.3, 0.8, kColumnWidth - 0.6, 4.6, f10, Qt::AlignHCenter)};
+    l.Header.Elements.push_back(faecher);
+
+    l.Detail.Height = kDetailHeight;
+    l.Detail.Dynamic = true;
+    auto cellFrames = [&](std::initializer_list<TColumn> cols) {
+        for (const TColumn& c : cols) l.Detail.Elements.push_back(frame(c.Left, 0, c.Width, kDetailHeight));
+    };
+    cellFrames({kNr, kName, {kFehl.Left, 6}, {kFehl.Left + 6, 6}, {kKopf.Left, 6}, {kKopf.Left + 6, 6}, {kKopf.Left + 12, 6},
+                kBem, kVers, kAbschl});
+    TReportElement nr = dbText(QStringLiteral("NameVorname"), kNr.Left, 0.6, kNr.Width - 0.7, 4.6, f10, Qt::AlignRight);
+    nr.Kind = TReportElementKind::Count;
+    nr.Name = QStringLiteral("Nr");
+    TReportElement bem = dbText(QStringLiteral("ZeugnisBem"), kBem.Left + 0.5, 0.6, kBem.Width - 1, 4.6, f10);
+    bem.WordWrap = true;
+    l.Detail.Elements.insert(l.Detail.Elements.end(),
+                             {nr, dbText(QStringLiteral("NameVorname"), kName.Left + 0.5, 0.6, kName.Width - 1, 4.6, f10),
+                              dbText(QStringLiteral("FehlStd"), kFehl.Left, 0.6, 5.5, 4.6, f10, Qt::AlignRight),
+                              dbText(QStringLiteral("uFehlStd"), kFehl.Left + 6, 0.6, 5.5, 4.6, f10, Qt::AlignRight),
+                              dbText(QStringLiteral("AV_Leist"), kKopf.Left, 0.6, 6, 4.6, f10, Qt::AlignHCenter),
+                              dbText(QStringLiteral("AV_ZUV"), kKopf.Left + 6, 0.6, 6, 4.6, f10, Qt::AlignHCenter),
+                              dbText(QStringLiteral("SV_Sozial"), kKopf.Left + 12, 0.6, 6, 4.6, f10, Qt::AlignHCenter),
+                              bem,
+                              dbText(QStringLiteral("VersetzungsKrz"), kVers.Left, 0.6, kVers.Width, 4.6, f10, Qt::AlignHCenter),
+                              dbText(QStringLiteral("Abschluss"), kAbschl.Left + 0.5, 0.6, kAbschl.Width - 1, 4.6, f10)});
+    TReportElement noten = subReport(kDetailHeight);
+    TReportElement zensur = dbText(QStringLiteral("Zensur"), 0.3, 0.6, kColumnWidth - 0.6, 4.6, f10, Qt::AlignRight);
+    zensur.HighlightRule = DeficitRuleName();
+    zensur.HighlightColor = Qt::red;
+    noten.Children = {frame(0, 0, kColumnWidth, kDetailHeight),
+                      dbText(QStringLiteral("Kursart"), 0.3, 0.6, 4.5, 4.6, f10), zensur};
+    l.Detail.Elements.push_back(noten);
+
+    const TReportFont f8 = arial(8);
+    l.Footer.Height = 6;
+    l.Footer.Elements = {hline(0.5, kPrintableWidth, 0.3), label(QStringLiteral("Gedruckt am"), 0, 1.5, 20, 4, f8)};
+    TReportElement when = label(QString(), 20, 1.5, 40, 4, f8);
+    when.Kind = TReportElementKind::SystemVar;
+    when.Variable = QStringLiteral("PrintDateTime");
+    when.Name = QStringLiteral("Druckzeit");
+    l.Footer.Elements.push_back(when);
+    return l;
+}
+
+void TKonfReport::LoadTemplateAtStart(const std::function<void(const QString&)>& aMessage) {
+    const QString file = LoadReportName(FKonf.RegBasis());
+    // A stored name whose file is gone leaves the default layout, without a word.
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+    LoadTemplate(file, aMessage);
+}
+
+bool TKonfReport::LoadTemplate(const QString& aFileName, const std::function<void(const QString&)>& aMessage) {
+    try {
+        FReport.LoadFromFile(aFileName);
+        return true;
+    } catch (const Exception& e) {
+        FReport.Layout = DefaultLayout();
+        FReport.Reset();
+        if (aMessage) aMessage(e.Message() + QStringLiteral("\nGedruckt wird mit dem Standardformular."));
+        return false;
+    }
+}
+
+void TKonfReport::SaveTemplate(const QString& aFileName) {
+    SaveReportName(FKonf.RegBasis(), aFileName);
+    FReport.SaveToFile(aFileName);
+}
+
+void TKonfReport::Print(const QString& aDevice) {
+    FReport.Reset();
+    FReport.ClosePipelines();
+    FReport.DeviceType = aDevice;
+    FReport.Print();
+}
+
+void TKonfReport::WritePdf(const QString& aFileName) {
+    FReport.PdfFileName = aFileName;
+    Print(QStringLiteral("dtPDF"));
+}
