@@ -8,6 +8,7 @@
 #include "ReportDesignCanvas.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -327,34 +328,11 @@ void TReportDesigner::done(int r) {
     QDialog::done(r);
 }
 
-void TReportDesigner::storePlacement() const {
-    try {
-        TRegistry reg;
-        if (!reg.OpenKey(RegistryPaths::ReportDesignerKey(), true)) return;
-        const QRect g = normalGeometry();
-        reg.WriteInteger(QStringLiteral("Left"), g.x());
-        reg.WriteInteger(QStringLiteral("Top"), g.y());
-        reg.WriteInteger(QStringLiteral("Width"), g.width());
-        reg.WriteInteger(QStringLiteral("Height"), g.height());
-        reg.WriteBool(QStringLiteral("Maximized"), isMaximized());
-    } catch (const ERegistryException&) {
-        // Window places are a convenience.
-    }
-}
+void TReportDesigner::storePlacement() const { StoreWindowPlacement(*this, RegistryPaths::ReportDesignerKey()); }
 
 void TReportDesigner::restorePlacement() {
     resize(600, 400);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(300, 200));
-    try {
-        TRegistry reg;
-        if (!reg.OpenKeyReadOnly(RegistryPaths::ReportDesignerKey()) || !reg.ValueExists(QStringLiteral("Width"))) return;
-        const QRect g(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")),
-                      reg.ReadInteger(QStringLiteral("Width")), reg.ReadInteger(QStringLiteral("Height")));
-        if (g.width() < 200 || g.height() < 150 || !QGuiApplication::screenAt(g.center())) return;
-        setGeometry(g);
-        if (reg.ValueExists(QStringLiteral("Maximized")) && reg.ReadBool(QStringLiteral("Maximized")))
-            setWindowState(windowState() | Qt::WindowMaximized);
-    } catch (const ERegistryException&) {
-    }
+    RestoreWindowPlacement(*this, RegistryPaths::ReportDesignerKey());
 }

@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "RegistryPaths.h"
 #include "WinColor.h"
+#include "WindowPlacement.h"
 #include "Form_VelTRAEditor.h"
 #include "KonfReport.h"
 #include "ReportDesigner.h"
@@ -603,35 +604,9 @@ void TfrmZareduvad::SaveKlassenSettings() {
     if (FKonf->Table().RowCount() > 0) SaveColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
 }
 
-void TfrmZareduvad::storePlacement() const {
-    try {
-        TRegistry reg;
-        if (!reg.OpenKey(kPlacementKey, true)) return;
-        const QRect g = normalGeometry();
-        reg.WriteInteger(QStringLiteral("Left"), g.x());
-        reg.WriteInteger(QStringLiteral("Top"), g.y());
-        reg.WriteInteger(QStringLiteral("Width"), g.width());
-        reg.WriteInteger(QStringLiteral("Height"), g.height());
-        reg.WriteBool(QStringLiteral("Maximized"), isMaximized());
-    } catch (const ERegistryException&) {
-    }
-}
+void TfrmZareduvad::storePlacement() const { StoreWindowPlacement(*this, kPlacementKey); }
 
-void TfrmZareduvad::restorePlacement() {
-    try {
-        TRegistry reg;
-        if (!reg.OpenKeyReadOnly(kPlacementKey) || !reg.ValueExists(QStringLiteral("Width"))) return;
-        QRect g(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")),
-                reg.ReadInteger(QStringLiteral("Width")), reg.ReadInteger(QStringLiteral("Height")));
-        // A place on a screen that is gone is not restored.
-        const QScreen* screen = QGuiApplication::screenAt(g.center());
-        if (g.width() < 200 || g.height() < 150 || !screen) return;
-        setGeometry(g);
-        if (reg.ValueExists(QStringLiteral("Maximized")) && reg.ReadBool(QStringLiteral("Maximized")))
-            setWindowState(windowState() | Qt::WindowMaximized);
-    } catch (const ERegistryException&) {
-    }
-}
+void TfrmZareduvad::restorePlacement() { RestoreWindowPlacement(*this, kPlacementKey); }
 
 void TfrmZareduvad::btnAusfuehrenClick() {
     if (!checkLastCell(true)) return;
