@@ -359,7 +359,10 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
     TPlanDlg* klasse = window(kla);
     ASSERT_TRUE(klasse);
     clickCell(klasse, 1, 1, Qt::NoModifier);  // without Ctrl: nothing
+    clickCell(klasse, 1, 3);                   // a blocked period: nothing
+    clickCell(klasse, 3, 1);                   // an empty one: nothing, no question
     EXPECT_FALSE(window(leh));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("|").toStdString();
     clickCell(klasse, 1, 1);
     TPlanDlg* lehrer = window(leh);
     ASSERT_TRUE(lehrer);
