@@ -44,19 +44,21 @@ bool IsMarkerIndex(int i) { return i == KueMarkerFirst || (i >= 1332 && i <= 133
 int NextKuerzel(int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const int b = KueFirst[k], c = PlanContext().KueCount[k];
+    const TPlanContext& ctx = PlanContext();
+    const int b = KueFirst[k], c = ctx.KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
-        if (PlanContext().KueOrder[size_t(p)] == i) return PlanContext().KueOrder[size_t(p + 1)];
+        if (ctx.KueOrder[size_t(p)] == i) return ctx.KueOrder[size_t(p + 1)];
     return b;
 }
 
 int PrevKuerzel(int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const int b = KueFirst[k], c = PlanContext().KueCount[k];
+    const TPlanContext& ctx = PlanContext();
+    const int b = KueFirst[k], c = ctx.KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
-        if (PlanContext().KueOrder[size_t(p)] == i) return p > b ? PlanContext().KueOrder[size_t(p - 1)] : PlanContext().KueOrder[size_t(b + c)];
-    return PlanContext().KueOrder[size_t(std::max(b, b + c - 1))];
+        if (ctx.KueOrder[size_t(p)] == i) return p > b ? ctx.KueOrder[size_t(p - 1)] : ctx.KueOrder[size_t(b + c)];
+    return ctx.KueOrder[size_t(std::max(b, b + c - 1))];
 }
 
 int FirstKuerzel(TKueart k) { return NextKuerzel(KueFirst[k]); }
@@ -77,26 +79,29 @@ QString QuotedKuerzelName(int i) {
 }
 
 int FindKuerzel(TKueart k, const QString& s) {
+    const TPlanContext& ctx = PlanContext();
     if (k >= StoredKueArten) return 0;
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int i = KueFirst[k]; i <= KueLast[k]; ++i)
-        if (PlanContext().KueNames[size_t(i)].bytes() == wanted) return i;
+        if (ctx.KueNames[size_t(i)].bytes() == wanted) return i;
     return KueFirst[k];
 }
 
 TKueart KueArtOfName(const QString& s) {
+    const TPlanContext& ctx = PlanContext();
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int k = 0; k < StoredKueArten; ++k)
         for (int i = KueFirst[size_t(k)]; i <= KueLast[size_t(k)]; ++i)
-            if (PlanContext().KueNames[size_t(i)].bytes() == wanted) return TKueart(k);
+            if (ctx.KueNames[size_t(i)].bytes() == wanted) return TKueart(k);
     return err;
 }
 
 bool KuerzelExists(TKueart k, const QString& s) {
+    const TPlanContext& ctx = PlanContext();
     if (k >= StoredKueArten) return false;
     const QByteArray wanted = trimBytes(Codec1252::encode(s).left(10));
     for (int i = KueFirst[k] + 1; i <= KueLast[k]; ++i)
-        if (trimBytes(PlanContext().KueNames[size_t(i)].bytes()) == wanted) return true;
+        if (trimBytes(ctx.KueNames[size_t(i)].bytes()) == wanted) return true;
     return false;
 }
 
@@ -132,41 +137,42 @@ void setPseudo(int index, const char* text) {
 }  // namespace
 
 void LoadAllKuerzel() {
-    TWplFile* file = PlanContext().File();
-    const int width = std::clamp(PlanContext().KueWidth, 0, 10);
+    TPlanContext& ctx = PlanContext();
+    TWplFile* file = ctx.File();
+    const int width = std::clamp(ctx.KueWidth, 0, 10);
     for (int i = 0; i <= KueLastChecked; ++i) {
-        tKueStr& n = PlanContext().KueNames[size_t(i)];
+        tKueStr& n = ctx.KueNames[size_t(i)];
         n.len = uint8_t(width);
         for (int c = 0; c < width; ++c) n.ch[size_t(c)] = '.';
     }
     for (int k = 0; k < StoredKueArten; ++k) {
         const int first = KueFirst[size_t(k)], last = KueLast[size_t(k)];
-        for (int i = first; i < last; ++i) PlanContext().KueOrder[size_t(i)] = int16_t(first);
-        PlanContext().KueOrder[size_t(last)] = int16_t(last);
+        for (int i = first; i < last; ++i) ctx.KueOrder[size_t(i)] = int16_t(first);
+        ctx.KueOrder[size_t(last)] = int16_t(last);
         int count = 0;
         for (int n = 1; n <= last - first - 1; ++n) {
             const int i = first + n;
             tKueStr name = file ? file->ReadKuerzel(TKueart(k), int16_t(n)) : tKueStr::dots();
-            PlanContext().KueOrder[size_t(i)] = int16_t(i);
+            ctx.KueOrder[size_t(i)] = int16_t(i);
             if (!isFreeName(name)) {
                 ++count;
                 const QChar c = Codec1252::decode(QByteArray(1, char(name.ch[0])))[0];
                 if (!c.isLetterOrNumber()) name.ch[0] = 'X';
             }
-            PlanContext().KueNames[size_t(i)] = name;
+            ctx.KueNames[size_t(i)] = name;
         }
-        PlanContext().KueNames[size_t(first)] = tKueStr::dots();
-        PlanContext().KueNames[size_t(last)] = tKueStr::dashes();
-        PlanContext().KueCount[size_t(k)] = count;
-        std::stable_sort(PlanContext().KueOrder.begin() + first + 1, PlanContext().KueOrder.begin() + last, [](int16_t a, int16_t b) {
-            return byteLess(sortKey(PlanContext().KueNames[size_t(a)]), sortKey(PlanContext().KueNames[size_t(b)]));
+        ctx.KueNames[size_t(first)] = tKueStr::dots();
+        ctx.KueNames[size_t(last)] = tKueStr::dashes();
+        ctx.KueCount[size_t(k)] = count;
+        std::stable_sort(ctx.KueOrder.begin() + first + 1, ctx.KueOrder.begin() + last, [&ctx](int16_t a, int16_t b) {
+            return byteLess(sortKey(ctx.KueNames[size_t(a)]), sortKey(ctx.KueNames[size_t(b)]));
         });
     }
     int widest = 0;
     for (int k = 0; k < StoredKueArten; ++k)
         for (int i = FirstKuerzel(TKueart(k)); !IsFreeKuerzel(i); i = NextKuerzel(i))
-            widest = std::max<int>(widest, int(trimBytes(PlanContext().KueNames[size_t(i)].bytes()).size()));
-    PlanContext().KueWidth = std::min(widest, 10);
+            widest = std::max<int>(widest, int(trimBytes(ctx.KueNames[size_t(i)].bytes()).size()));
+    ctx.KueWidth = std::min(widest, 10);
     setPseudo(1329, "Ber.  ");
     setPseudo(1330, "frei  ");
     setPseudo(1331, "xxxxxx");
