@@ -1,5 +1,7 @@
 #include "KonfXlsx.h"
 
+#include "CNumericLocale.h"
+
 #include "Exceptions.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
@@ -169,7 +171,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
                 if (k.Settings.SpaltenFaerben && c % 4 == 3) look.Fill = kMoneyGreen;
                 // A subject the pupil does not take has no result behind its cell.
                 if (cell.Tag == 0) look.Fill = kGrau;
-                else if (k.IsDeficitText(cell.Text)) look.Font = kRot;
+                else if (k.IsDeficitText(cell.Text, c)) look.Font = kRot;
             }
             look.Centre = r > 0 && c >= 6 && c < k.VersCol() && !grade;
             look.Wrap = text.contains(QLatin1Char('\n'));
@@ -223,6 +225,8 @@ void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont
     SafeFile target(aFileName);
     if (!target.open(QIODevice::WriteOnly)) throw EInOutError(target.errorString());
     const QByteArray temp = QFile::encodeName(target.tempFileName());
+    // Widths and margins go into the XML through printf.
+    const CNumericLocaleGuard cNumbers;
     lxw_workbook* wb = L.workbook_new(temp.constData());
     if (!wb) throw EInOutError(failed.arg(aFileName, QStringLiteral("Die Excel-Arbeitsmappe kann nicht angelegt werden.")));
     try {

@@ -16,10 +16,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QTest>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -244,6 +247,31 @@ TEST_F(KonfXlsxTest, PointsAreRedWhenTheirGradeIsADeficit) {
         EXPECT_EQ(x.Cells.value(c.ref).Text, c.text) << c.ref;
         EXPECT_EQ(x.Cells.value(c.ref).FontColor == kRed, c.red) << c.ref;
     }
+}
+
+// On a German desktop printf writes "0,7": the sheet's widths and margins must
+// still be numbers a spreadsheet program reads.
+TEST_F(KonfXlsxTest, NumbersInTheSheetIgnoreTheDesktopLocale) {
+    const QString dir = folder("deutsch");
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "./run setup erzeugt die Locale de_DE.UTF-8";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5");  // the fixture really is German
+    const auto r = konf_testing::RunConferenceCommand(base("xlsx", dir + "/07a.xlsx"));
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString sheet = QString::fromUtf8(unzipPart(dir + "/07a.xlsx", "xl/worksheets/sheet1.xml"));
+    static const QRegularExpression number(QStringLiteral("\\b(width|left|right|top|bottom|header|footer)=\"([^\"]*)\""));
+    int seen = 0;
+    for (auto m = number.globalMatch(sheet); m.hasNext();) {
+        const auto hit = m.next();
+        bool ok = false;
+        hit.captured(2).toDouble(&ok);
+        EXPECT_TRUE(ok) << hit.captured(0).toStdString();
+        ++seen;
+    }
+    EXPECT_GT(seen, 10);
 }
 
 // With alternating grade columns every second one is pale green; grey still marks a missing result.
