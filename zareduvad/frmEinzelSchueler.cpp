@@ -6,6 +6,7 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "RegistryPaths.h"
+#include "WindowPlacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,8 +30,10 @@ void fillGrid(TkvDataGrid* grid, const TKonfTable& t) {
 }
 }  // namespace
 
-TfrmSchueler::TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
+TfrmSchueler::TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId, QWidget* aOwner)
+    // Owned by the conference: a parentless window would be blocked by the
+    // modal conference and stay on top of its message boxes.
+    : QWidget(aOwner, Qt::Tool),
       FKonferenz(aKonferenz),
       FDaten(aKonferenz.dm().conVeltra, aKonferenz.Schulnr()) {
     setupUi(this);
@@ -80,31 +83,12 @@ TfrmSchueler::TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId)
     connect(btnExport, &QToolButton::clicked, this, [this] { RunAction([this] { btnExportClick(); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { RunAction([this] { PageControl1Change(); }); });
 
-    try {
-        TRegistry reg;
-        if (reg.OpenKeyReadOnly(kPlacementKey) && reg.ValueExists(QStringLiteral("Width"))) {
-            const QRect g(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")),
-                          reg.ReadInteger(QStringLiteral("Width")), reg.ReadInteger(QStringLiteral("Height")));
-            if (g.width() >= 200 && g.height() >= 150 && QGuiApplication::screenAt(g.center())) setGeometry(g);
-        }
-    } catch (const ERegistryException&) {
-    }
+    // Where the user left it, on screen; the first time beside the conference.
+    if (!RestoreWindowPlacement(*this, kPlacementKey) && aOwner) PlaceBeside(*this, *aOwner);
     SetAbschnittId(aAbschnittId);
 }
 
-TfrmSchueler::~TfrmSchueler() {
-    try {
-        TRegistry reg;
-        if (reg.OpenKey(kPlacementKey, true)) {
-            const QRect g = geometry();
-            reg.WriteInteger(QStringLiteral("Left"), g.x());
-            reg.WriteInteger(QStringLiteral("Top"), g.y());
-            reg.WriteInteger(QStringLiteral("Width"), g.width());
-            reg.WriteInteger(QStringLiteral("Height"), g.height());
-        }
-    } catch (...) {
-    }
-}
+TfrmSchueler::~TfrmSchueler() { StoreWindowPlacement(*this, kPlacementKey); }
 
 void TfrmSchueler::SetSchuelerId(int aId) {
     FDaten.SetSchuelerId(aId);
@@ -140,7 +124,27 @@ void TfrmSchueler::DatenAktualisieren() {
 
 void TfrmSchueler::showLeistungen() {
     fillGrid(kvDataGrid1, FDaten.Abschnitt());
+    // Grades are read as stored; in points display they are shown, checked and
+    // handed back as points like in the conference.
+    if (FKonferenz.PunkteStattNoten)
+        for (int r = 1; r < FDaten.Abschnitt().RowCount(); ++r) {
+            TKonfCell& cell = FDaten.Abschnitt().Cell(3, r);
+            cell.Text = TKonferenz::ConvertGradeCell(cell.Text, true);
+            kvDataGrid1->SetCells(3, r, cell.Text);
+        }
+    FShown = FDaten.Abschnitt();
     FLastValid = QPoint(3, 1);
+}
+
+void TfrmSchueler::ConvertDisplay(bool aToPoints) {
+    kvDataGrid1->HideEditor();
+    // What was typed here and not yet handed back is converted, not lost.
+    for (int r = 1; r < kvDataGrid1->RowCount(); ++r) {
+        const QString text = TKonferenz::ConvertGradeCell(kvDataGrid1->Cells(3, r), aToPoints);
+        kvDataGrid1->SetCells(3, r, text);
+        if (FDaten.Abschnitt().Contains(3, r)) FDaten.Abschnitt().Cell(3, r).Text = text;
+        if (FShown.Contains(3, r)) FShown.Cell(3, r).Text = TKonferenz::ConvertGradeCell(FShown.Text(3, r), aToPoints);
+    }
 }
 
 void TfrmSchueler::showUebersicht(TSchuelerSeite aSeite) {
@@ -178,9 +182,17 @@ void TfrmSchueler::SpeedButton1Click() {
                 kvDataGrid1->SetCurrentCell(c, r);
                 return;
             }
-    for (int r = 1; r < kvDataGrid1->RowCount(); ++r)
+    // Only what was changed here goes back: the other results of the row may
+    // hold entries made in the conference since this page was read.
+    for (int r = 1; r < kvDataGrid1->RowCount(); ++r) {
+        bool changed = false;
+        for (int c = 3; c <= 5; ++c) changed = changed || kvDataGrid1->Cells(c, r) != FShown.Text(c, r);
+        if (!changed) continue;
         FKonferenz.Fachaktualisieren(row, kvDataGrid1->Objects(0, r).toInt(), kvDataGrid1->Cells(3, r),
                                      kvDataGrid1->Cells(4, r), kvDataGrid1->Cells(5, r));
+        for (int c = 3; c <= 5; ++c)
+            if (FShown.Contains(c, r)) FShown.Cell(c, r).Text = kvDataGrid1->Cells(c, r);
+    }
     emit HandedBack(row);
 }
 

@@ -13,14 +13,20 @@ class TKonferenz;
 class TfrmSchueler : public QWidget, public Ui_TfrmSchueler {
     Q_OBJECT
 public:
-    TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId);
+    // A side window of aOwner (the conference): it takes input while the
+    // conference runs modally, and the conference's own dialogs come above it.
+    TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId, QWidget* aOwner = nullptr);
     ~TfrmSchueler() override;
 
     TEinzelSchueler& Daten() { return FDaten; }
     void SetSchuelerId(int aId);
     void SetAbschnittId(int aId);
     void SetSchuelerName(const QString& aName);
+    // The conference's grade list; it is followed, not copied: call again after
+    // the conference rebuilt it (points display, pseudo grades).
     void SetNotenPickList(const QStringList& aList);
+    // The conference switched between grades and points: page 1 follows.
+    void ConvertDisplay(bool aToPoints);
     // The pupil's section record of the section the conference shows, read anew.
     void DatenAktualisieren();
     TSchuelerSeite Seite() const { return TSchuelerSeite(PageControl1->currentIndex()); }
@@ -44,4 +50,6 @@ private:
     TKonferenz& FKonferenz;
     TEinzelSchueler FDaten;
     QPoint FLastValid{3, 1};
+    // Page 1 as shown when read (or last handed back): what differs was changed here.
+    TKonfTable FShown;
 };
