@@ -307,6 +307,7 @@ bool TkvDataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (index.row() < FFixedRows || index.column() < FFixedCols) return false;
     bool opened = false;
     RunAction([&] { opened = QTableWidget::edit(index, trigger, event); });
+    if (opened && FMinEditorWidth > 0) updateEditorGeometries();
     return opened;
 }
 

@@ -65,6 +65,10 @@ public:
     bool EditorMode() const { return FEditor != nullptr; }
     void SetEditorMode(bool value);
     TDataGridInplaceEdit* InplaceEditor() const { return FEditor; }
+    // The editor of a cell narrower than this reaches over its right neighbours
+    // so that what is typed stays visible beside the button (0: the cell's width).
+    int MinEditorWidth() const { return FMinEditorWidth; }
+    void SetMinEditorWidth(int aWidth) { FMinEditorWidth = aWidth; }
     QRect CellRect(int ACol, int ARow) const;
     // Cell under a point of the viewport; -1 outside the cells.
     void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
@@ -214,6 +218,7 @@ private:
     QColor FFixedColor;
     TGridCanvas FCanvas;
     QPointer<TDataGridInplaceEdit> FEditor;
+    int FMinEditorWidth = 0;
     bool FDestroying = false;
     int FSizingCol = -1;  // column being resized by the mouse
     int FSizingStartX = 0;

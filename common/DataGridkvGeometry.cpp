@@ -5,6 +5,7 @@
 #include "GridConversions.h"
 #include "Guards.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -102,6 +103,8 @@ void TkvDataGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void TkvDataGrid::updateEditorGeometries() {
     QTableWidget::updateEditorGeometries();
     if (!FEditor) return;
+    if (FEditor->width() < FMinEditorWidth)
+        FEditor->resize(std::min(FMinEditorWidth, std::max(viewport()->width() - FEditor->x(), FEditor->width())), FEditor->height());
     // The part of the editor scrolled under the fixed cells is cut away.
     const QRect g = FEditor->geometry();
     QRegion visible(FEditor->rect());

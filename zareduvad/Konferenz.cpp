@@ -92,16 +92,37 @@ void TKonferenz::PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnit
     d.qryAUE.ParamByName(QStringLiteral("ID")).SetValue(1);
     openQuery(d.qryAUE);
     FFachgruppen.clear();
+    FFachnamen.clear();
     if (d.qryFaecher.Active()) {
         const TField krz = d.qryFaecher.FieldByName(QStringLiteral("FachKrz")),
                      gruppe = d.qryFaecher.FieldByName(QStringLiteral("Fachgruppe_ID"));
         for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next())
             if (!FFachgruppen.contains(text(krz))) FFachgruppen.insert(text(krz), gruppe.IsNull() ? -1 : integer(gruppe));
+        if (const TField name = d.qryFaecher.FindField(QStringLiteral("Bezeichnung")); name.IsValid())
+            for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next())
+                if (!FFachnamen.contains(text(krz))) FFachnamen.insert(text(krz), text(name));
         d.qryFaecher.First();
     }
 }
 
 int TKonferenz::FachgruppeOf(const QString& aFachkrz) const { return FFachgruppen.value(aFachkrz, -1); }
+
+QString TKonferenz::Fachname(const QString& aFachkrz) const {
+    if (const QString name = FFachnamen.value(aFachkrz); !name.isEmpty()) return name;
+    // The table's own entries for chosen courses, numbered when there are several.
+    static const std::pair<const char*, const char*> groups[] = {
+        {"WPII", "Wahlpflichtfach II"}, {"WPI", "Wahlpflichtfach I"}, {"WP2", "Wahlpflichtfach II"},
+        {"WP1", "Wahlpflichtfach I"},   {"AGGT", "Arbeitsgemeinschaft / Ergänzungsstunde"},
+        {"ZUV", "Zusatzunterricht / Vertiefung"}, {"LB-GW", "Lernbereich Gesellschaftswissenschaften"},
+        {"LB-NW", "Lernbereich Naturwissenschaften"}, {"REL", "Religion / Praktische Philosophie"}};
+    for (const auto& [prefix, name] : groups) {
+        const QString p = QString::fromLatin1(prefix);
+        if (!aFachkrz.startsWith(p)) continue;
+        const QString number = aFachkrz.mid(p.size());
+        return QString::fromUtf8(name) + (number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+    }
+    return {};
+}
 
 void TKonferenz::ApplyResultOptions() {
     TdmKonf& d = dm();
@@ -109,10 +130,18 @@ void TKonferenz::ApplyResultOptions() {
     if (d.qryLernabschnitt.Active()) openQuery(d.qryLeistungen);
 }
 
-bool TKonferenz::IsDeficitText(const QString& aText) const {
+bool TKonferenz::IsLernbereichColumn(int aCol) const {
+    return IsGradeColumn(aCol) && FFaecher.value((aCol - 7) / 2).startsWith(QStringLiteral("LB-"));
+}
+
+QStringList TKonferenz::NotenFuerSpalte(int aCol) const {
+    return IsLernbereichColumn(aCol) && PunkteStattNoten ? NotenListe(false, Settings.MitPseudoNoten) : FNoten;
+}
+
+bool TKonferenz::IsDeficitText(const QString& aText, int aCol) const {
     QString s = aText;
     if (s.startsWith(QLatin1Char('!')) || s.startsWith(QLatin1Char('*'))) s.remove(0, 1);
-    if (PunkteStattNoten) s = PointsToGrade(s);
+    if (PunkteStattNoten && !(aCol >= 0 && IsLernbereichColumn(aCol))) s = PointsToGrade(s);
     return s == QStringLiteral("4-") || s.startsWith(QLatin1Char('5')) || s.startsWith(QLatin1Char('6'));
 }
 
@@ -125,15 +154,18 @@ void TKonferenz::SetPunkteStattNoten(bool aValue) {
         const int c = 7 + 2 * i;
         for (int r = 1; r < FTable.RowCount(); ++r) {
             QString& cell = FTable.Cell(c, r).Text;
-            qsizetype marks = 0;
-            while (marks < cell.size() && (cell.at(marks) == QLatin1Char('!') || cell.at(marks) == QLatin1Char('*'))) ++marks;
-            const QString rest = cell.mid(marks);
-            if (rest.isEmpty()) continue;
-            const QString converted = aValue ? GradeToPoints(rest) : PointsToGrade(rest);
-            // A text off the scale stays as typed rather than vanish.
-            if (!converted.isEmpty()) cell = cell.left(marks) + converted;
+            cell = ConvertGradeCell(cell, aValue);
         }
     }
+}
+
+QString TKonferenz::ConvertGradeCell(const QString& aCell, bool aToPoints) {
+    qsizetype marks = 0;
+    while (marks < aCell.size() && (aCell.at(marks) == QLatin1Char('!') || aCell.at(marks) == QLatin1Char('*'))) ++marks;
+    const QString rest = aCell.mid(marks);
+    if (rest.isEmpty()) return aCell;
+    const QString converted = aToPoints ? GradeToPoints(rest) : PointsToGrade(rest);
+    return converted.isEmpty() ? aCell : aCell.left(marks) + converted;
 }
 
 QString TKonferenz::LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const {
@@ -202,8 +234,11 @@ void TKonferenz::InitZareduvad() {
 
 void TKonferenz::LoadSettings() {
     LoadKonfSettings(FRegBasis, Settings);
-    // A stored class is loaded by name even when it is no longer in the list.
-    FKlasse = Settings.LetzteKlasse.isEmpty() ? FKlassen.value(0) : Settings.LetzteKlasse;
+    // The stored class when the school still has it (in the list's spelling),
+    // else the first one: the class box and the loaded class always agree.
+    FKlasse = FKlassen.value(0);
+    for (const QString& k : FKlassen)
+        if (k.compare(Settings.LetzteKlasse.trimmed(), Qt::CaseInsensitive) == 0) FKlasse = k;
 }
 
 void TKonferenz::SaveSettings() {
@@ -255,6 +290,7 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
 
     FKlassenlehrerLabel = QStringLiteral("-/-");
     FASDJahrg = QStringLiteral("47");
+    QString sekStufe;
     if (d.qryKlassen.Active() && d.qryKlassen.Locate(QStringLiteral("Klasse"), aKlasse)) {
         FKlassenlehrerLabel = QStringLiteral("KL.: ") + text(d.qryKlassen.FieldByName(QStringLiteral("KlassenlehrerKrz")));
         const QString stv = text(d.qryKlassen.FieldByName(QStringLiteral("StvKlassenlehrerKrz")));
@@ -262,7 +298,11 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
         const TField jahrgang = d.qryKlassen.FieldByName(QStringLiteral("Jahrgang_ID"));
         if (d.qryJahrgaenge.Active() && !jahrgang.IsNull() &&
             d.qryJahrgaenge.Locate(QStringLiteral("ID"), jahrgang.Value()))
+        {
             FASDJahrg = text(d.qryJahrgaenge.FieldByName(QStringLiteral("ASDJahrgang")));
+            if (const TField stufe = d.qryJahrgaenge.FindField(QStringLiteral("SekStufe")); stufe.IsValid())
+                sekStufe = text(stufe);
+        }
     }
 
     if (!d.qrySchueler.Active() || d.qrySchueler.IsEmpty()) {
@@ -272,6 +312,10 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     if (PunkteOverride) {
         PunkteStattNoten = *PunkteOverride;
     } else {
+        // Each class in its own display: the upper grades count in points until
+        // the user chose otherwise for that class; the last class's choice never carries over.
+        PunkteStattNoten = sekStufe.startsWith(QStringLiteral("SII"), Qt::CaseInsensitive) ||
+                           QStringList{QStringLiteral("EF"), QStringLiteral("Q1"), QStringLiteral("Q2")}.contains(FASDJahrg);
         try {
             TRegistry reg;
             if (reg.OpenKeyReadOnly(KlassenKey(FRegBasis, aKlasse)) && reg.ValueExists(QStringLiteral("PUNKTESTATTNOTEN")))

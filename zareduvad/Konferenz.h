@@ -184,13 +184,25 @@ public:
     // Switches the grade cells between grades and points; leading marks stay,
     // the learning-area grades are stored grades and stay as they are.
     void SetPunkteStattNoten(bool aValue);
+    // A grade cell's text in the other display (points when aToPoints): leading
+    // "!" and "*" marks stay; a text off the scale stays as typed rather than vanish.
+    static QString ConvertGradeCell(const QString& aCell, bool aToPoints);
     // The result query's statement for the current options, re-opened.
     void ApplyResultOptions();
     // Fachgruppe_ID of a visible subject, -1 when there is none of that abbreviation.
     int FachgruppeOf(const QString& aFachkrz) const;
+    // The full name of a subject or of a column of chosen courses; empty when unknown.
+    QString Fachname(const QString& aFachkrz) const;
     // A grade cell's text that is drawn as a deficit: "4-", "5…" or "6…" after one
     // leading mark, points converted to grades first.
-    bool IsDeficitText(const QString& aText) const;
+    // aCol, when given, names the cell's column: learning-area grades stay grades in points display.
+    bool IsDeficitText(const QString& aText, int aCol = -1) const;
+    // The grade column of a learning area (LB-GW, LB-NW): grades in every display.
+    bool IsLernbereichColumn(int aCol) const;
+    // The grade list of a display, pseudo grades when asked.
+    static QStringList NotenListe(bool aPunkte, bool aMitPseudoNoten);
+    // The pick list of a grade column: the display's list, the grade scale for learning areas.
+    QStringList NotenFuerSpalte(int aCol) const;
 
     // A subject whose course level ("E", "G") is entered in the conference.
     bool AdmitsCourseLevel(const QString& aFachkrz) const;
@@ -253,6 +265,7 @@ private:
     QString FCaption, FKlassenlehrerLabel;
 
     QHash<QString, int> FFachgruppen;
+    QHash<QString, QString> FFachnamen;
     QStringList FNoten, FAbschluesse;
     TStringList FFloskeln;
     // Runs one statement of a save: on PostgreSQL inside a savepoint, so a failing

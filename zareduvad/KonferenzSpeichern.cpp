@@ -57,29 +57,32 @@ const QStringList& TKonferenz::Kurszuweisungen() {
     return list;
 }
 
-void TKonferenz::BuildNotenListe() {
-    FNoten.clear();
-    FNoten << QStringLiteral(" = Kein Eintrag");
-    if (PunkteStattNoten) {
+QStringList TKonferenz::NotenListe(bool aPunkte, bool aMitPseudoNoten) {
+    QStringList noten;
+    noten << QStringLiteral(" = Kein Eintrag");
+    if (aPunkte) {
         const char* const words[] = {"sehr gut",     "sehr gut",     "sehr gut",     "gut",          "gut",       "gut",
                                      "befriedigend", "befriedigend", "befriedigend", "ausreichend",  "ausreichend",
                                      "ausreichend",  "mangelhaft",   "mangelhaft",   "mangelhaft",   "ungenügend"};
-        for (int p = 15; p >= 0; --p) FNoten << QStringLiteral("%1=%2").arg(p).arg(QString::fromUtf8(words[15 - p]));
+        for (int p = 15; p >= 0; --p) noten << QString::number(p) + QLatin1Char('=') + QString::fromUtf8(words[15 - p]);
     } else {
-        FNoten << QStringLiteral("1+=sehr gut") << QStringLiteral("1=sehr gut") << QStringLiteral("1-=sehr gut")
-               << QStringLiteral("2+=gut") << QStringLiteral("2=gut") << QStringLiteral("2-=gut")
-               << QStringLiteral("3+=befriedigend") << QStringLiteral("3=befriedigend") << QStringLiteral("3-=befriedigend")
-               << QStringLiteral("4+=ausreichend") << QStringLiteral("4=ausreichend") << QStringLiteral("4-=ausreichend")
-               << QStringLiteral("5+=mangelhaft") << QStringLiteral("5=mangelhaft") << QStringLiteral("5-=mangelhaft")
-               << QStringLiteral("6=ungenügend");
+        noten << QStringLiteral("1+=sehr gut") << QStringLiteral("1=sehr gut") << QStringLiteral("1-=sehr gut")
+              << QStringLiteral("2+=gut") << QStringLiteral("2=gut") << QStringLiteral("2-=gut")
+              << QStringLiteral("3+=befriedigend") << QStringLiteral("3=befriedigend") << QStringLiteral("3-=befriedigend")
+              << QStringLiteral("4+=ausreichend") << QStringLiteral("4=ausreichend") << QStringLiteral("4-=ausreichend")
+              << QStringLiteral("5+=mangelhaft") << QStringLiteral("5=mangelhaft") << QStringLiteral("5-=mangelhaft")
+              << QStringLiteral("6=ungenügend");
     }
-    FNoten << QStringLiteral("E1=mit besonderem Erfolg teilgenommen") << QStringLiteral("E2=mit Erfolg teilgenommen")
-           << QStringLiteral("E3=teilgenommen") << QStringLiteral("AT=Attest");
-    if (Settings.MitPseudoNoten)
-        FNoten << QStringLiteral("AM=abgemeldet") << QStringLiteral("NB=kann nicht beurteilt werden")
-               << QStringLiteral("NT=nicht teilgenommen") << QStringLiteral("NE=nicht erteilt")
-               << QStringLiteral("LM=kein Unterricht wegen Lehrermangels");
+    noten << QStringLiteral("E1=mit besonderem Erfolg teilgenommen") << QStringLiteral("E2=mit Erfolg teilgenommen")
+          << QStringLiteral("E3=teilgenommen") << QStringLiteral("AT=Attest");
+    if (aMitPseudoNoten)
+        noten << QStringLiteral("AM=abgemeldet") << QStringLiteral("NB=kann nicht beurteilt werden")
+              << QStringLiteral("NT=nicht teilgenommen") << QStringLiteral("NE=nicht erteilt")
+              << QStringLiteral("LM=kein Unterricht wegen Lehrermangels");
+    return noten;
 }
+
+void TKonferenz::BuildNotenListe() { FNoten = NotenListe(PunkteStattNoten, Settings.MitPseudoNoten); }
 
 bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool aMessages) const {
     auto refuse = [&](const QString& text) {

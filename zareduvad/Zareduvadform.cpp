@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +93,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnFarben->setIcon(swatchIcon(Qt::yellow));
     btnSpaltenbreite->setIcon(columnsIcon(false));
     btnKursspalten->setIcon(columnsIcon(true));
+    btnKopfnoten->setIcon(letterIcon(QStringLiteral("K"), Qt::darkBlue, true));
     btnOptionen->setIcon(letterIcon(QStringLiteral("✓"), Qt::darkGreen, true));
     btnSpeichern->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     btnFloskeln->setIcon(letterIcon(QStringLiteral("#"), Qt::darkBlue, true));
@@ -111,6 +113,9 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     DataGrid1->SetRowCount(2);
     DataGrid1->SetColWidths(0, 130);
     DataGrid1->setMouseTracking(true);
+    // Grade and hour columns are narrow: typing shows beside the editor's button.
+    DataGrid1->SetMinEditorWidth(QFontMetrics(DataGrid1->font()).horizontalAdvance(QStringLiteral("0000")) +
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     DataGrid1->OnDrawCell = [this](TkvDataGrid* g, int c, int r, const QRect& rect, TGridDrawState s) {
         DataGrid1DrawCell(g, c, r, rect, s);
     };
@@ -123,7 +128,10 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     };
     DataGrid1->OnGetEditText = [this](QObject*, int c, int r, QString& v) { DataGrid1GetEditText(c, r, v); };
     DataGrid1->OnSetEditText = [this](TkvDataGrid*, int c, int r, const QString& v) { DataGrid1SetEditText(c, r, v); };
-    DataGrid1->OnCanEditCell = [this](TkvDataGrid*, int c, int r) { return FKonf->CellEditable(c, r); };
+    // A past section is shown, not edited: its results can never be saved.
+    DataGrid1->OnCanEditCell = [this](TkvDataGrid*, int c, int r) {
+        return FKonf->Jahr() == FKonf->AktJahr() && FKonf->Abschnitt() == FKonf->AktAbschnitt() && FKonf->CellEditable(c, r);
+    };
     DataGrid1->OnSelectCell = [this](TkvDataGrid*, int c, int r, bool& can) { DataGrid1SelectCell(c, r, can); };
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
@@ -144,6 +152,11 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(btnFarben, &QToolButton::clicked, this, [this] { RunAction([this] { btnFarbenClick(); }); });
     connect(btnSpaltenbreite, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpaltenbreiteClick(); }); });
     connect(btnKursspalten, &QToolButton::clicked, this, [this] { RunAction([this] { btnKursspaltenClick(); }); });
+    connect(btnKopfnoten, &QToolButton::toggled, this, [this](bool on) { RunAction([this, on] { SetKopfnotenSichtbar(on); }); });
+    // Escape in the cell editor takes back the entry instead of the grid's own undo.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (auto* editor = DataGrid1->InplaceEditor(); editor && now == editor) editor->installEventFilter(this);
+    });
     connect(btnInfo, &QToolButton::clicked, this, [this] { RunAction([this] { btnInfoClick(); }); });
     connect(btnPunkte, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(true); }); });
     connect(btnNoten, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(false); }); });
@@ -180,7 +193,7 @@ void TfrmZareduvad::ShowSchuelerWin(int aRow) {
     if (aRow < 1 || aRow >= DataGrid1->RowCount() || FKonf->Table().Tag(0, aRow) == 0) return;
     const TKonferenz::TSchuelerInfo info = FKonf->GetSchuelerInfo(aRow);
     if (!FSchuelerWin) {
-        FSchuelerWin = std::make_unique<TfrmSchueler>(*FKonf, info.AbschnittID);
+        FSchuelerWin = std::make_unique<TfrmSchueler>(*FKonf, info.AbschnittID, this);
         FSchuelerWin->SetSchuelerId(info.SchuelerID);
         FSchuelerWin->SetSchuelerName(info.Name);
         FSchuelerWin->SetNotenPickList(FKonf->Noten());
@@ -275,7 +288,7 @@ void TfrmZareduvad::done(int r) {
                 leave = false;
                 return;
             }
-            askToSave();
+            leave = askToSave();
         });
         if (!leave) return;
         CloseSchuelerWin();
@@ -300,11 +313,19 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
     if (aValue == FKonf->PunkteStattNoten) return;
     DataGrid1->HideEditor();
     FKonf->SetPunkteStattNoten(aValue);
-    for (int c = 7; c < FKonf->VersCol() && c < DataGrid1->Columns()->Count(); c += 2) {
-        DataGrid1->Columns()->GetColumn(c)->SetPickList(FKonf->Noten());
+    for (int c = 7; c < FKonf->VersCol() && c < DataGrid1->Columns()->Count(); c += 2)
         for (int r = 1; r < DataGrid1->RowCount(); ++r) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
-    }
+    if (FLastPos.y() < FKonf->Table().RowCount()) FAcceptedText = FKonf->Table().Text(FLastPos.x(), FLastPos.y());
+    handOutGradeLists();
+    if (FSchuelerWin) FSchuelerWin->ConvertDisplay(aValue);
     DataGrid1->viewport()->update();
+}
+
+void TfrmZareduvad::handOutGradeLists() {
+    TDataGridColumns* cols = DataGrid1->Columns();
+    for (int c = 7; c < FKonf->VersCol() && c < cols->Count(); c += 2) cols->GetColumn(c)->SetPickList(FKonf->NotenFuerSpalte(c));
+    gradeDropDownWidths();
+    if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Noten());
 }
 
 bool TfrmZareduvad::checkLastCell(bool aMessages) {
@@ -314,12 +335,15 @@ bool TfrmZareduvad::checkLastCell(bool aMessages) {
     return FKonf->CheckCellValue(DataGrid1->Cells(c, r), c, r, aMessages);
 }
 
-void TfrmZareduvad::askToSave() {
-    if (!FKonf->Modified()) return;
-    if (Dialogs::instance().MessageDlg(QStringLiteral("Klasse %1: Änderungen in die DB übernehmen?").arg(FKonf->Klasse()),
-                                       TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
-        FKonf->SaveLeistungsdaten();
+bool TfrmZareduvad::askToSave() {
+    if (!FKonf->Modified()) return true;
+    const int answer = Dialogs::instance().MessageDlg(
+        QStringLiteral("Klasse ") + FKonf->Klasse() + QStringLiteral(": Änderungen in die DB übernehmen?"),
+        TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    if (answer != mrYes && answer != mrNo) return false;  // "Abbrechen" or the close box: stay
+    if (answer == mrYes) FKonf->SaveLeistungsdaten();
     FKonf->SetModified(false);
+    return true;
 }
 
 void TfrmZareduvad::btnSpeichernClick() {
@@ -350,7 +374,43 @@ void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
         can = false;
         return;
     }
+    if (QPoint(c, r) != FLastPos) FAcceptedText = DataGrid1->Cells(c, r);
     FLastPos = QPoint(c, r);
+}
+
+bool TfrmZareduvad::revertLastCell() {
+    const int c = FLastPos.x(), r = FLastPos.y();
+    if (r < 1 || c < 1 || c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return false;
+    if (DataGrid1->Cells(c, r) == FAcceptedText && !(DataGrid1->InplaceEditor() && DataGrid1->InplaceEditor()->isVisible()))
+        return false;
+    DataGrid1->HideEditor();
+    if (DataGrid1->Cells(c, r) == FAcceptedText) return false;
+    DataGrid1->SetCells(c, r, FKonf->TextChanged(c, r, FAcceptedText));
+    DataGrid1->viewport()->update();
+    return true;
+}
+
+void TfrmZareduvad::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // Closing stays with the close button; Escape only takes back an entry.
+        RunAction([this] { revertLastCell(); });
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TfrmZareduvad::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched == DataGrid1->InplaceEditor()) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool listOpen = DataGrid1->InplaceEditor()->ListVisible();
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !listOpen) {
+            RunAction([this] { revertLastCell(); });
+            DataGrid1->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TfrmZareduvad::btnFloskelnClick() {
@@ -427,8 +487,8 @@ void TfrmZareduvad::mnMahnungClick() {
     }
 }
 
-void TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
-    askToSave();
+bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
+    if (!askToSave()) return false;
     HourglassGuard wait;
     if (aKlasse != FKonf->Klasse()) SaveKlassenSettings();  // widths of the class we leave
     const bool loaded = FKonf->LoadKlasse(aKlasse, aJahr, aAbschnitt);
@@ -437,9 +497,19 @@ void TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt
     if (loaded) {
         FillGrid();
         DataGrid1->setFocus();
-        if (FKonf->Settings.KopfnotenAusblenden) HideKopfnoten();
+        FLastPos = QPoint(std::min(FLastPos.x(), DataGrid1->ColCount() - 1), 1);
+        FAcceptedText = DataGrid1->Cells(FLastPos.x(), FLastPos.y());
     }
+    {
+        const QSignalBlocker b(cbKlasse);
+        cbKlasse->setCurrentText(FKonf->Klasse());
+    }
+    if (FKonf->Jahr() != FKonf->AktJahr() || FKonf->Abschnitt() != FKonf->AktAbschnitt())
+        Dialogs::instance().ShowMessage(QStringLiteral("Der Abschnitt ") + SchoolYearText(FKonf->Jahr(), FKonf->Abschnitt()) +
+                                        QStringLiteral(" ist nicht der aktuelle Abschnitt: Die Leistungsdaten werden nur "
+                                                       "angezeigt und können nicht geändert werden."));
     ShowKursSpalten();
+    return true;
 }
 
 bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->IsGradeColumn(c); }
@@ -470,7 +540,38 @@ void TfrmZareduvad::FillGrid() {
         }
     // Widths the user gave this class, from where closing stores them.
     LoadColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
+    restoreColumnLayout();
     DataGrid1->setUpdatesEnabled(true);
+}
+
+void TfrmZareduvad::restoreColumnLayout() {
+    // Stored widths belong to the columns the class had then: after a change of
+    // its subjects they may hide or squeeze other columns. Only course columns
+    // stay hidden ("Kursspalten ausblenden"); the conduct marks follow their switch.
+    const int versCol = FKonf->VersCol();
+    const QFontMetrics fm(DataGrid1->font());
+    for (int c = 1; c < DataGrid1->ColCount(); ++c) {
+        const bool course = c >= 6 && c < versCol && c % 2 == 0;
+        if (course || (c >= 3 && c <= 5)) continue;
+        int wanted = FKonf->Settings.Spaltenbreite;
+        if (c == FKonf->AbschlCol()) wanted = 120;
+        else if (c == FKonf->BemCol() || c == FKonf->AUECol() || c == FKonf->ASVCol()) wanted = 100;
+        const bool heading = c == versCol || c == FKonf->AbschlCol();
+        if (heading) wanted = std::max(wanted, fm.horizontalAdvance(FKonf->Table().Text(c, 0)) + 8);
+        if (DataGrid1->ColWidths(c) <= 0 || (heading && DataGrid1->ColWidths(c) < wanted)) DataGrid1->SetColWidths(c, wanted);
+    }
+    SetKopfnotenSichtbar(!FKonf->Settings.KopfnotenAusblenden);
+}
+
+void TfrmZareduvad::SetKopfnotenSichtbar(bool aVisible) {
+    FKonf->Settings.KopfnotenAusblenden = !aVisible;
+    {
+        const QSignalBlocker b(btnKopfnoten);
+        btnKopfnoten->setChecked(aVisible);
+    }
+    lblUeberschrift->setText(aVisible ? kUeberschriftMitKopfnoten : kUeberschriftOhneKopfnoten);
+    for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c)
+        DataGrid1->SetColWidths(c, aVisible ? std::max(FKonf->Settings.Spaltenbreite, 25) : -1);
 }
 
 void TfrmZareduvad::setupColumns() {
@@ -498,7 +599,7 @@ void TfrmZareduvad::setupColumns() {
             if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value((c - 6) / 2))) col->SetPickList(TKonferenz::Kurszuweisungen());
             else col->SetReadOnly(true);
         } else if (c >= 6 && c < versCol) {
-            col->SetPickList(FKonf->Noten());
+            col->SetPickList(FKonf->NotenFuerSpalte(c));
         } else if (c == versCol) {
             col->SetPickList(TKonferenz::Versetzungen());
         } else if (c == FKonf->AbschlCol()) {
@@ -535,17 +636,13 @@ void TfrmZareduvad::AdjustNameColumn() {
 }
 
 void TfrmZareduvad::ApplyViewOptions() {
-    if (FKonf->Settings.KopfnotenAusblenden) {
-        HideKopfnoten();
-        lblUeberschrift->setText(kUeberschriftOhneKopfnoten);
-    } else {
-        lblUeberschrift->setText(kUeberschriftMitKopfnoten);
-        for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c)
-            DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
-    }
+    SetKopfnotenSichtbar(!FKonf->Settings.KopfnotenAusblenden);
     AdjustNameColumn();
     FKonf->ApplyResultOptions();
     RefreshNames();
+    // Pseudo grades switched on or off: the lists of every grade cell follow at once.
+    FKonf->BuildNotenListe();
+    handOutGradeLists();
 }
 
 void TfrmZareduvad::SetColumnWidths(int w) {
@@ -615,7 +712,7 @@ void TfrmZareduvad::btnAusfuehrenClick() {
     if (klasse.isEmpty() || jahr.isEmpty()) return;
     int year = 0, section = 0;
     ParseSchoolYearText(jahr, year, section);
-    LoadKlasse(klasse, year, section);
+    if (!LoadKlasse(klasse, year, section)) return;
     btnAusfuehren->setEnabled(false);
     UpdateSchuelerWin(FCurrentRow);
     if (FKonf->Settings.LeereSpaltenAusblenden) HideEmptyKursSpalten();
@@ -634,7 +731,7 @@ void TfrmZareduvad::EditOptions() {
 void TfrmZareduvad::btnFaecherwahlClick() {
     if (!ShowFaecherwahl(*FKonf)) return;
     // The rebuild starts from the database: unsaved edits are offered for saving first.
-    askToSave();
+    if (!askToSave()) return;
     FKonf->FillGrid();
     FillGrid();
 }
@@ -671,8 +768,14 @@ QString TfrmZareduvad::ColumnHint(int c) const {
     case 5: return QStringLiteral("Sozialverhalten");
     default: break;
     }
-    if (c >= 6 && c < FKonf->VersCol())
-        return c % 2 == 1 ? QStringLiteral("Noten") : QStringLiteral("Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+    if (c >= 6 && c < FKonf->VersCol()) {
+        const QString what =
+            c % 2 == 1 ? QStringLiteral("Noten") : QStringLiteral("Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+        // Headings are cut to the column: the full subject tells the columns apart.
+        const QString subject = FKonf->Table().Text(c % 2 == 1 ? c : c + 1, 0);
+        const QString name = FKonf->Fachname(subject);
+        return (name.isEmpty() ? subject : subject + QStringLiteral(" – ") + name) + QStringLiteral(": ") + what;
+    }
     if (c == FKonf->VersCol() && c > 0) return QStringLiteral("Versetzungsmerkmal");
     if (c == FKonf->BemCol() && c > 0) return QStringLiteral("Zeugnisbemerkung");
     return {};
@@ -681,7 +784,9 @@ QString TfrmZareduvad::ColumnHint(int c) const {
 void TfrmZareduvad::DataGrid1MouseMove(TkvDataGrid* Sender, Qt::KeyboardModifiers, int X, int Y) {
     int c = -1, r = -1;
     Sender->MouseToCell(X, Y, c, r);
-    const QString hint = ColumnHint(c);
+    QString hint = ColumnHint(c);
+    // A remark shows its whole text over its cell.
+    if (r >= 1 && FKonf->RemarkList(c) && !FKonf->Table().Text(c, r).isEmpty()) hint = FKonf->Table().Text(c, r);
     if (Sender->toolTip() != hint) Sender->setToolTip(hint);
 }
 
@@ -766,6 +871,37 @@ void TfrmZareduvad::drawTwoLines(const QRect& r, const QString& s, bool heading)
     }
 }
 
+void TfrmZareduvad::drawWrapped(const QRect& r, const QString& s) {
+    // As many words as fit on the cell's lines; the last line ends in "…" when the text goes on.
+    TGridCanvas& cv = DataGrid1->Canvas();
+    cv.FillRect(r);
+    const QRect inner = r.adjusted(2, 1, -2, -1);
+    const QFontMetrics fm(cv.Font);
+    const int lines = std::max(1, inner.height() / std::max(1, fm.lineSpacing()));
+    QStringList shown;
+    QString rest = s.simplified();
+    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
+        if (i == lines - 1 || fm.horizontalAdvance(rest) <= inner.width()) {
+            shown << fm.elidedText(rest, Qt::ElideRight, inner.width());
+            break;
+        }
+        qsizetype cut = rest.size();
+        while (cut > 0 && fm.horizontalAdvance(rest.left(cut)) > inner.width()) {
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
+            cut = blank > 0 ? blank : cut - 1;
+        }
+        if (cut <= 0) cut = 1;
+        shown << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    cv.Painter->save();
+    cv.Painter->setClipRect(r);
+    cv.Painter->setFont(cv.Font);
+    cv.Painter->setPen(cv.FontColor);
+    cv.Painter->drawText(inner, Qt::AlignLeft | Qt::AlignTop, shown.join(QLatin1Char('\n')));
+    cv.Painter->restore();
+}
+
 void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState) {
     TGridCanvas& cv = Sender->Canvas();
     const QString s = Sender->Cells(ACol, ARow);
@@ -803,7 +939,7 @@ void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, c
         if (Sender->Objects(ACol, ARow).toInt() == 0) {
             cv.Brush = kGrau;
         } else {
-            if (FKonf->IsDeficitText(s)) cv.FontColor = Qt::red;
+            if (FKonf->IsDeficitText(s, ACol)) cv.FontColor = Qt::red;
             if (FKonf->Settings.FehlendeNoten && s.isEmpty()) {
                 cv.FontColor = Qt::red;
                 shown = QStringLiteral("?");
@@ -815,5 +951,6 @@ void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, c
         if (!(ACol == FCurrentCol && ARow == FCurrentRow)) cv.Brush = highlight;
     }
     if (grade) cv.TextRect(Rect, Rect.left() + 1, Rect.top() + 1, shown);
+    else if (FKonf->RemarkList(ACol)) drawWrapped(Rect, shown);
     else drawTwoLines(Rect, shown, false);
 }

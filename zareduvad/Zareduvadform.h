@@ -31,7 +31,8 @@ public:
     void SetPunkteStattNoten(bool aValue);
 
     void PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt) { FKonf->PrepareQueries(aKlasse, aJahr, aAbschnitt); }
-    void LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt);
+    // False when the user chose "Abbrechen" at the save question: nothing loaded.
+    bool LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt);
     // Shows the conference table of the last load in the grid.
     void FillGrid();
     int GridZeile(int aSchuelerID) const { return FKonf->GridZeile(aSchuelerID); }
@@ -45,6 +46,8 @@ public:
     void ShowKursSpalten();
     void HideEmptyKursSpalten();
     void HideKopfnoten();
+    // "Kopfnoten anzeigen": shows or hides the conduct-mark columns and keeps the choice.
+    void SetKopfnotenSichtbar(bool aVisible);
     QColor FachFarbe(const QString& aName, const QColor& aDefault) const;
     void SaveSettings();
     void SaveKlassenSettings();
@@ -90,6 +93,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
+    // Escape never closes the conference: it takes back a refused or unfinished entry.
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormCreate();
@@ -100,9 +106,20 @@ private:
     void gradeDropDownWidths();
     // The value check of the cell last selected; false when it refuses the value.
     bool checkLastCell(bool aMessages);
-    // "Änderungen in die DB übernehmen?" when the table holds edits.
-    void askToSave();
+    // "Änderungen in die DB übernehmen?" when the table holds edits; false when
+    // the user chose "Abbrechen" (stay, nothing saved).
+    bool askToSave();
+    // Escape: the cell last accepted gets back the text it had then; true when it changed.
+    bool revertLastCell();
+    // Column widths after a rebuild: every column visible at its width, conduct
+    // marks as the user chose.
+    void restoreColumnLayout();
+    // The grade list in every grade column (learning areas keep the grade scale)
+    // and in the pupil window.
+    void handOutGradeLists();
     void drawTwoLines(const QRect& r, const QString& s, bool heading);
+    // A remark: word-wrapped on the cell's lines, cut with "…".
+    void drawWrapped(const QRect& r, const QString& s);
     void storePlacement() const;
     void restorePlacement();
 
@@ -114,6 +131,8 @@ private:
     int FCurrentRow = 1;
     int FCurrentCol = 1;
     QPoint FLastPos{1, 1};
+    // The text of the cell at FLastPos when it was accepted.
+    QString FAcceptedText;
     QPoint FMenuPos;
     bool FShown = false;
 };

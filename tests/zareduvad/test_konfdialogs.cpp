@@ -119,8 +119,10 @@ TEST_F(OptionsTest, DialogShowsItsGroupsBoxesAndButtons) {
         lastY = box->y();
         lastGroup = b.group;
     }
+    // The conduct marks can be brought back from here as well as from the tool bar.
     EXPECT_EQ(d.CheckBox1->text(), "Kopfnoten ausblenden");
-    EXPECT_FALSE(d.CheckBox1->isVisible());
+    EXPECT_TRUE(d.CheckBox1->isVisible());
+    EXPECT_GE(d.CheckBox1->width(), d.CheckBox1->sizeHint().width());
     EXPECT_EQ(d.btnOk->text(), "OK");
     EXPECT_EQ(d.btnAbort->text(), "Abbrechen");
     EXPECT_EQ(d.btnOk->parentWidget(), d.Panel1);
