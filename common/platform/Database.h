@@ -30,6 +30,14 @@
 
 class TRowStream;
 
+// A database failure that took the open transaction with it (disk full, I/O
+// error, lock timeout, read-only database, lost connection): nothing of the
+// transaction can be kept, it can only be rolled back.
+class ETransactionEnded : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The one quoting helper: the text in single quotes, inner single quotes doubled.
 QString QuotedStr(const QString& text);
 
@@ -94,6 +102,12 @@ public:
     int Execute(const QString& sql);
 
     void BeginTrans();
+    // A transaction that will write: on SQLite it takes the write lock at once
+    // (BEGIN IMMEDIATE), so another writer is waited for up to the busy timeout
+    // instead of failing at the first write.
+    void BeginWriteTrans();
+    // A failed commit raises ETransactionEnded;
+    // when the engine still holds the transaction, InTransaction stays true.
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return FInTransaction; }
@@ -112,6 +126,7 @@ signals:
 
 private:
     void dropConnection();
+    bool transactionOpenOnSqlite();
 
     QString FConnectionString;
     TConnectionParams FParams;

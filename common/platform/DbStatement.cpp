@@ -3,6 +3,7 @@
 #include "DatabaseInternal.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -96,6 +97,37 @@ TParameter& paramByName(std::vector<TParameter>& params, const QString& name) {
 
 namespace dbinternal {
 
+bool endsTransaction(const QSqlError& error, bool postgres) {
+    const QString code = error.nativeErrorCode();
+    if (postgres) {
+        // No SQLSTATE: the server never answered (connection lost). Classes 08
+        // connection, 25 transaction state, 40 rollback, 53 resources (disk full),
+        // 57 operator intervention (shutdown), 58 system error.
+        if (code.size() != 5) return true;
+        static const QStringList classes{"08", "25", "40", "53", "57", "58", "XX"};
+        return classes.contains(code.left(2));
+    }
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    if (!ok) return false;
+    // SQLite rolls the transaction back by itself after these (or cannot go on).
+    switch (primary) {
+    case 5:   // SQLITE_BUSY
+    case 6:   // SQLITE_LOCKED
+    case 7:   // SQLITE_NOMEM
+    case 8:   // SQLITE_READONLY
+    case 9:   // SQLITE_INTERRUPT
+    case 10:  // SQLITE_IOERR
+    case 11:  // SQLITE_CORRUPT
+    case 13:  // SQLITE_FULL
+    case 14:  // SQLITE_CANTOPEN
+    case 26:  // SQLITE_NOTADB
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Prepares and runs the statement on q, binding the parameters by name.
 void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params, const QString& label) {
     const TParsedStatement parsed = ParseParameters(sql);
@@ -118,7 +150,12 @@ void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParamete
             ok = q.exec();
         }
     }
-    if (!ok) throw EDatabaseError(statementError(label, sql, engineMessage(q.lastError())), sql);
+    if (!ok) {
+        const QString message = statementError(label, sql, engineMessage(q.lastError()));
+        if (endsTransaction(q.lastError(), q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL))
+            throw ETransactionEnded(message, sql);
+        throw EDatabaseError(message, sql);
+    }
 }
 
 // The field names of a result; the second of two equal names gets "_1", like the original components.
