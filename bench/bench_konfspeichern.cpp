@@ -1,5 +1,6 @@
-// Saving a class of the demo school (every grade written, as the conference
-// does) against SQLite itself running the same statements in one transaction.
+// Saving a class of the demo school with every grade changed (a save writes
+// what changed, each value over the one loaded) against SQLite itself running
+// the same statements in one transaction.
 #include "BenchRatio.h"
 #include "DemoSchool.h"
 #include "Konferenz.h"
@@ -21,7 +22,15 @@ struct School {
     TDemoInstallation inst;
     std::unique_ptr<TKonferenz> konf;
     std::vector<std::string> statements;  // what one save runs, as SQLite saw it
-    int pupils = 0, results = 0;
+    int pupils = 0, results = 0, round = 0;
+    // Every grade of an ordinary result gets the other of two grades.
+    void changeAll() {
+        const QString grade = ++round % 2 ? QStringLiteral("2") : QStringLiteral("3");
+        TKonfTable& t = konf->Table();
+        for (int r = 1; r <= pupils; ++r)
+            for (int c = 7; c <= konf->LastGradeCol(); c += 2)
+                if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) t.Cell(c, r).Text = grade;
+    }
     School() {
         inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
         konf = std::make_unique<TKonferenz>(inst.HostConnectionString, inst.InternConnectionString, QString(), inst.Schulnr);
@@ -42,6 +51,7 @@ struct School {
                 return 0;
             },
             &statements);
+        changeAll();
         konf->SaveLeistungsdaten();
         sqlite3_trace_v2(db, 0, nullptr, nullptr);
     }
@@ -52,7 +62,13 @@ School& school() {
 }
 
 void BM_Save(benchmark::State& state) {
-    for (auto _ : state) school().konf->SaveLeistungsdaten();
+    for (auto _ : state) {
+        state.PauseTiming();
+        school().changeAll();
+        state.ResumeTiming();
+        const TKonfSaveResult saved = school().konf->SaveLeistungsdaten();
+        if (!saved.Complete()) state.SkipWithError(saved.Messages().join(QLatin1Char('\n')).toStdString().c_str());
+    }
     state.counters["Schueler"] = school().pupils;
     state.counters["Noten"] = school().results;
 }

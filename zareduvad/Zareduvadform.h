@@ -102,6 +102,14 @@ private:
     bool checkLastCell(bool aMessages);
     // "Änderungen in die DB übernehmen?" when the table holds edits.
     void askToSave();
+    // Saves the table: what failed comes in one message, a conflict offers to
+    // reload the class, a complete save is confirmed briefly.
+    void saveTable();
+public:
+    // The confirmation of the last complete save ("Gespeichert: …"), empty after a failed one.
+    QString LastSaveSummary() const { return FLastSaveSummary; }
+private:
+    QString FLastSaveSummary;
     void drawTwoLines(const QRect& r, const QString& s, bool heading);
     void storePlacement() const;
     void restorePlacement();
