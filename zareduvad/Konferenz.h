@@ -296,6 +296,8 @@ private:
     // A grade as it is stored: trimmed, marks removed, points as grades, in the
     // spelling of the scale; nullopt when the text is no grade of the scale.
     std::optional<QString> storedGrade(const QString& aCellText, bool aPoints) const;
+    // Whether a grade cell (warning mark aside) asks for another grade than the result holds.
+    bool gradeChanged(const QString& aCell, const TPupil::TResult& r) const;
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
     int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;

@@ -494,13 +494,12 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                                          QStringLiteral("Die Mahnung in ") + fachName, [r, mark] { r->Warnung = mark; }};
                 w.Statements << st;
             }
-            if (r->Hochrechnung != 0) continue;
+            if (!gradeChanged(cell, *r)) continue;
             const std::optional<QString> grade = storedGrade(cell, PunkteStattNoten);
             if (!grade) {
                 w.Failure = QStringLiteral("\"%1\" in %2 ist keine zulässige Note.").arg(cell, fachName);
                 continue;
             }
-            if (*grade == storedGrade(r->NotenKrz, false).value_or(r->NotenKrz.trimmed())) continue;
             TStatement st;
             st.Table = QStringLiteral("SchuelerLeistungsdaten");
             st.KeyWhere = QStringLiteral("ID=:key_id");
@@ -776,11 +775,18 @@ bool TKonferenz::CellChanged(int aCol, int aRow) const {
     for (const TPupil::TResult& r : p->Results) {
         if (r.ID != tag) continue;
         if (cell.startsWith(QLatin1Char('!')) != (r.Warnung == QStringLiteral("+"))) return true;
-        if (r.Hochrechnung != 0) return false;
-        const std::optional<QString> grade = storedGrade(cell, PunkteStattNoten);
-        return !grade || *grade != storedGrade(r.NotenKrz, false).value_or(r.NotenKrz.trimmed());
+        return gradeChanged(cell, r);
     }
     return false;
+}
+
+bool TKonferenz::gradeChanged(const QString& aCell, const TPupil::TResult& r) const {
+    if (r.Hochrechnung != 0) return false;
+    // The text the load showed is no change, whether or not it is a grade of the scale.
+    const QString grade = withoutWarnings(aCell.trimmed()).trimmed();
+    if (grade == withoutWarnings(GradeText(r.NotenKrz, r.Hochrechnung, QString(), false)).trimmed()) return false;
+    const std::optional<QString> stored = storedGrade(aCell, PunkteStattNoten);
+    return !stored || *stored != storedGrade(r.NotenKrz, false).value_or(r.NotenKrz.trimmed());
 }
 
 QVector<TKonfRemark>* TKonferenz::RemarkList(int aCol) {

@@ -103,7 +103,7 @@ TEST_F(KonfSaveTest, ValueChecks) {
         {"VV", 26, 3, true, ""},
         {"2-", 23, 3, false, "Unzulässige Note!"},  // learning areas are whole grades
         {"7", 9, 2, true, ""},  // no result behind the cell
-        {"beliebig", 26, 3, true, ""},
+        {"beliebig", 27, 3, true, ""},  // the qualification holds 20 characters
     };
     for (const Case& c : cases) {
         infos.clear();

@@ -218,6 +218,8 @@ TEST_F(KonfMehrbenutzerTest, TheSaveWaitsForAWriterHoldingTheLock) {
     if (db_testing::usePostgres()) GTEST_SKIP() << "Die Schreibsperre der ganzen Datei gibt es nur bei SQLite.";
     auto k = load();
     ASSERT_TRUE(k);
+    // A new remark record: the save reads the next key before it writes.
+    k->SetRemark(k->AUECol(), 1, "Adler AUE");
     k->TextChanged(11, 3, "!1");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -299,7 +301,7 @@ TEST_F(KonfMehrbenutzerTest, AFullDiskLeavesTheDatabaseAsItWas) {
     if (!disk.Mounted()) GTEST_SKIP() << "Kein tmpfs einzuhängen (mount braucht Root-Rechte): " << std::strerror(errno);
     host = copyInto(hostFile(), disk.Path());
     const QStringList before = everything();
-    // Fill the disk up to 48 KiB; the remarks need far more.
+    // Fill the disk up to 8 KiB: the first pages the save writes find no room.
     {
         QFile filler(QDir(disk.Path()).filePath("fueller"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
@@ -307,7 +309,7 @@ TEST_F(KonfMehrbenutzerTest, AFullDiskLeavesTheDatabaseAsItWas) {
         while (filler.write(block) == block.size() && filler.flush()) {
         }
         filler.close();
-        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - 48 * 1024)));
+        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - 8 * 1024)));
     }
     const QString big = QString(30000, QChar('a'));
     auto k = load(QStringLiteral("07a"), host);
@@ -319,6 +321,7 @@ TEST_F(KonfMehrbenutzerTest, AFullDiskLeavesTheDatabaseAsItWas) {
     const TKonfSaveResult saved = k->SaveLeistungsdaten();
     EXPECT_FALSE(saved.Complete());
     EXPECT_TRUE(saved.Aborted.startsWith("Es wurde nichts gespeichert: ")) << saved.Messages().join('\n').toStdString();
+    EXPECT_TRUE(saved.Aborted.contains("full")) << saved.Aborted.toStdString();
     EXPECT_EQ(saved.Messages().size(), 1);
     k.reset();
     EXPECT_EQ(everything(), before);
