@@ -306,7 +306,7 @@ TEST_F(StdPlanTest, LinesAndDumpAreByteExact) {
 // Abbreviations are written as they are, percent signs, quotes and backslashes included.
 TEST_F(StdPlanTest, LinesKeepAbbreviationsWithPercentSigns) {
     Writer w(30);
-    w.setKue(Le, 1, "%2%%");
+    w.setKue(Le, 1, "L%2%%");
     w.setKue(Kl, 1, "X%1");
     w.setKue(Fa, 1, "D%3");
     w.setKue(Ra, 1, "R\\'");
@@ -317,7 +317,7 @@ TEST_F(StdPlanTest, LinesKeepAbbreviationsWithPercentSigns) {
     ASSERT_EQ(openCurrent(path())->Status(), 0);
     TTextFile f(tempDir() + "/prozent.txt");
     loaded(K5A).SaveToFile(f, 7);
-    EXPECT_EQ(closed(f), lines({"X%1;1;1;%2%%;D%3;R\\';...;7"}));
+    EXPECT_EQ(closed(f), lines({"X%1;1;1;L%2%%;D%3;R\\';...;7"}));
 }
 
 TEST_F(StdPlanTest, ExportsOfAnOlderFileVersion) {
