@@ -296,6 +296,8 @@ private:
     // A grade as it is stored: trimmed, marks removed, points as grades, in the
     // spelling of the scale; nullopt when the text is no grade of the scale.
     std::optional<QString> storedGrade(const QString& aCellText, bool aPoints) const;
+    // The names of FNoten by their upper-case spelling, made when first needed.
+    mutable QHash<QString, QString> FNotenNamen;
     // Whether a grade cell (warning mark aside) asks for another grade than the result holds.
     bool gradeChanged(const QString& aCell, const TPupil::TResult& r) const;
     std::vector<TPupil> FPupils;

@@ -56,6 +56,7 @@ const QStringList& TKonferenz::Kurszuweisungen() {
 
 void TKonferenz::BuildNotenListe() {
     FNoten.clear();
+    FNotenNamen.clear();
     FNoten << QStringLiteral(" = Kein Eintrag");
     if (PunkteStattNoten) {
         const char* const words[] = {"sehr gut",     "sehr gut",     "sehr gut",     "gut",          "gut",       "gut",
@@ -154,7 +155,7 @@ bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool 
     if (const char* column = sectionColumn(aCol, FVersCol, FAbschlCol)) {
         const int length = KonfColumnLength(QStringLiteral("SchuelerLernabschnittsdaten"), QString::fromLatin1(column));
         if (length > 0 && v.size() > length)
-            return refuse(QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(v).arg(length));
+            return refuse(QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(v, QString::number(length)));
     }
     return true;
 }
@@ -245,19 +246,19 @@ TKonferenz::TPupil* TKonferenz::pupilOfRow(int aRow) {
 std::optional<QString> TKonferenz::storedGrade(const QString& aCellText, bool aPoints) const {
     const QString v = withoutWarnings(aCellText.trimmed()).trimmed();
     if (v.isEmpty()) return QString();
-    for (const QString& entry : FNoten) {
-        const QString name = entryName(entry);
-        if (name.isEmpty() || name.compare(v, Qt::CaseInsensitive) != 0) continue;
-        bool numeric = false;
-        name.toInt(&numeric);
-        if (aPoints && numeric) {
-            const QString grade = PointsToGrade(name);
-            if (grade.isEmpty()) return std::nullopt;
-            return grade;
-        }
-        return name;
+    if (FNotenNamen.isEmpty())
+        for (const QString& entry : FNoten)
+            if (const QString name = entryName(entry); !name.isEmpty()) FNotenNamen.insert(name.toUpper(), name);
+    const auto found = FNotenNamen.constFind(v.toUpper());
+    if (found == FNotenNamen.constEnd()) return std::nullopt;
+    bool numeric = false;
+    found->toInt(&numeric);
+    if (aPoints && numeric) {
+        const QString grade = PointsToGrade(*found);
+        if (grade.isEmpty()) return std::nullopt;
+        return grade;
     }
-    return std::nullopt;
+    return *found;
 }
 
 QString TKonfSaveResult::Summary() const {
@@ -403,7 +404,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
             const char* column = sectionColumn(col, FVersCol, FAbschlCol);
             const int length = KonfColumnLength(section.Table, QString::fromLatin1(column));
             if (length > 0 && now.size() > length)
-                w.Failure = QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(now).arg(length);
+                w.Failure = QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(now, QString::number(length));
             sectionField(col, column, false, s.*member, now, member, nullptr);
         }
         if (lernbereiche) {
@@ -518,28 +519,43 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
     const auto failureText = [](const TRowWork& w, const QString& text) {
         return QStringLiteral("Fehler beim Speichern der Leistungsdaten von ") + w.Who + QStringLiteral(".\n") + text;
     };
+    // Most statements of a save are of a few kinds: each is prepared once.
+    TPreparedStatements statements(con);
     std::vector<std::function<void()>> applied;
     int changes = 0;
     QSet<int> pupilsWritten;
 
-    // Runs one statement inside a savepoint: a refused statement is undone alone.
-    // A failure that took the transaction with it ends the save.
-    const auto inSavepoint = [&con](const std::function<void()>& action) {
-        con.Execute(QStringLiteral("SAVEPOINT konf"));
+    // Runs one statement so that a refused statement is undone alone: SQLite does
+    // that by itself, PostgreSQL needs a savepoint. A failure that took the
+    // transaction with it ends the save.
+    const bool sqlite = con.Engine() == TDbEngine::SQLite;
+    const auto inSavepoint = [&con, &statements, sqlite](const std::function<void()>& action) {
+        if (sqlite) {
+            try {
+                action();
+            } catch (const ETransactionEnded&) {
+                throw;
+            } catch (const EDatabaseError& e) {
+                if (!con.TransactionOpen()) throw ETransactionEnded(e.Message(), e.Statement());
+                throw;
+            }
+            return;
+        }
+        statements.Run(QStringLiteral("SAVEPOINT konf"));
         try {
             action();
         } catch (const ETransactionEnded&) {
             throw;
         } catch (const EDatabaseError& e) {
             try {
-                con.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT konf"));
-                con.Execute(QStringLiteral("RELEASE SAVEPOINT konf"));
+                statements.Run(QStringLiteral("ROLLBACK TO SAVEPOINT konf"));
+                statements.Run(QStringLiteral("RELEASE SAVEPOINT konf"));
             } catch (const EDatabaseError&) {
                 throw ETransactionEnded(e.Message(), e.Statement());
             }
             throw;
         }
-        con.Execute(QStringLiteral("RELEASE SAVEPOINT konf"));
+        statements.Run(QStringLiteral("RELEASE SAVEPOINT konf"));
     };
 
     // Writes the fields over the loaded values; those someone else changed meanwhile
@@ -568,7 +584,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
             const QString sql = QStringLiteral("UPDATE ") + st.Table + QStringLiteral(" SET ") + set.join(QLatin1Char(',')) +
                                 QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
             int affected = 0;
-            inSavepoint([&] { affected = RunStatement(con, sql, params).RowsAffected; });
+            inSavepoint([&] { affected = statements.Run(sql, params).RowsAffected; });
             if (affected > 0) {
                 for (const TFieldWrite& f : fields) applied.push_back(f.Apply);
                 changes += int(fields.size());
@@ -579,7 +595,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
             QStringList columns;
             for (const TFieldWrite& f : fields) columns << f.Column;
             const TStatementResult now =
-                RunStatement(con, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + st.Table +
+                statements.Run(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + st.Table +
                                       QStringLiteral(" WHERE ") + st.KeyWhere,
                              st.Key);
             QVector<TFieldWrite> keep;
@@ -608,8 +624,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         TPupil& p = *w.Pupil;
         if (p.RemarkId != 0) return;
         const int a = p.Section->ID;
-        const TStatementResult found = RunStatement(
-            con, QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
+        const TStatementResult found = statements.Run(QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
             {{QStringLiteral("a"), a}, {QStringLiteral("schule"), FSchulnr}});
         if (!found.Rows.isEmpty()) {
             // Another user made it meanwhile: its texts are compared like any other.
@@ -617,10 +632,10 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
             return;
         }
         // The key range is locked for this transaction (see below), so the next key is ours.
-        const TStatementResult max = RunStatement(con, QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
+        const TStatementResult max = statements.Run(QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
         const int id = (max.Rows.isEmpty() || max.Rows.first().value(0).isNull() ? 0 : max.Rows.first().value(0).toInt()) + 1;
         inSavepoint([&] {
-            RunStatement(con, QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(:id,:a,:schule)"),
+            statements.Run(QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(:id,:a,:schule)"),
                          {{QStringLiteral("id"), id}, {QStringLiteral("a"), a}, {QStringLiteral("schule"), FSchulnr}});
         });
         p.RemarkId = id;
@@ -656,7 +671,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                         continue;
                     }
                     try {
-                        inSavepoint([&] { RunStatement(con, st.InsertSql, st.InsertParams); });
+                        inSavepoint([&] { statements.Run(st.InsertSql, st.InsertParams); });
                         applied.push_back(st.InsertApply);
                         ++changes;
                         pupilsWritten.insert(w.Pupil->Id);
@@ -664,8 +679,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                         throw;
                     } catch (const EDatabaseError&) {
                         // Someone else made the record meanwhile: compared as loaded empty.
-                        const TStatementResult now = RunStatement(
-                            con, QStringLiteral("SELECT Kursart FROM SchuelerZuweisungen WHERE ") + st.KeyWhere, st.Key);
+                        const TStatementResult now = statements.Run(QStringLiteral("SELECT Kursart FROM SchuelerZuweisungen WHERE ") + st.KeyWhere, st.Key);
                         if (now.Rows.isEmpty()) throw;
                         TStatement update = st;
                         update.Insert = false;

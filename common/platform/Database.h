@@ -111,6 +111,9 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return FInTransaction; }
+    // Whether the engine still holds the transaction: SQLite rolls it back by
+    // itself after some failures (disk full, I/O error). PostgreSQL: InTransaction().
+    bool TransactionOpen() { return FInTransaction && (FParams.Engine != TDbEngine::SQLite || transactionOpenOnSqlite()); }
 
     // Table names as the engine reports them.
     QStringList GetTableNames();
@@ -350,3 +353,20 @@ struct TStatementResult {
 };
 TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
                               const std::vector<TParameter>& params = {});
+
+// Runs statements as RunStatement does, preparing each statement text once:
+// for work that runs a few kinds of statements many times (a save). Lives no
+// longer than the connection's Qt connection.
+class TPreparedStatements {
+public:
+    explicit TPreparedStatements(TADOConnection& connection);
+    ~TPreparedStatements();
+    TPreparedStatements(const TPreparedStatements&) = delete;
+    TPreparedStatements& operator=(const TPreparedStatements&) = delete;
+    TStatementResult Run(const QString& sql, const std::vector<TParameter>& params = {});
+
+private:
+    struct TEntry;
+    TADOConnection& FConnection;
+    std::vector<std::unique_ptr<TEntry>> FEntries;
+};
