@@ -642,7 +642,9 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         applied.push_back([] {});
     };
 
-    if (OnProgressStart) OnProgressStart(rows, FPupils.empty() ? FKlasse : FPupils.front().Klasse, TKonfProgress::Speichern);
+    // One step per pupil with something to write.
+    if (OnProgressStart)
+        OnProgressStart(int(work.size()), FPupils.empty() ? FKlasse : FPupils.front().Klasse, TKonfProgress::Speichern);
     QVector<std::pair<TPupil*, int>> remarkIdsBefore;
     for (TPupil& p : FPupils) remarkIdsBefore << std::pair{&p, p.RemarkId};
     try {

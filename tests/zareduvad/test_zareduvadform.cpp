@@ -555,6 +555,7 @@ TEST_F(ZareduvadEditTest, OneMessageForTheWholeSaveAndAReloadAfterAConflict) {
     EXPECT_EQ(f->DataGrid1->Cells(11, 3), "!2");
     EXPECT_EQ(f->DataGrid1->Cells(15, 1), "4");
     EXPECT_FALSE(f->Konferenz().Modified());
+    Screenshot(*f, "konferenz_nach_konflikt_neu_geladen");
 }
 
 TEST_F(ZareduvadEditTest, ChangesAreOfferedForSavingBeforeAnotherClassAndOnClosing) {
