@@ -1,5 +1,6 @@
-// Saving a class of the demo school (every grade written, as the conference
-// does) against SQLite itself running the same statements in one transaction.
+// Saving a class of the demo school with every grade changed (a save writes
+// what changed, each value over the one loaded) against SQLite itself running
+// the same statements in one transaction.
 #include "BenchRatio.h"
 #include "DemoSchool.h"
 #include "Konferenz.h"
@@ -20,8 +21,18 @@ struct School {
     QTemporaryDir dir;
     TDemoInstallation inst;
     std::unique_ptr<TKonferenz> konf;
-    std::vector<std::string> statements;  // what one save runs, as SQLite saw it
-    int pupils = 0, results = 0;
+    // What two saves run, as SQLite saw them: the first changes every grade, the
+    // second changes it back, so replaying them in turn writes as a save does.
+    std::vector<std::string> statements[2];
+    int pupils = 0, results = 0, round = 0;
+    // Every grade of an ordinary result gets the other of two grades.
+    void changeAll() {
+        const QString grade = ++round % 2 ? QStringLiteral("2") : QStringLiteral("3");
+        TKonfTable& t = konf->Table();
+        for (int r = 1; r <= pupils; ++r)
+            for (int c = 7; c <= konf->LastGradeCol(); c += 2)
+                if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) t.Cell(c, r).Text = grade;
+    }
     School() {
         inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
         konf = std::make_unique<TKonferenz>(inst.HostConnectionString, inst.InternConnectionString, QString(), inst.Schulnr);
@@ -30,20 +41,28 @@ struct School {
         pupils = konf->Table().RowCount() - 1;
         for (int r = 1; r <= pupils; ++r)
             for (int c = 7; c <= konf->LastGradeCol(); c += 2) results += konf->Table().Tag(c, r) != 0;
-        // One save with SQLite's statement trace on records the statements.
+        // Two saves make every grade "2" and then "3"; the next two, with SQLite's
+        // statement trace on, record "3" to "2" and "2" to "3".
+        for (int i = 0; i < 2; ++i) {
+            changeAll();
+            konf->SaveLeistungsdaten();
+        }
         const QVariant h = konf->dm().conVeltra.Database().driver()->handle();
         sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
-        sqlite3_trace_v2(
-            db, SQLITE_TRACE_STMT,
-            [](unsigned, void* ctx, void* p, void*) -> int {
-                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-                if (sql) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
-                sqlite3_free(sql);
-                return 0;
-            },
-            &statements);
-        konf->SaveLeistungsdaten();
-        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        for (std::vector<std::string>& recorded : statements) {
+            sqlite3_trace_v2(
+                db, SQLITE_TRACE_STMT,
+                [](unsigned, void* ctx, void* p, void*) -> int {
+                    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+                    if (sql) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+                    sqlite3_free(sql);
+                    return 0;
+                },
+                &recorded);
+            changeAll();
+            konf->SaveLeistungsdaten();
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        }
     }
 };
 School& school() {
@@ -52,7 +71,13 @@ School& school() {
 }
 
 void BM_Save(benchmark::State& state) {
-    for (auto _ : state) school().konf->SaveLeistungsdaten();
+    for (auto _ : state) {
+        state.PauseTiming();
+        school().changeAll();
+        state.ResumeTiming();
+        const TKonfSaveResult saved = school().konf->SaveLeistungsdaten();
+        if (!saved.Complete()) state.SkipWithError(saved.Messages().join(QLatin1Char('\n')).toStdString().c_str());
+    }
     state.counters["Schueler"] = school().pupils;
     state.counters["Noten"] = school().results;
 }
@@ -61,11 +86,13 @@ BENCHMARK(BM_Save)->Name("Speichern/SaveLeistungsdaten")->Unit(benchmark::kMilli
 void BM_Baseline(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(school().inst.HostDb.toUtf8().constData(), &db);
+    int turn = 0;
     for (auto _ : state) {
         // The recorded statements already hold the save's BEGIN and COMMIT.
-        for (const std::string& sql : school().statements) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        for (const std::string& sql : school().statements[turn]) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        turn = 1 - turn;
     }
-    state.counters["Anweisungen"] = double(school().statements.size());
+    state.counters["Anweisungen"] = double(school().statements[0].size());
     sqlite3_close(db);
 }
 BENCHMARK(BM_Baseline)->Name("Speichern/Baseline")->Unit(benchmark::kMillisecond);

@@ -67,11 +67,11 @@ void TStringListEx::ReadFromFile(const QString& aFilename, QuaZip* aZipFile) {
     if (!aZipFile->setCurrentFile(entry, QuaZip::csSensitive)) return;  // not in the archive: list unchanged
     QuaZipFile file(aZipFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden (Fehler %2)").arg(entry).arg(file.getZipError()));
+        throw EInOutError(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden (Fehler %2)").arg(entry, QString::number(file.getZipError())));
     const QByteArray bytes = file.readAll();
     file.close();
     if (file.getZipError() != UNZ_OK)
-        throw EInOutError(QStringLiteral("Der Eintrag %1 ist beschädigt (Fehler %2)").arg(entry).arg(file.getZipError()));
+        throw EInOutError(QStringLiteral("Der Eintrag %1 ist beschädigt (Fehler %2)").arg(entry, QString::number(file.getZipError())));
     LoadFromBytes(bytes);
 }
 
@@ -88,12 +88,12 @@ void TStringListEx::WriteToFile(const QString& aFilename, QuaZip* aZipFile) cons
     if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION) ||
         file.write(bytes) != bytes.size()) {
         throw EInOutError(QStringLiteral("Der Eintrag %1 kann nicht ins Archiv geschrieben werden (Fehler %2)")
-                              .arg(entry).arg(file.getZipError()));
+                              .arg(entry, QString::number(file.getZipError())));
     }
     file.close();
     if (file.getZipError() != ZIP_OK)
         throw EInOutError(QStringLiteral("Der Eintrag %1 kann nicht ins Archiv geschrieben werden (Fehler %2)")
-                              .arg(entry).arg(file.getZipError()));
+                              .arg(entry, QString::number(file.getZipError())));
 }
 
 void TStringListEx::ReadFromStream(QIODevice& aStream) {

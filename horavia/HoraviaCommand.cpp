@@ -116,7 +116,8 @@ void openPlan(const QString& file) {
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, plan->ErrorText()));
     case TWplFile::TOpenError::OldVersion:
         throw EInOutError(QStringLiteral("Die Plandatei %1 hat die Version %2; gelesen werden die Versionen %3 bis %4.")
-                              .arg(file).arg(plan->FileVersion()).arg(FirstOpenableVersion).arg(CurrentPlanVersion));
+                              .arg(file, QString::number(plan->FileVersion()), QString::number(FirstOpenableVersion),
+                                   QString::number(CurrentPlanVersion)));
     case TWplFile::TOpenError::UnknownVersion:
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.").arg(file));
     }

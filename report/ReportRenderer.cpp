@@ -20,7 +20,7 @@ namespace {
 class TFontCache {
 public:
     const QFont& get(const TReportFont& f, QPaintDevice* device) {
-        const QString key = QStringLiteral("%1|%2|%3|%4").arg(f.Family).arg(f.Size).arg(f.Bold).arg(f.Italic);
+        const QString key = QStringList{f.Family, QString::number(f.Size), QString::number(f.Bold), QString::number(f.Italic)}.join(QLatin1Char('|'));
         auto it = FFonts.find(key);
         if (it == FFonts.end()) it = FFonts.insert(key, QFont(ReportUnits::ToQFont(f), device));
         return it.value();

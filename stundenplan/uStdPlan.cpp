@@ -524,10 +524,11 @@ void TStdPlan::SaveToFile(TTextFile& F, int n) const {
         for (int p = 1; p <= MaxPlanPeriods; ++p) {
             const TPlanCell& c = cell(p, d);
             if (IsFreeKuerzel(c.partner[0])) continue;
-            F.WriteLn(QStringLiteral("%1;%2;%3;%4;%5;%6;%7;%8")
-                          .arg(owner).arg(d).arg(p)
-                          .arg(KuerzelName(c.partner[0]), KuerzelName(c.partner[1]), KuerzelName(c.partner[2]), KuerzelName(c.partner[3]))
-                          .arg(n));
+            // Joined, not substituted: an abbreviation such as "X%1" stays as it is.
+            F.WriteLn(QStringList{owner, QString::number(d), QString::number(p), KuerzelName(c.partner[0]),
+                                  KuerzelName(c.partner[1]), KuerzelName(c.partner[2]), KuerzelName(c.partner[3]),
+                                  QString::number(n)}
+                          .join(QLatin1Char(';')));
         }
 }
 

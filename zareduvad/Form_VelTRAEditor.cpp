@@ -91,6 +91,7 @@ void TFrm_VeltraEditor::showEvent(QShowEvent* e) {
             ErrorDlg(QStringLiteral("Die Floskeldatei kann nicht gelesen werden.\n") + ex.Message());
         }
     }
+    for (const QString& entry : std::as_const(FloskelTabelle)) FFloskeln.Add(entry);
     if (!Text.isEmpty()) Editor->setPlainText(RtfToText(Text));
     Editor->setFocus();
 }

@@ -21,6 +21,9 @@ public:
     int SchuelerGeschlecht = 0;
     // The phrase file loaded when the window is shown.
     QString FloskelDatei;
+    // The school's phrase table ("#key=text"), expanded as well; a key that the
+    // file holds too takes the file's text.
+    QStringList FloskelTabelle;
     // Placeholders are replaced after a phrase expansion and on OK.
     bool AutoErsetzen = true;
     void SetFontSize(int aSize);

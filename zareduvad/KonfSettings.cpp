@@ -90,7 +90,15 @@ int LoadKonfSettings(const QString& regBasis, TKonfSettings& s) {
             s.*f.Member = readInteger(reg, f.Name) != 0;
             ++read;
         }
-        s.KopfnotenAusblenden = true;
+        // Stored under its old name with the meaning "hidden"; read back, so that
+        // conduct marks shown yesterday are shown today (they used to start hidden
+        // from the second start on, whatever was stored).
+        try {
+            s.KopfnotenAusblenden =
+                reg.ValueExists(QStringLiteral("KopfnotenZeigen")) && reg.ReadBool(QStringLiteral("KopfnotenZeigen"));
+        } catch (const ERegistryException&) {
+            s.KopfnotenAusblenden = false;
+        }
         s.Markierungsfarbe = readInteger(reg, "Markierungsfarbe");
         ++read;
         s.Spaltenbreite = readInteger(reg, "Spaltenbreite");

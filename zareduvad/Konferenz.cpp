@@ -74,7 +74,8 @@ void TKonferenz::PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnit
         q->Close();
     d.qryKurse.SetSQL(QStringLiteral("SELECT ID,KurzBez,Zeugnisbez FROM Kurse WHERE SchulnrEigner=%1").arg(FSchulnr));
     openQuery(d.qryKurse);
-    d.qrySchueler.SetSQL(SchuelerSQL(aKlasse));
+    d.qrySchueler.SetSQL(SchuelerSQL());
+    d.qrySchueler.ParamByName(QStringLiteral("Klasse")).SetValue(aKlasse);
     d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
     d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
     d.qryFaecher.SetSQL(
@@ -128,14 +129,6 @@ void TKonferenz::ApplyResultOptions() {
     TdmKonf& d = dm();
     d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
     if (d.qryLernabschnitt.Active()) openQuery(d.qryLeistungen);
-}
-
-bool TKonferenz::IsLernbereichColumn(int aCol) const {
-    return IsGradeColumn(aCol) && FFaecher.value((aCol - 7) / 2).startsWith(QStringLiteral("LB-"));
-}
-
-QStringList TKonferenz::NotenFuerSpalte(int aCol) const {
-    return IsLernbereichColumn(aCol) && PunkteStattNoten ? NotenListe(false, Settings.MitPseudoNoten) : FNoten;
 }
 
 bool TKonferenz::IsDeficitText(const QString& aText, int aCol) const {
@@ -282,7 +275,8 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     FKlasse = aKlasse;
     FJahr = aJahr;
     FAbschnitt = aAbschnitt;
-    d.qrySchueler.SetSQL(SchuelerSQL(aKlasse));
+    d.qrySchueler.SetSQL(SchuelerSQL());
+    d.qrySchueler.ParamByName(QStringLiteral("Klasse")).SetValue(aKlasse);
     d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
     openQuery(d.qrySchueler);
     FCaption = QStringLiteral("Zareduvadübersicht für Klasse ") + aKlasse + QStringLiteral(" Schuljahr: ") +
@@ -328,14 +322,13 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     return true;
 }
 
-QString TKonferenz::SchuelerSQL(const QString& aKlasse) const {
+QString TKonferenz::SchuelerSQL() const {
     return QStringLiteral(
                "SELECT S.Name, S.Vorname, S.Geschlecht, S.Id, S.Status, S.Klasse, S.AktSchuljahr, S.Geloescht, "
                "S.AktAbschnitt, E.Schuljahr, E.SchuljahrAbschnitt FROM Schueler S, EigeneSchule E WHERE S.Status in "
-               "(2,6) AND S.Klasse=%1 AND S.AktSchuljahr=E.Schuljahr AND S.Geloescht <> '+' AND "
-               "E.SchulnrEigner=S.SchulnrEigner AND S.AktAbschnitt=E.SchuljahrAbschnitt AND S.SchulnrEigner=%2 Order "
+               "(2,6) AND S.Klasse=:Klasse AND S.AktSchuljahr=E.Schuljahr AND S.Geloescht <> '+' AND "
+               "E.SchulnrEigner=S.SchulnrEigner AND S.AktAbschnitt=E.SchuljahrAbschnitt AND S.SchulnrEigner=%1 Order "
                "by S.Klasse,S.Name,S.Vorname")
-        .arg(QuotedStr(aKlasse))
         .arg(FSchulnr);
 }
 
@@ -373,6 +366,7 @@ bool TKonferenz::AdmitsCourseLevel(const QString& aFachkrz) const {
 QString TKonferenz::GradeText(const QString& aNotenKrz, int aHochrechnung, const QString& aWarnung,
                               bool withCompletedMark) const {
     QString s = PunkteStattNoten ? GradeToPoints(aNotenKrz) : aNotenKrz;
+    if (s.isEmpty()) s = aNotenKrz;  // off the scale: shown as stored rather than not at all
     if (withCompletedMark && aHochrechnung < 0) s.prepend(QLatin1Char('*'));
     if (aWarnung == QStringLiteral("+")) s.prepend(QLatin1Char('!'));
     return s;
@@ -502,15 +496,34 @@ void TKonferenz::readPupils() {
             QSet<int> seen;
             const TField fAbschnitt = aue.FieldByName(QStringLiteral("Abschnitt_Id")),
                          fLels = aue.FieldByName(QStringLiteral("LELS")), fAsv = aue.FieldByName(QStringLiteral("ASV"));
+            const TField fRemarkId = aue.FieldByName(QStringLiteral("ID"));
             for (; !aue.Eof(); aue.Next()) {
                 const int section = integer(fAbschnitt);
                 if (seen.contains(section)) continue;
                 seen.insert(section);
                 if (TPupil* p = bySection.value(section)) {
+                    p->RemarkId = integer(fRemarkId);
                     p->LELS = text(fLels);
                     p->ASV = text(fAsv);
                 }
             }
+        }
+
+        // Course levels as loaded: a save writes over them only while they are unchanged.
+        TADOQuery levels(&d.conVeltra);
+        levels.setObjectName(TdmKonf::NameOf(d.qrySchuelerZuweisungen));
+        levels.SetSQL(QStringLiteral("SELECT Abschnitt_ID, Fach_ID, Kursart FROM SchuelerZuweisungen WHERE Abschnitt_ID IN "
+                                     "(%1) AND SchulnrEigner=%2")
+                          .arg(idList(sectionIds))
+                          .arg(FSchulnr));
+        levels.SetForwardOnly(true);
+        if (openQuery(levels)) {
+            const TField fAbschnitt = levels.FieldByName(QStringLiteral("Abschnitt_ID")),
+                         fFach = levels.FieldByName(QStringLiteral("Fach_ID")),
+                         fKursart = levels.FieldByName(QStringLiteral("Kursart"));
+            for (; !levels.Eof(); levels.Next())
+                if (TPupil* p = bySection.value(integer(fAbschnitt)))
+                    p->Section->Zuweisungen.insert(integer(fFach), text(fKursart));
         }
     }
 

@@ -22,6 +22,31 @@ struct TKonfRemark {
     bool Changed = false;
 };
 
+// What one save did. Nothing is written when Refusal or Aborted is set.
+struct TKonfSaveResult {
+    // The save was not begun: "Es können nur Leistungsdaten des aktuellen Abschnittes gesichert werden!"
+    QString Refusal;
+    // The transaction failed as a whole and was rolled back: "Es wurde nichts gespeichert: <Grund>".
+    QString Aborted;
+    int Schueler = 0;     // pupils of whom something was written
+    int Aenderungen = 0;  // values written
+    // Values someone else changed since the load: not written, one sentence each.
+    QStringList Konflikte;
+    // Pupils whose values the database refused (a trigger, a constraint): one text each.
+    QStringList Fehler;
+
+    // Everything that was asked for is in the database.
+    bool Complete() const { return Refusal.isEmpty() && Aborted.isEmpty() && Konflikte.isEmpty() && Fehler.isEmpty(); }
+    // "Gespeichert: 23 Schüler, 41 Änderungen"
+    QString Summary() const;
+    // Every text to show, in order: the refusal or the abort, else the conflicts and failures.
+    QStringList Messages() const;
+};
+
+// The length of a text column of the host database as its schema defines it
+// (0 for columns without a limit), for the columns the conference writes.
+int KonfColumnLength(const QString& aTable, const QString& aColumn);
+
 class TKonferenz {
 public:
     TKonferenz(const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir, int aSchulnr,
@@ -114,9 +139,17 @@ public:
     bool IsGradeColumn(int aCol) const { return aCol >= 6 && aCol < FVersCol && aCol % 2 == 1; }
 
     // --- saving ---
-    // Writes the table back, in one transaction. False (with its message) when
-    // the shown section is not the current one and nothing was written.
-    bool SaveLeistungsdaten();
+    // Writes back what was changed since the load, in one transaction. Each value
+    // is written only over the value that was loaded; what someone else changed
+    // meanwhile is left and reported. After a commit the written values count as
+    // loaded. Database failures are reported in the result, never raised.
+    TKonfSaveResult SaveLeistungsdaten();
+    // Whether a cell's text differs from what was loaded (and would be saved).
+    bool CellChanged(int aCol, int aRow) const;
+    // The grade list that a column takes: learning-area grades are grades in every display.
+    const QStringList& NotenFor(int aCol) const;
+    // Whether a column holds one of the learning-area grades (LB-GW, LB-NW).
+    bool IsLernbereichColumn(int aCol) const;
     // A remark of a row (column FBemCol, FAUECol or FASVCol) as the remark editor
     // hands it back: the list entry and the cell take the text, the entry is marked
     // changed. False for another column or row.
@@ -175,8 +208,8 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool aModified) { FModified = aModified; }
 
-    // The statements of the class's pupils and of a pupil's section record.
-    QString SchuelerSQL(const QString& aKlasse) const;
+    // The statements of the class's pupils (parameter :Klasse) and of a pupil's section record.
+    QString SchuelerSQL() const;
     QString LernabschnittSQL(int aJahr, int aAbschnitt) const;
     // The results statement for the current options, for sections chosen by the condition.
     QString LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const;
@@ -197,12 +230,7 @@ public:
     // leading mark, points converted to grades first.
     // aCol, when given, names the cell's column: learning-area grades stay grades in points display.
     bool IsDeficitText(const QString& aText, int aCol = -1) const;
-    // The grade column of a learning area (LB-GW, LB-NW): grades in every display.
-    bool IsLernbereichColumn(int aCol) const;
-    // The grade list of a display, pseudo grades when asked.
-    static QStringList NotenListe(bool aPunkte, bool aMitPseudoNoten);
-    // The pick list of a grade column: the display's list, the grade scale for learning areas.
-    QStringList NotenFuerSpalte(int aCol) const;
+
 
     // A subject whose course level ("E", "G") is entered in the conference.
     bool AdmitsCourseLevel(const QString& aFachkrz) const;
@@ -222,6 +250,8 @@ public:
             QVariant SumFehlstd, SumFehlstdU;
             QString AV_Leist, AV_Zuv, SV_Verant, VersetzungKrz, Abschluss, ZeugnisBem;
             QString Gesamtnote_GS, Gesamtnote_NW;
+            // Course levels (SchuelerZuweisungen) by Fach_ID.
+            QHash<int, QString> Zuweisungen;
         };
         std::optional<TSection> Section;
         struct TResult {
@@ -235,6 +265,7 @@ public:
         };
         QVector<TResult> Results;
         QString LELS, ASV;
+        int RemarkId = 0;  // the remark record read, 0 when there was none
         QStringList Repeated;
     };
     // The pupils of the last load, in table order (row r is entry r - 1).
@@ -268,12 +299,15 @@ private:
     QHash<QString, QString> FFachnamen;
     QStringList FNoten, FAbschluesse;
     TStringList FFloskeln;
-    // Runs one statement of a save: on PostgreSQL inside a savepoint, so a failing
-    // statement leaves the transaction usable.
-    int execSaving(const QString& sql);
-    template <typename F>
-    void inSavepoint(F action);
     const TPupil* pupilOfRow(int aRow) const;
+    TPupil* pupilOfRow(int aRow);
+    // A grade as it is stored: trimmed, marks removed, points as grades, in the
+    // spelling of the scale; nullopt when the text is no grade of the scale.
+    std::optional<QString> storedGrade(const QString& aCellText, bool aPoints) const;
+    // The names of FNoten by their upper-case spelling, made when first needed.
+    mutable QHash<QString, QString> FNotenNamen;
+    // Whether a grade cell (warning mark aside) asks for another grade than the result holds.
+    bool gradeChanged(const QString& aCell, const TPupil::TResult& r) const;
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
     int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;

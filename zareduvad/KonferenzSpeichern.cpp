@@ -10,12 +10,9 @@
 namespace {
 const QString kUnzulaessig = QStringLiteral("Unzulässige Note!");
 
-// A whole number >= 0 as the host writes it; -1 for anything else.
-int countValue(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
-    const QString t = text.trimmed();
-    return digits.match(t).hasMatch() ? t.toInt() : -1;
-}
+// Absence hours: plain digits, at most kMaxHours.
+constexpr int kMaxHours = 9999;
+const QRegularExpression plainHours(QStringLiteral("^[0-9]{1,9}$"));
 
 // The name part of a pick-list entry "name=explanation".
 QString entryName(const QString& entry) {
@@ -57,32 +54,73 @@ const QStringList& TKonferenz::Kurszuweisungen() {
     return list;
 }
 
-QStringList TKonferenz::NotenListe(bool aPunkte, bool aMitPseudoNoten) {
-    QStringList noten;
-    noten << QStringLiteral(" = Kein Eintrag");
-    if (aPunkte) {
+void TKonferenz::BuildNotenListe() {
+    FNoten.clear();
+    FNotenNamen.clear();
+    FNoten << QStringLiteral(" = Kein Eintrag");
+    if (PunkteStattNoten) {
         const char* const words[] = {"sehr gut",     "sehr gut",     "sehr gut",     "gut",          "gut",       "gut",
                                      "befriedigend", "befriedigend", "befriedigend", "ausreichend",  "ausreichend",
                                      "ausreichend",  "mangelhaft",   "mangelhaft",   "mangelhaft",   "ungenügend"};
-        for (int p = 15; p >= 0; --p) noten << QString::number(p) + QLatin1Char('=') + QString::fromUtf8(words[15 - p]);
+        for (int p = 15; p >= 0; --p) FNoten << QStringLiteral("%1=%2").arg(p).arg(QString::fromUtf8(words[15 - p]));
     } else {
-        noten << QStringLiteral("1+=sehr gut") << QStringLiteral("1=sehr gut") << QStringLiteral("1-=sehr gut")
-              << QStringLiteral("2+=gut") << QStringLiteral("2=gut") << QStringLiteral("2-=gut")
-              << QStringLiteral("3+=befriedigend") << QStringLiteral("3=befriedigend") << QStringLiteral("3-=befriedigend")
-              << QStringLiteral("4+=ausreichend") << QStringLiteral("4=ausreichend") << QStringLiteral("4-=ausreichend")
-              << QStringLiteral("5+=mangelhaft") << QStringLiteral("5=mangelhaft") << QStringLiteral("5-=mangelhaft")
-              << QStringLiteral("6=ungenügend");
+        FNoten << QStringLiteral("1+=sehr gut") << QStringLiteral("1=sehr gut") << QStringLiteral("1-=sehr gut")
+               << QStringLiteral("2+=gut") << QStringLiteral("2=gut") << QStringLiteral("2-=gut")
+               << QStringLiteral("3+=befriedigend") << QStringLiteral("3=befriedigend") << QStringLiteral("3-=befriedigend")
+               << QStringLiteral("4+=ausreichend") << QStringLiteral("4=ausreichend") << QStringLiteral("4-=ausreichend")
+               << QStringLiteral("5+=mangelhaft") << QStringLiteral("5=mangelhaft") << QStringLiteral("5-=mangelhaft")
+               << QStringLiteral("6=ungenügend");
     }
-    noten << QStringLiteral("E1=mit besonderem Erfolg teilgenommen") << QStringLiteral("E2=mit Erfolg teilgenommen")
-          << QStringLiteral("E3=teilgenommen") << QStringLiteral("AT=Attest");
-    if (aMitPseudoNoten)
-        noten << QStringLiteral("AM=abgemeldet") << QStringLiteral("NB=kann nicht beurteilt werden")
-              << QStringLiteral("NT=nicht teilgenommen") << QStringLiteral("NE=nicht erteilt")
-              << QStringLiteral("LM=kein Unterricht wegen Lehrermangels");
-    return noten;
+    FNoten << QStringLiteral("E1=mit besonderem Erfolg teilgenommen") << QStringLiteral("E2=mit Erfolg teilgenommen")
+           << QStringLiteral("E3=teilgenommen") << QStringLiteral("AT=Attest");
+    if (Settings.MitPseudoNoten)
+        FNoten << QStringLiteral("AM=abgemeldet") << QStringLiteral("NB=kann nicht beurteilt werden")
+               << QStringLiteral("NT=nicht teilgenommen") << QStringLiteral("NE=nicht erteilt")
+               << QStringLiteral("LM=kein Unterricht wegen Lehrermangels");
 }
 
-void TKonferenz::BuildNotenListe() { FNoten = NotenListe(PunkteStattNoten, Settings.MitPseudoNoten); }
+bool TKonferenz::IsLernbereichColumn(int aCol) const {
+    return IsGradeColumn(aCol) && FFaecher.value((aCol - 7) / 2).startsWith(QStringLiteral("LB-"));
+}
+
+const QStringList& TKonferenz::NotenFor(int aCol) const {
+    // The learning-area grades are whole grades of the section record in every display.
+    static const QStringList lernbereich{QStringLiteral(" = Kein Eintrag"), QStringLiteral("1=sehr gut"),
+                                         QStringLiteral("2=gut"),           QStringLiteral("3=befriedigend"),
+                                         QStringLiteral("4=ausreichend"),   QStringLiteral("5=mangelhaft"),
+                                         QStringLiteral("6=ungenügend")};
+    return IsLernbereichColumn(aCol) ? lernbereich : FNoten;
+}
+
+int KonfColumnLength(const QString& aTable, const QString& aColumn) {
+    // As the host schema (host/db) defines the text columns the conference writes.
+    static const QHash<QString, int> lengths{
+        {QStringLiteral("schuelerlernabschnittsdaten.av_leist"), 2},
+        {QStringLiteral("schuelerlernabschnittsdaten.av_zuv"), 2},
+        {QStringLiteral("schuelerlernabschnittsdaten.sv_verant"), 2},
+        {QStringLiteral("schuelerlernabschnittsdaten.versetzungkrz"), 2},
+        {QStringLiteral("schuelerlernabschnittsdaten.abschluss"), 20},
+        {QStringLiteral("schuelerleistungsdaten.notenkrz"), 2},
+        {QStringLiteral("schuelerzuweisungen.kursart"), 5},
+        {QStringLiteral("floskeln.kuerzel"), 30},
+    };
+    return lengths.value((aTable + QLatin1Char('.') + aColumn).toLower(), 0);
+}
+
+namespace {
+// The column of the section record behind a fixed column of the table.
+const char* sectionColumn(int aCol, int aVersCol, int aAbschlCol) {
+    switch (aCol) {
+    case 3: return "AV_Leist";
+    case 4: return "AV_Zuv";
+    case 5: return "SV_Verant";
+    default: break;
+    }
+    if (aCol == aVersCol) return "VersetzungKrz";
+    if (aCol == aAbschlCol) return "Abschluss";
+    return nullptr;
+}
+}  // namespace
 
 bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool aMessages) const {
     auto refuse = [&](const QString& text) {
@@ -92,18 +130,32 @@ bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool 
     const QString v = aValue.trimmed();
     if (aRow <= 0 || v.isEmpty()) return true;
     if (aCol == 1 || aCol == 2) {
-        int n = 0;
-        if (!TryStrToInt(v, n) || n < 0) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
-        const int total = aCol == 1 ? n : StrToIntDef(FTable.Text(1, aRow).trimmed(), 0);
-        const int unexcused = aCol == 2 ? n : StrToIntDef(FTable.Text(2, aRow).trimmed(), 0);
+        // Plain digits only: what is accepted is what is saved.
+        if (!plainHours.match(v).hasMatch()) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
+        const int n = v.toInt();
+        if (n > kMaxHours) return refuse(QStringLiteral("Der eingegebene Wert darf höchstens %1 sein!").arg(kMaxHours));
+        auto hoursOf = [&](int col) {
+            const QString t = FTable.Text(col, aRow).trimmed();
+            return plainHours.match(t).hasMatch() ? t.toInt() : 0;
+        };
+        const int total = aCol == 1 ? n : hoursOf(1);
+        const int unexcused = aCol == 2 ? n : hoursOf(2);
         if (unexcused > total)
             return refuse(QStringLiteral("Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"));
         return true;
     }
     if (aCol >= 3 && aCol <= 5) return isNameIn(Kopfnoten(), v) || refuse(kUnzulaessig);
     if (aCol >= 6 && aCol < FVersCol && aCol % 2 == 1 && FTable.Tag(aCol, aRow) != 0) {
-        if (v.startsWith(QLatin1Char('*')) || v.startsWith(QLatin1Char('!'))) return true;
-        return isNameIn(FNoten, v) || refuse(kUnzulaessig);
+        if (IsLernbereichColumn(aCol)) return isNameIn(NotenFor(aCol), v) || refuse(kUnzulaessig);
+        const QString grade = withoutWarnings(v);
+        // A completed subject's grade keeps its mark; no other grade carries one.
+        if (grade.startsWith(QLatin1Char('*'))) return IstAbgeschlossen(aCol, aRow) || refuse(kUnzulaessig);
+        return grade.isEmpty() || isNameIn(FNoten, grade) || refuse(kUnzulaessig);
+    }
+    if (const char* column = sectionColumn(aCol, FVersCol, FAbschlCol)) {
+        const int length = KonfColumnLength(QStringLiteral("SchuelerLernabschnittsdaten"), QString::fromLatin1(column));
+        if (length > 0 && v.size() > length)
+            return refuse(QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(v, QString::number(length)));
     }
     return true;
 }
@@ -187,176 +239,570 @@ bool TKonferenz::ToggleMahnung(int aCol, int aRow) {
     return true;
 }
 
-int TKonferenz::execSaving(const QString& sql) {
-    int rows = 0;
-    inSavepoint([&] { rows = dm().conVeltra.Execute(sql); });
-    return rows;
+TKonferenz::TPupil* TKonferenz::pupilOfRow(int aRow) {
+    return const_cast<TPupil*>(std::as_const(*this).pupilOfRow(aRow));
 }
 
-template <typename F>
-void TKonferenz::inSavepoint(F action) {
-    TADOConnection& con = dm().conVeltra;
-    // SQLite undoes a failing statement by itself and keeps the transaction;
-    // PostgreSQL needs a savepoint to go on after an error.
-    if (con.Engine() != TDbEngine::PostgreSQL) {
-        action();
-        return;
+std::optional<QString> TKonferenz::storedGrade(const QString& aCellText, bool aPoints) const {
+    const QString v = withoutWarnings(aCellText.trimmed()).trimmed();
+    if (v.isEmpty()) return QString();
+    if (FNotenNamen.isEmpty())
+        for (const QString& entry : FNoten)
+            if (const QString name = entryName(entry); !name.isEmpty()) FNotenNamen.insert(name.toUpper(), name);
+    const auto found = FNotenNamen.constFind(v.toUpper());
+    if (found == FNotenNamen.constEnd()) return std::nullopt;
+    bool numeric = false;
+    found->toInt(&numeric);
+    if (aPoints && numeric) {
+        const QString grade = PointsToGrade(*found);
+        if (grade.isEmpty()) return std::nullopt;
+        return grade;
     }
-    con.Execute(QStringLiteral("SAVEPOINT konf"));
-    try {
-        action();
-    } catch (...) {
-        con.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT konf"));
-        con.Execute(QStringLiteral("RELEASE SAVEPOINT konf"));
-        throw;
-    }
-    con.Execute(QStringLiteral("RELEASE SAVEPOINT konf"));
+    return *found;
 }
 
-bool TKonferenz::SaveLeistungsdaten() {
+QString TKonfSaveResult::Summary() const {
+    return QStringLiteral("Gespeichert: %1 Schüler, %2 Änderungen").arg(Schueler).arg(Aenderungen);
+}
+
+QStringList TKonfSaveResult::Messages() const {
+    if (!Refusal.isEmpty()) return {Refusal};
+    if (!Aborted.isEmpty()) return {Aborted};
+    return Konflikte + Fehler;
+}
+
+namespace {
+// One column to write: the value loaded, the value to write and how both are shown.
+struct TFieldWrite {
+    QString Column;
+    bool Integer = false;
+    QString Loaded;  // as loaded; empty stands for NULL and for ''
+    QString New;     // empty writes NULL in integer columns, '' in text columns
+    QString What;    // "Die Note in M", for the conflict sentence
+    std::function<void()> Apply;  // makes the written value the loaded one, after the commit
+};
+
+QString shown(const QString& v) {
+    if (v.isEmpty()) return QStringLiteral("leer");
+    QString t = v.simplified();
+    if (t.size() > 40) t = t.left(39) + QChar(0x2026);
+    return t;
+}
+
+// Same value as far as the load tells them apart (NULL and '' are both empty).
+bool sameStored(const QVariant& now, const QString& loaded, bool integer) {
+    if (now.isNull() || now.toString().isEmpty()) return loaded.isEmpty();
+    if (integer) return !loaded.isEmpty() && now.toLongLong() == loaded.toLongLong();
+    return now.toString() == loaded;
+}
+
+QString nowText(const QVariant& now) { return now.isNull() ? QString() : now.toString(); }
+
+// A failure that is not one of a row: the whole transaction is gone or must go.
+struct TSaveAbort {
+    QString Reason;
+};
+}  // namespace
+
+TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
+    TKonfSaveResult result;
     if (FJahr != FAktJahr || FAbschnitt != FAktAbschnitt) {
-        message(QStringLiteral("Es können nur Leistungsdaten des aktuellen Abschnittes gesichert werden!"));
-        return false;
+        result.Refusal = QStringLiteral("Es können nur Leistungsdaten des aktuellen Abschnittes gesichert werden!");
+        return result;
     }
-    TdmKonf& d = dm();
-    TADOConnection& con = d.conVeltra;
+    TADOConnection& con = dm().conVeltra;
     const int lastCol = LastGradeCol();
     const bool lernbereiche = LernbereicheShown();
     const int rows = FTable.RowCount() - 1;
-    if (OnProgressStart) OnProgressStart(rows, FPupils.empty() ? FKlasse : FPupils.front().Klasse, TKonfProgress::Speichern);
+    const QString schule = QString::number(FSchulnr);
 
-    con.BeginTrans();
-    try {
-        int nextRemarkKey = 1;
-        {
-            TADOQuery q(&con);
-            q.SetSQL(QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
-            q.Open();
-            nextRemarkKey = (q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger()) + 1;
+    // What a row asks for, gathered before the transaction begins.
+    struct TStatement {
+        QString Table;
+        QString KeyWhere;  // with :key parameters
+        std::vector<TParameter> Key;
+        QVector<TFieldWrite> Fields;
+        // An insert instead of an update (a course level without a record).
+        bool Insert = false;
+        QString InsertSql;
+        std::vector<TParameter> InsertParams;
+        std::function<void()> InsertApply;
+        QString InsertWhat, InsertNew;
+    };
+    struct TRemarkWrite {
+        QString Column;  // LELS or ASV
+        QString Text;
+        QString Loaded;
+        int Index = 0;
+    };
+    struct TRowWork {
+        int Row = 0;
+        TPupil* Pupil = nullptr;
+        QString Who, NameVorname;
+        QString Failure;  // a failure known before writing
+        QVector<TStatement> Statements;
+        QVector<TRemarkWrite> Remarks;
+    };
+    std::vector<TRowWork> work;
+    bool remarkRecordsToMake = false;
+
+    for (int row = 1; row <= rows; ++row) {
+        TPupil* p = pupilOfRow(row);
+        TRowWork w;
+        w.Row = row;
+        w.Pupil = p;
+        w.Who = p ? p->Vorname + QLatin1Char(' ') + p->Name : FTable.Text(0, row);
+        w.NameVorname = p ? p->Name + QStringLiteral(", ") + p->Vorname : FTable.Text(0, row);
+        if (!p) continue;
+        bool anyChange = false;
+        for (int c = 1; c <= FASVCol && !anyChange; ++c) anyChange = CellChanged(c, row);
+        if (!anyChange) continue;
+        if (!p->Section) {
+            w.Failure = QStringLiteral("(Kein Lernabschnittsdatensatz gefunden)");
+            work.push_back(std::move(w));
+            continue;
         }
-        TADOQuery remark(&con), levels(&con);
-        levels.SetSQL(d.qrySchuelerZuweisungen.SQL());
-        for (int row = 1; row <= rows; ++row) {
-            const TPupil* p = pupilOfRow(row);
-            const QString who = p ? p->Vorname + QLatin1Char(' ') + p->Name : FTable.Text(0, row);
-            const QString failure = QStringLiteral("Fehler beim Speichern der Leistungsdaten von ") + who + QStringLiteral(".\n");
-            if (!p || !p->Section) {
-                message(failure + QStringLiteral("(Kein Lernabschnittsdatensatz gefunden)"));
-                if (OnProgressStep) OnProgressStep();
+        TPupil::TSection& s = *p->Section;
+        const int a = s.ID;
+
+        // The section record: hours, conduct marks, learning areas, promotion, qualification, remark.
+        TStatement section;
+        section.Table = QStringLiteral("SchuelerLernabschnittsdaten");
+        section.KeyWhere = QStringLiteral("ID=:key_id AND SchulnrEigner=:key_schule");
+        section.Key = {{QStringLiteral("key_id"), a}, {QStringLiteral("key_schule"), FSchulnr}};
+        auto sectionField = [&](int col, const char* column, bool integer, const QString& loaded, const QString& now,
+                                QString TPupil::TSection::*member, QVariant TPupil::TSection::*variantMember) {
+            TFieldWrite f;
+            f.Column = QString::fromLatin1(column);
+            f.Integer = integer;
+            f.Loaded = loaded;
+            f.New = now;
+            f.What = QStringLiteral("Der Eintrag in ") + FTable.Text(col, 0);
+            f.Apply = [&s, member, variantMember, now, integer] {
+                if (member) s.*member = now;
+                if (variantMember) s.*variantMember = now.isEmpty() ? QVariant() : QVariant(integer ? now.toInt() : 0);
+            };
+            section.Fields << f;
+        };
+        for (int col : {1, 2}) {
+            if (!CellChanged(col, row)) continue;
+            const QVariant& loaded = col == 1 ? s.SumFehlstd : s.SumFehlstdU;
+            sectionField(col, col == 1 ? "SumFehlstd" : "SumFehlstdU", true, loaded.isNull() ? QString() : loaded.toString(),
+                         QString::number(FTable.Text(col, row).trimmed().toInt()), nullptr,
+                         col == 1 ? &TPupil::TSection::SumFehlstd : &TPupil::TSection::SumFehlstdU);
+        }
+        const std::pair<int, QString TPupil::TSection::*> texts[] = {
+            {3, &TPupil::TSection::AV_Leist},       {4, &TPupil::TSection::AV_Zuv},
+            {5, &TPupil::TSection::SV_Verant},      {FVersCol, &TPupil::TSection::VersetzungKrz},
+            {FAbschlCol, &TPupil::TSection::Abschluss}};
+        for (const auto& [col, member] : texts) {
+            if (!CellChanged(col, row)) continue;
+            QString now = FTable.Text(col, row).trimmed();
+            // In the spelling of the pick list.
+            for (const QString& entry : col == FVersCol ? Versetzungen() : col <= 5 ? Kopfnoten() : QStringList())
+                if (entryName(entry).compare(now, Qt::CaseInsensitive) == 0) now = entryName(entry);
+            const char* column = sectionColumn(col, FVersCol, FAbschlCol);
+            const int length = KonfColumnLength(section.Table, QString::fromLatin1(column));
+            if (length > 0 && now.size() > length)
+                w.Failure = QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(now, QString::number(length));
+            sectionField(col, column, false, s.*member, now, member, nullptr);
+        }
+        if (lernbereiche) {
+            for (const auto& [col, column, member] :
+                 {std::tuple{FVersCol - 3, "Gesamtnote_GS", &TPupil::TSection::Gesamtnote_GS},
+                  std::tuple{FVersCol - 1, "Gesamtnote_NW", &TPupil::TSection::Gesamtnote_NW}}) {
+                if (!CellChanged(col, row)) continue;
+                const QString now = FTable.Text(col, row).trimmed();
+                if (!now.isEmpty() && !isNameIn(NotenFor(col), now))
+                    w.Failure = QStringLiteral("\"%1\" in %2 ist keine zulässige Note.").arg(now, FTable.Text(col, 0));
+                sectionField(col, column, true, s.*member, now, member, nullptr);
+                section.Fields.last().What = QStringLiteral("Die Note in ") + FTable.Text(col, 0);
+            }
+        }
+        if (FBemerkungen.value(row - 1).Changed && FBemerkungen.value(row - 1).Text != s.ZeugnisBem) {
+            const QString now = FBemerkungen.value(row - 1).Text;
+            sectionField(FBemCol, "ZeugnisBem", false, s.ZeugnisBem, now, &TPupil::TSection::ZeugnisBem, nullptr);
+            section.Fields.last().What = QStringLiteral("Die Bemerkung in ") + FTable.Text(FBemCol, 0);
+            const int index = row - 1;
+            auto apply = section.Fields.last().Apply;
+            section.Fields.last().Apply = [this, apply, index] {
+                apply();
+                FBemerkungen[index].Changed = false;
+            };
+        }
+        if (!section.Fields.isEmpty()) w.Statements << section;
+
+        // The two remark texts of the remark record (made when missing).
+        for (const auto& [list, column, loaded] : {std::tuple{&FAUE, QStringLiteral("LELS"), p->LELS},
+                                                   std::tuple{&FASV, QStringLiteral("ASV"), p->ASV}}) {
+            const TKonfRemark& remark = list->value(row - 1);
+            if (!remark.Changed || remark.Text == loaded) continue;
+            w.Remarks << TRemarkWrite{column, remark.Text, loaded, row - 1};
+            if (p->RemarkId == 0) remarkRecordsToMake = true;
+        }
+
+        // Course levels and grades.
+        for (int c = 6; c <= lastCol; ++c) {
+            const int tag = FTable.Tag(c, row);
+            if (tag == 0 || !CellChanged(c, row)) continue;
+            const QString subject = FFaecher.value((c - 6) / 2);
+            if (c % 2 == 0) {
+                const int fach = -tag;
+                const QString level = FTable.Text(c, row).trimmed();
+                TStatement st;
+                st.Table = QStringLiteral("SchuelerZuweisungen");
+                auto apply = [this, &s, fach, level, c, row] {
+                    s.Zuweisungen.insert(fach, level);
+                    FTable.Cell(c, row).Tag = fach;
+                };
+                if (s.Zuweisungen.contains(fach)) {
+                    st.KeyWhere = QStringLiteral("Abschnitt_ID=:key_a AND Fach_ID=:key_f");
+                    st.Key = {{QStringLiteral("key_a"), a}, {QStringLiteral("key_f"), fach}};
+                    st.Fields << TFieldWrite{QStringLiteral("Kursart"), false, s.Zuweisungen.value(fach), level,
+                                             QStringLiteral("Die Kursart in ") + subject, apply};
+                } else {
+                    st.Insert = true;
+                    st.InsertSql = QStringLiteral("INSERT INTO SchuelerZuweisungen (Abschnitt_ID,Fach_ID,Kursart,SchulnrEigner) "
+                                                  "VALUES(:a,:f,:kursart,:schule)");
+                    st.InsertParams = {{QStringLiteral("a"), a},
+                                       {QStringLiteral("f"), fach},
+                                       {QStringLiteral("kursart"), level},
+                                       {QStringLiteral("schule"), FSchulnr}};
+                    st.KeyWhere = QStringLiteral("Abschnitt_ID=:key_a AND Fach_ID=:key_f");
+                    st.Key = {{QStringLiteral("key_a"), a}, {QStringLiteral("key_f"), fach}};
+                    st.InsertApply = apply;
+                    st.InsertWhat = QStringLiteral("Die Kursart in ") + subject;
+                    st.InsertNew = level;
+                }
+                w.Statements << st;
                 continue;
             }
-            const int a = p->Section->ID;
-            QString sql;
+            if (IsLernbereichColumn(c)) continue;
+            TPupil::TResult* r = nullptr;
+            for (TPupil::TResult& candidate : p->Results)
+                if (candidate.ID == tag) r = &candidate;
+            if (!r) continue;
+            const QString fachName = r->Fachkrz.isEmpty() ? subject : r->Fachkrz;
+            const QString cell = FTable.Text(c, row).trimmed();
+            const bool warn = cell.startsWith(QLatin1Char('!'));
+            if (warn != (r->Warnung == QStringLiteral("+"))) {
+                TStatement st;
+                st.Table = QStringLiteral("SchuelerLeistungsdaten");
+                st.KeyWhere = QStringLiteral("ID=:key_id");
+                st.Key = {{QStringLiteral("key_id"), tag}};
+                const QString mark = warn ? QStringLiteral("+") : QStringLiteral("-");
+                st.Fields << TFieldWrite{QStringLiteral("Warnung"), false, r->Warnung, mark,
+                                         QStringLiteral("Die Mahnung in ") + fachName, [r, mark] { r->Warnung = mark; }};
+                w.Statements << st;
+            }
+            if (!gradeChanged(cell, *r)) continue;
+            const std::optional<QString> grade = storedGrade(cell, PunkteStattNoten);
+            if (!grade) {
+                w.Failure = QStringLiteral("\"%1\" in %2 ist keine zulässige Note.").arg(cell, fachName);
+                continue;
+            }
+            TStatement st;
+            st.Table = QStringLiteral("SchuelerLeistungsdaten");
+            st.KeyWhere = QStringLiteral("ID=:key_id");
+            st.Key = {{QStringLiteral("key_id"), tag}};
+            const QString g = *grade;
+            st.Fields << TFieldWrite{QStringLiteral("NotenKrz"), false, r->NotenKrz, g, QStringLiteral("Die Note in ") + fachName,
+                                     [this, r, g, c, row] {
+                                         r->NotenKrz = g;
+                                         FTable.Cell(c, row).Text = GradeText(g, r->Hochrechnung, r->Warnung, true);
+                                     }};
+            w.Statements << st;
+        }
+        if (!w.Statements.isEmpty() || !w.Remarks.isEmpty() || !w.Failure.isEmpty()) work.push_back(std::move(w));
+    }
+
+    const auto failureText = [](const TRowWork& w, const QString& text) {
+        return QStringLiteral("Fehler beim Speichern der Leistungsdaten von ") + w.Who + QStringLiteral(".\n") + text;
+    };
+    // Most statements of a save are of a few kinds: each is prepared once.
+    TPreparedStatements statements(con);
+    std::vector<std::function<void()>> applied;
+    int changes = 0;
+    QSet<int> pupilsWritten;
+
+    // Runs one statement so that a refused statement is undone alone: SQLite does
+    // that by itself, PostgreSQL needs a savepoint. A failure that took the
+    // transaction with it ends the save.
+    const bool sqlite = con.Engine() == TDbEngine::SQLite;
+    const auto inSavepoint = [&con, &statements, sqlite](const std::function<void()>& action) {
+        if (sqlite) {
             try {
-                // The section record: hours, learning areas, promotion, qualification, remark.
-                QStringList set;
-                auto number = [&](const char* name, int col) {
-                    const int n = countValue(FTable.Text(col, row));
-                    if (n >= 0) set << QString::fromLatin1(name) + QLatin1Char('=') + QString::number(n);
-                };
-                auto quoted = [&](const char* name, const QString& value) {
-                    set << QString::fromLatin1(name) + QLatin1Char('=') + QuotedStr(value);
-                };
-                number("SumFehlstd", 1);
-                number("SumFehlstdU", 2);
-                if (lernbereiche) {
-                    number("Gesamtnote_GS", FVersCol - 3);
-                    number("Gesamtnote_NW", FVersCol - 1);
-                }
-                quoted("VersetzungKrz", FTable.Text(FVersCol, row));
-                quoted("Abschluss", FTable.Text(FAbschlCol, row));
-                if (FBemerkungen.value(row - 1).Changed) quoted("ZeugnisBem", FBemerkungen.value(row - 1).Text);
-                sql = QStringLiteral("UPDATE SchuelerLernabschnittsdaten SET ") + set.join(QLatin1Char(',')) +
-                      QStringLiteral(" WHERE Schueler_ID=%1 AND SemesterWertung='+' AND Jahr=%2 and Abschnitt=%3 AND "
-                                     "SchulnrEigner=%4")
-                          .arg(p->Id)
-                          .arg(FAktJahr)
-                          .arg(FAktAbschnitt)
-                          .arg(FSchulnr);
-                execSaving(sql);
+                action();
+            } catch (const ETransactionEnded&) {
+                throw;
+            } catch (const EDatabaseError& e) {
+                if (!con.TransactionOpen()) throw ETransactionEnded(e.Message(), e.Statement());
+                throw;
+            }
+            return;
+        }
+        statements.Run(QStringLiteral("SAVEPOINT konf"));
+        try {
+            action();
+        } catch (const ETransactionEnded&) {
+            throw;
+        } catch (const EDatabaseError& e) {
+            try {
+                statements.Run(QStringLiteral("ROLLBACK TO SAVEPOINT konf"));
+                statements.Run(QStringLiteral("RELEASE SAVEPOINT konf"));
+            } catch (const EDatabaseError&) {
+                throw ETransactionEnded(e.Message(), e.Statement());
+            }
+            throw;
+        }
+        statements.Run(QStringLiteral("RELEASE SAVEPOINT konf"));
+    };
 
-                // The two remark texts of the remark record, made when missing.
-                for (const auto& [flagged, name] : {std::pair{FAUE.value(row - 1), QStringLiteral("LELS")},
-                                                    std::pair{FASV.value(row - 1), QStringLiteral("ASV")}}) {
-                    if (!flagged.Changed) continue;
-                    sql = QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=%1 AND SchulnrEigner=%2")
-                              .arg(a)
-                              .arg(FSchulnr);
-                    remark.SetSQL(sql);
-                    remark.Open();
-                    if (remark.IsEmpty()) {
-                        sql = QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(%1,%2,%3)")
-                                  .arg(nextRemarkKey)
-                                  .arg(a)
-                                  .arg(FSchulnr);
-                        execSaving(sql);
-                        ++nextRemarkKey;
-                    }
-                    remark.Close();
-                    sql = QStringLiteral("UPDATE SchuelerLD_PSFachBem SET %1 Where Abschnitt_Id=%2")
-                              .arg(name + QLatin1Char('=') + QuotedStr(flagged.Text) + QLatin1Char(' '))
-                              .arg(a);
-                    execSaving(sql);
+    // Writes the fields over the loaded values; those someone else changed meanwhile
+    // are left out and reported, the others are written.
+    const auto writeFields = [&](TRowWork& w, const TStatement& st) {
+        QVector<TFieldWrite> fields = st.Fields;
+        while (!fields.isEmpty()) {
+            std::vector<TParameter> params = st.Key;
+            QStringList set, where{st.KeyWhere};
+            for (int i = 0; i < fields.size(); ++i) {
+                const TFieldWrite& f = fields.at(i);
+                const QString n = QStringLiteral("neu%1").arg(i), o = QStringLiteral("alt%1").arg(i);
+                set << f.Column + QStringLiteral("=:") + n;
+                params.push_back({n, f.New.isEmpty() && f.Integer ? QVariant()
+                                     : f.Integer                  ? QVariant(f.New.toLongLong())
+                                                                  : QVariant(f.New)});
+                if (f.Loaded.isEmpty()) {
+                    where << (f.Integer ? f.Column + QStringLiteral(" IS NULL")
+                                        : QStringLiteral("(") + f.Column + QStringLiteral(" IS NULL OR ") + f.Column +
+                                              QStringLiteral("='')"));
+                } else {
+                    where << f.Column + QStringLiteral("=:") + o;
+                    params.push_back({o, f.Integer ? QVariant(f.Loaded.toLongLong()) : QVariant(f.Loaded)});
                 }
+            }
+            const QString sql = QStringLiteral("UPDATE ") + st.Table + QStringLiteral(" SET ") + set.join(QLatin1Char(',')) +
+                                QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            int affected = 0;
+            inSavepoint([&] { affected = statements.Run(sql, params).RowsAffected; });
+            if (affected > 0) {
+                for (const TFieldWrite& f : fields) applied.push_back(f.Apply);
+                changes += int(fields.size());
+                pupilsWritten.insert(w.Pupil->Id);
+                return;
+            }
+            // Which values changed meanwhile: those are reported and left.
+            QStringList columns;
+            for (const TFieldWrite& f : fields) columns << f.Column;
+            const TStatementResult now =
+                statements.Run(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + st.Table +
+                                      QStringLiteral(" WHERE ") + st.KeyWhere,
+                             st.Key);
+            QVector<TFieldWrite> keep;
+            for (int i = 0; i < fields.size(); ++i) {
+                const TFieldWrite& f = fields.at(i);
+                const QVariant current = now.Rows.isEmpty() ? QVariant() : now.Rows.first().value(i);
+                if (!now.Rows.isEmpty() && sameStored(current, f.Loaded, f.Integer)) {
+                    keep << f;
+                } else if (!now.Rows.isEmpty() && sameStored(current, f.New, f.Integer)) {
+                    applied.push_back(f.Apply);  // the same value was entered twice: nothing to do
+                } else {
+                    result.Konflikte << f.What + QStringLiteral(" von ") + w.NameVorname +
+                                            QStringLiteral(" wurde inzwischen geändert (geladen %1, jetzt %2, Ihre Eingabe %3) "
+                                                           "und nicht gespeichert.")
+                                                .arg(shown(f.Loaded), now.Rows.isEmpty() ? QStringLiteral("gelöscht")
+                                                                                         : shown(nowText(current)),
+                                                     shown(f.New));
+                }
+            }
+            if (keep.size() == fields.size()) return;  // nothing told them apart: the row is gone
+            fields = keep;
+        }
+    };
 
-                // Course levels and grades.
-                levels.ParamByName(QStringLiteral("Abschnitt_ID")).SetValue(a);
-                levels.Close();
-                levels.Open();
-                for (int c = 6; c <= lastCol; ++c) {
-                    const int tag = FTable.Tag(c, row);
-                    if (tag == 0) continue;
-                    const QString cellText = FTable.Text(c, row);
-                    if (c % 2 == 0) {
-                        if (tag >= 0 || (cellText != QStringLiteral("G") && cellText != QStringLiteral("E"))) continue;
-                        if (levels.Locate(QStringLiteral("Abschnitt_ID;Fach_ID"), QVariantList{a, -tag})) {
-                            sql = QStringLiteral("UPDATE SchuelerZuweisungen SET Kursart=%1 WHERE Abschnitt_ID=%2 AND Fach_ID=%3")
-                                      .arg(QuotedStr(cellText))
-                                      .arg(a)
-                                      .arg(-tag);
-                            inSavepoint([&] {
-                                levels.Edit();
-                                levels.FieldByName(QStringLiteral("Kursart")).SetAsString(cellText);
-                                levels.Post();
-                            });
-                        } else {
-                            const QString insert =
-                                QStringLiteral("INSERT INTO SchuelerZuweisungen (Abschnitt_ID,Fach_ID,Kursart,SchulnrEigner) "
-                                               "VALUES(%1,%2,%3,%4)")
-                                    .arg(a)
-                                    .arg(-tag)
-                                    .arg(QuotedStr(cellText))
-                                    .arg(FSchulnr);
-                            try {
-                                execSaving(insert);
-                            } catch (const Exception& e) {
-                                message(QStringLiteral("Zuweisung: ") + e.Message());
-                            }
-                        }
+    const auto ensureRemarkRecord = [&](TRowWork& w) {
+        TPupil& p = *w.Pupil;
+        if (p.RemarkId != 0) return;
+        const int a = p.Section->ID;
+        const TStatementResult found = statements.Run(QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
+            {{QStringLiteral("a"), a}, {QStringLiteral("schule"), FSchulnr}});
+        if (!found.Rows.isEmpty()) {
+            // Another user made it meanwhile: its texts are compared like any other.
+            p.RemarkId = found.Rows.first().value(0).toInt();
+            return;
+        }
+        // The key range is locked for this transaction (see below), so the next key is ours.
+        const TStatementResult max = statements.Run(QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
+        const int id = (max.Rows.isEmpty() || max.Rows.first().value(0).isNull() ? 0 : max.Rows.first().value(0).toInt()) + 1;
+        inSavepoint([&] {
+            statements.Run(QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(:id,:a,:schule)"),
+                         {{QStringLiteral("id"), id}, {QStringLiteral("a"), a}, {QStringLiteral("schule"), FSchulnr}});
+        });
+        p.RemarkId = id;
+        applied.push_back([] {});
+    };
+
+    // One step per pupil with something to write.
+    if (OnProgressStart)
+        OnProgressStart(int(work.size()), FPupils.empty() ? FKlasse : FPupils.front().Klasse, TKonfProgress::Speichern);
+    QVector<std::pair<TPupil*, int>> remarkIdsBefore;
+    for (TPupil& p : FPupils) remarkIdsBefore << std::pair{&p, p.RemarkId};
+    try {
+        if (!work.empty()) {
+            try {
+                con.BeginWriteTrans();
+                if (remarkRecordsToMake && con.Engine() == TDbEngine::PostgreSQL)
+                    // New remark keys are taken as the highest plus one: no other save takes
+                    // one until this transaction ends (SQLite's write lock does the same).
+                    con.Execute(QStringLiteral("LOCK TABLE SchuelerLD_PSFachBem IN SHARE ROW EXCLUSIVE MODE"));
+            } catch (const EDatabaseError& e) {
+                throw TSaveAbort{e.Message()};
+            }
+        }
+        for (TRowWork& w : work) {
+            if (!w.Failure.isEmpty()) {
+                result.Fehler << failureText(w, w.Failure);
+                continue;
+            }
+            QString doing;
+            try {
+                for (const TStatement& st : w.Statements) {
+                    doing = st.Fields.isEmpty() ? st.InsertWhat : st.Fields.first().What;
+                    if (!st.Insert) {
+                        writeFields(w, st);
                         continue;
                     }
-                    const TPupil::TResult* result = nullptr;
-                    for (const TPupil::TResult& r : p->Results)
-                        if (r.ID == tag) result = &r;
-                    if (!result || result->Hochrechnung != 0) continue;
-                    QString grade = withoutWarnings(cellText);
-                    if (PunkteStattNoten) grade = PointsToGrade(grade);
-                    sql = QStringLiteral("UPDATE SchuelerLeistungsdaten SET Notenkrz=%1 WHERE ID=%2").arg(QuotedStr(grade)).arg(tag);
-                    execSaving(sql);
+                    try {
+                        inSavepoint([&] { statements.Run(st.InsertSql, st.InsertParams); });
+                        applied.push_back(st.InsertApply);
+                        ++changes;
+                        pupilsWritten.insert(w.Pupil->Id);
+                    } catch (const ETransactionEnded&) {
+                        throw;
+                    } catch (const EDatabaseError&) {
+                        // Someone else made the record meanwhile: compared as loaded empty.
+                        const TStatementResult now = statements.Run(QStringLiteral("SELECT Kursart FROM SchuelerZuweisungen WHERE ") + st.KeyWhere, st.Key);
+                        if (now.Rows.isEmpty()) throw;
+                        TStatement update = st;
+                        update.Insert = false;
+                        update.Fields = {TFieldWrite{QStringLiteral("Kursart"), false, QString(), st.InsertNew, st.InsertWhat,
+                                                     st.InsertApply}};
+                        writeFields(w, update);
+                    }
                 }
-            } catch (const Exception& e) {
-                message(failure + sql + QLatin1Char('\n') + e.Message());
+                for (const TRemarkWrite& rw : w.Remarks) {
+                    doing = QStringLiteral("Die Bemerkung in ") + (rw.Column == QStringLiteral("LELS") ? FTable.Text(FAUECol, 0)
+                                                                                                      : FTable.Text(FASVCol, 0));
+                    ensureRemarkRecord(w);
+                    TStatement st;
+                    st.Table = QStringLiteral("SchuelerLD_PSFachBem");
+                    st.KeyWhere = QStringLiteral("ID=:key_id");
+                    st.Key = {{QStringLiteral("key_id"), w.Pupil->RemarkId}};
+                    TPupil* p = w.Pupil;
+                    QVector<TKonfRemark>* list = rw.Column == QStringLiteral("LELS") ? &FAUE : &FASV;
+                    const QString text = rw.Text;
+                    const int index = rw.Index;
+                    const bool lels = rw.Column == QStringLiteral("LELS");
+                    st.Fields << TFieldWrite{rw.Column, false, rw.Loaded, text, doing, [p, list, text, index, lels] {
+                                                 (lels ? p->LELS : p->ASV) = text;
+                                                 (*list)[index].Changed = false;
+                                             }};
+                    writeFields(w, st);
+                }
+            } catch (const ETransactionEnded& e) {
+                throw TSaveAbort{e.Message()};
+            } catch (const EDatabaseError& e) {
+                result.Fehler << failureText(w, doing + QStringLiteral(": ") + e.Message());
             }
             if (OnProgressStep) OnProgressStep();
         }
-        con.CommitTrans();
-    } catch (...) {
-        if (con.InTransaction()) con.RollbackTrans();
+        if (con.InTransaction()) {
+            try {
+                con.CommitTrans();
+            } catch (const EDatabaseError& e) {
+                throw TSaveAbort{e.Message()};
+            }
+        }
+    } catch (const TSaveAbort& abort) {
+        if (con.InTransaction()) {
+            try {
+                con.RollbackTrans();
+            } catch (const EDatabaseError&) {
+                // The server has dropped the transaction with the connection.
+            }
+        }
+        for (const auto& [p, id] : remarkIdsBefore) p->RemarkId = id;
         if (OnProgressEnd) OnProgressEnd();
-        throw;
+        TKonfSaveResult aborted;
+        aborted.Aborted = QStringLiteral("Es wurde nichts gespeichert: ") + abort.Reason;
+        return aborted;
     }
     if (OnProgressEnd) OnProgressEnd();
-    return true;
+    for (const auto& apply : applied) apply();
+    result.Schueler = int(pupilsWritten.size());
+    result.Aenderungen = changes;
+    return result;
+}
+
+bool TKonferenz::CellChanged(int aCol, int aRow) const {
+    const TPupil* p = pupilOfRow(aRow);
+    if (!p || aCol < 1 || aCol >= FTable.ColCount()) return false;
+    if (aCol == FBemCol || aCol == FAUECol || aCol == FASVCol) {
+        const TKonfRemark remark =
+            (aCol == FBemCol ? FBemerkungen : aCol == FAUECol ? FAUE : FASV).value(aRow - 1);
+        const QString loaded = aCol == FBemCol ? (p->Section ? p->Section->ZeugnisBem : QString())
+                               : aCol == FAUECol ? p->LELS
+                                                 : p->ASV;
+        return remark.Changed && remark.Text != loaded;
+    }
+    const QString cell = FTable.Text(aCol, aRow).trimmed();
+    const TPupil::TSection* s = p->Section ? &*p->Section : nullptr;
+    if (aCol == 1 || aCol == 2) {
+        // An empty or unreadable count keeps what is stored.
+        if (!plainHours.match(cell).hasMatch()) return false;
+        const QVariant loaded = !s ? QVariant() : aCol == 1 ? s->SumFehlstd : s->SumFehlstdU;
+        return loaded.isNull() ? cell.toInt() != 0 : cell.toLongLong() != loaded.toLongLong();
+    }
+    if (aCol <= 5 || aCol == FVersCol || aCol == FAbschlCol) {
+        QString loaded;
+        if (s) {
+            if (aCol == 3) loaded = s->AV_Leist;
+            else if (aCol == 4) loaded = s->AV_Zuv;
+            else if (aCol == 5) loaded = s->SV_Verant;
+            else if (aCol == FVersCol) loaded = s->VersetzungKrz;
+            else loaded = s->Abschluss;
+        }
+        return cell != loaded.trimmed() && !(cell.compare(loaded.trimmed(), Qt::CaseInsensitive) == 0 && aCol != FAbschlCol);
+    }
+    if (aCol < 6 || aCol > LastGradeCol() + (LernbereicheShown() ? 3 : 0)) return false;
+    const int tag = FTable.Tag(aCol, aRow);
+    if (tag == 0) return false;
+    if (aCol % 2 == 0) {
+        if (tag > 0 || !s) return false;
+        const QString level = cell;
+        if (level != QStringLiteral("E") && level != QStringLiteral("G")) return false;
+        return s->Zuweisungen.value(-tag) != level;
+    }
+    if (IsLernbereichColumn(aCol)) {
+        if (!s) return false;
+        const QString loaded = FFaecher.value((aCol - 7) / 2) == QStringLiteral("LB-GW") ? s->Gesamtnote_GS : s->Gesamtnote_NW;
+        return cell != loaded;
+    }
+    for (const TPupil::TResult& r : p->Results) {
+        if (r.ID != tag) continue;
+        if (cell.startsWith(QLatin1Char('!')) != (r.Warnung == QStringLiteral("+"))) return true;
+        return gradeChanged(cell, r);
+    }
+    return false;
+}
+
+bool TKonferenz::gradeChanged(const QString& aCell, const TPupil::TResult& r) const {
+    if (r.Hochrechnung != 0) return false;
+    // The text the load showed is no change, whether or not it is a grade of the scale.
+    const QString grade = withoutWarnings(aCell.trimmed()).trimmed();
+    if (grade == withoutWarnings(GradeText(r.NotenKrz, r.Hochrechnung, QString(), false)).trimmed()) return false;
+    const std::optional<QString> stored = storedGrade(aCell, PunkteStattNoten);
+    return !stored || *stored != storedGrade(r.NotenKrz, false).value_or(r.NotenKrz.trimmed());
 }
 
 QVector<TKonfRemark>* TKonferenz::RemarkList(int aCol) {
@@ -377,25 +823,36 @@ bool TKonferenz::SetRemark(int aCol, int aRow, const QString& aText) {
 
 void TKonferenz::Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl,
                                    const QString& aUFehl) {
-    const TPupil* p = pupilOfRow(aZeile);
+    TPupil* p = pupilOfRow(aZeile);
     for (int c = 0; c < FTable.ColCount(); ++c) {
         if (FTable.Tag(c, aZeile) != aFachId) continue;
-        FTable.Cell(c, aZeile).Text = aNote;
-        const TPupil::TResult* result = nullptr;
+        TPupil::TResult* result = nullptr;
         if (p)
-            for (const TPupil::TResult& r : p->Results)
+            for (TPupil::TResult& r : p->Results)
                 if (r.ID == aFachId) result = &r;
+        // The pupil window shows and hands over grades in the conference's display
+        // (points in points display), so the table takes the text as it is.
+        FTable.Cell(c, aZeile).Text = aNote;
         if (!result) continue;
         if (result->Hochrechnung != 0) return;
-        QString grade = withoutWarnings(aNote);
-        if (PunkteStattNoten) grade = PointsToGrade(grade);
-        const QString sql = QStringLiteral("UPDATE SchuelerLeistungsdaten SET Notenkrz=%1,FehlStd=%2,uFehlstd=%3 WHERE ID=%4")
-                                .arg(QuotedStr(grade))
-                                .arg(StrToIntDef(aFehl.trimmed(), 0))
-                                .arg(StrToIntDef(aUFehl.trimmed(), 0))
-                                .arg(aFachId);
+        const QString shown = withoutWarnings(aNote).trimmed();
+        const QString asGrade = PunkteStattNoten ? PointsToGrade(shown) : shown;
+        // A text off the points scale (a pseudo grade) is stored as typed.
+        const QString grade = asGrade.isEmpty() ? shown : asGrade;
+        auto hours = [](const QString& t) {
+            const QString v = t.trimmed();
+            return plainHours.match(v).hasMatch() ? v.toInt() : 0;
+        };
+        const QString sql =
+            QStringLiteral("UPDATE SchuelerLeistungsdaten SET Notenkrz=:note,FehlStd=:fehl,uFehlstd=:ufehl WHERE ID=:id");
         try {
-            dm().conVeltra.Execute(sql);
+            RunStatement(dm().conVeltra, sql,
+                         {{QStringLiteral("note"), grade},
+                          {QStringLiteral("fehl"), hours(aFehl)},
+                          {QStringLiteral("ufehl"), hours(aUFehl)},
+                          {QStringLiteral("id"), aFachId}});
+            // Written: the table's next save compares with this grade.
+            result->NotenKrz = grade;
         } catch (const Exception& e) {
             message(e.Message() + QLatin1Char('\n') + sql);
         }
@@ -407,7 +864,8 @@ void TKonferenz::LoadFloskeln() {
     FFloskeln.Clear();
     TADOQuery q(&dm().conVeltra);
     q.setObjectName(QStringLiteral("qryFloskeln"));
-    q.SetSQL(QStringLiteral("SELECT Kuerzel, FloskelText FROM Floskeln WHERE SchulnrEigner=%1 ORDER BY Kuerzel").arg(FSchulnr));
+    q.SetSQL(QStringLiteral("SELECT Kuerzel, FloskelText FROM Floskeln WHERE SchulnrEigner=:schule ORDER BY Kuerzel"));
+    q.ParamByName(QStringLiteral("schule")).SetValue(FSchulnr);
     if (!openQuery(q)) return;
     for (; !q.Eof(); q.Next())
         FFloskeln.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
@@ -420,14 +878,13 @@ void TKonferenz::StoreFloskeln() {
         if (flag != 1 && flag != 2) continue;
         const QString key = FFloskeln.Names(i), value = FFloskeln.ValueFromIndex(i);
         const QString sql =
-            flag == 1 ? QStringLiteral("UPDATE Floskeln SET FloskelText=%1 WHERE Kuerzel=%2 AND SchulnrEigner=%3")
-                            .arg(QuotedStr(value), QuotedStr(key))
-                            .arg(FSchulnr)
-                      : QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(%1,%2,%3)")
-                            .arg(FSchulnr)
-                            .arg(QuotedStr(key), QuotedStr(value));
+            flag == 1 ? QStringLiteral("UPDATE Floskeln SET FloskelText=:text WHERE Kuerzel=:key AND SchulnrEigner=:schule")
+                      : QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(:schule,:key,:text)");
         try {
-            con.Execute(sql);
+            RunStatement(con, sql,
+                         {{QStringLiteral("text"), value}, {QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}});
+            // Stored: a later store does not write it again.
+            FFloskeln.SetObjects(i, 0);
         } catch (const Exception& e) {
             message(QStringLiteral("Fehler beim Aktualisieren.\n") + e.Message());
         }

@@ -62,7 +62,9 @@ QString ZareduvadCommandUsage() {
         "  --mahnung Z,S        (edit) die Mahnung der Note in Zeile Z, Spalte S setzen oder löschen\n"
         "  --remark \"Z,S=TEXT\"  (edit) TEXT als Bemerkung in Zeile Z, Spalte S (ZeugnisBem., AUE oder ASV)\n"
         "                       übernehmen, wie der Bemerkungseditor mit OK ($Vorname$, $Name$, &Er%Sie&)\n"
-        "  --save               (edit) die Leistungsdaten danach speichern\n"
+        "  --save               (edit) die Änderungen danach speichern; Exit-Code 1, wenn nicht alles\n"
+        "                       gespeichert wurde (inzwischen geänderte Werte, abgelehnte Zeilen,\n"
+        "                       nichts gespeichert)\n"
         "  --pdf DATEI          (print) die PDF-Datei der Übersicht\n"
         "  --template DATEI     (print) diese Berichtsvorlage statt der gespeicherten\n"
         "  --row Z              (pupil) die Zeile des Schülers in der Tabelle, ab 1\n"
@@ -298,7 +300,12 @@ int runExport(const TArgs& a, std::FILE* err) {
     ParseSchoolYearText(section, year, part);
     if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
     if (!applyEdits(k, a.Edits, err)) return 1;
-    if (a.Save && !k.SaveLeistungsdaten()) return 1;
+    if (a.Save) {
+        // Exit 0 only when everything asked for is in the database.
+        const TKonfSaveResult saved = k.SaveLeistungsdaten();
+        for (const QString& text : saved.Messages()) PrintLine(err, text);
+        if (!saved.Complete()) return 1;
+    }
 
     if (print) {
         TKonfReport report(k);

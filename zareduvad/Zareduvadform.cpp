@@ -323,7 +323,7 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
 
 void TfrmZareduvad::handOutGradeLists() {
     TDataGridColumns* cols = DataGrid1->Columns();
-    for (int c = 7; c < FKonf->VersCol() && c < cols->Count(); c += 2) cols->GetColumn(c)->SetPickList(FKonf->NotenFuerSpalte(c));
+    for (int c = 7; c < FKonf->VersCol() && c < cols->Count(); c += 2) cols->GetColumn(c)->SetPickList(FKonf->NotenFor(c));
     gradeDropDownWidths();
     if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Noten());
 }
@@ -341,20 +341,50 @@ bool TfrmZareduvad::askToSave() {
         QStringLiteral("Klasse ") + FKonf->Klasse() + QStringLiteral(": Änderungen in die DB übernehmen?"),
         TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (answer != mrYes && answer != mrNo) return false;  // "Abbrechen" or the close box: stay
-    if (answer == mrYes) FKonf->SaveLeistungsdaten();
+    if (answer == mrYes) saveTable();
     FKonf->SetModified(false);
     return true;
 }
 
+void TfrmZareduvad::saveTable() {
+    FLastSaveSummary.clear();
+    const TKonfSaveResult saved = [this] {
+        HourglassGuard wait;
+        return FKonf->SaveLeistungsdaten();
+    }();
+    // The save writes grades in the scale's spelling ("e1" as "E1"): the grid shows them so.
+    const TKonfTable& t = FKonf->Table();
+    for (int r = 1; r < t.RowCount() && r < DataGrid1->RowCount(); ++r)
+        for (int c = 1; c < t.ColCount() && c < DataGrid1->ColCount(); ++c)
+            if (DataGrid1->Cells(c, r) != t.Text(c, r)) DataGrid1->SetCells(c, r, t.Text(c, r));
+    if (saved.Complete()) {
+        FLastSaveSummary = saved.Summary();
+        QToolTip::showText(btnSpeichern->mapToGlobal(QPoint(0, btnSpeichern->height())), FLastSaveSummary, btnSpeichern,
+                           QRect(), 4000);
+        return;
+    }
+    // One message for the whole save, never one per pupil.
+    QString text = saved.Messages().join(QStringLiteral("\n\n"));
+    if (saved.Konflikte.isEmpty()) {
+        ErrorDlg(text);
+        return;
+    }
+    if (saved.Aenderungen > 0) text.prepend(saved.Summary() + QStringLiteral("\n\n"));
+    text += QStringLiteral("\n\nKlasse %1 neu laden, um die Werte der Datenbank zu sehen?").arg(FKonf->Klasse());
+    if (Dialogs::instance().MessageDlg(text, TMsgDlgType::mtWarning, mbYesNo) == mrYes) {
+        FKonf->SetModified(false);
+        LoadKlasse(FKonf->Klasse(), FKonf->Jahr(), FKonf->Abschnitt());
+    }
+}
+
 void TfrmZareduvad::btnSpeichernClick() {
     DataGrid1->HideEditor();
-    HourglassGuard wait;
     // Cleared whatever the outcome: a refused save leaves nothing to save.
     struct TClear {
         TKonferenz& k;
         ~TClear() { k.SetModified(false); }
     } clear{*FKonf};
-    FKonf->SaveLeistungsdaten();
+    saveTable();
 }
 
 void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
@@ -456,6 +486,8 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
         editor.SchuelerGeschlecht = d.qrySchueler.FieldByName(QStringLiteral("Geschlecht")).AsInteger();
         editor.Text = list->at(r - 1).Text;
         editor.FloskelDatei = QDir(FKonf->GroupDir()).filePath(QStringLiteral("floskeln.txt"));
+        FKonf->LoadFloskeln();
+        editor.FloskelTabelle = FKonf->Floskeln().List();
         editor.AutoErsetzen = true;
         if (editor.exec() == QDialog::Accepted) {
             FKonf->SetRemark(c, r, editor.Text);
@@ -599,7 +631,7 @@ void TfrmZareduvad::setupColumns() {
             if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value((c - 6) / 2))) col->SetPickList(TKonferenz::Kurszuweisungen());
             else col->SetReadOnly(true);
         } else if (c >= 6 && c < versCol) {
-            col->SetPickList(FKonf->NotenFuerSpalte(c));
+            col->SetPickList(FKonf->NotenFor(c));
         } else if (c == versCol) {
             col->SetPickList(TKonferenz::Versetzungen());
         } else if (c == FKonf->AbschlCol()) {

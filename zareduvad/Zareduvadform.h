@@ -117,6 +117,14 @@ private:
     // The grade list in every grade column (learning areas keep the grade scale)
     // and in the pupil window.
     void handOutGradeLists();
+    // Saves the table: what failed comes in one message, a conflict offers to
+    // reload the class, a complete save is confirmed briefly.
+    void saveTable();
+public:
+    // The confirmation of the last complete save ("Gespeichert: …"), empty after a failed one.
+    QString LastSaveSummary() const { return FLastSaveSummary; }
+private:
+    QString FLastSaveSummary;
     void drawTwoLines(const QRect& r, const QString& s, bool heading);
     // A remark: word-wrapped on the cell's lines, cut with "…".
     void drawWrapped(const QRect& r, const QString& s);

@@ -131,7 +131,8 @@ void TfrmEditFloskeln::btnPostClick() {
         StringGrid1->SetObjects(kKeyCol, row, int(Neu));
     } else {
         if (row < 1) return;
-        StringGrid1->SetObjects(kKeyCol, row, int(Geaendert));
+        // A phrase not yet stored stays new however often it is corrected.
+        if (StringGrid1->Objects(kKeyCol, row).toInt() != int(Neu)) StringGrid1->SetObjects(kKeyCol, row, int(Geaendert));
     }
     // The grid holds one line per phrase; a line break typed in the memo becomes a blank.
     QString text = Memo1->toPlainText();

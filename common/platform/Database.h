@@ -30,6 +30,14 @@
 
 class TRowStream;
 
+// A database failure that took the open transaction with it (disk full, I/O
+// error, lock timeout, read-only database, lost connection): nothing of the
+// transaction can be kept, it can only be rolled back.
+class ETransactionEnded : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The one quoting helper: the text in single quotes, inner single quotes doubled.
 QString QuotedStr(const QString& text);
 
@@ -94,9 +102,18 @@ public:
     int Execute(const QString& sql);
 
     void BeginTrans();
+    // A transaction that will write: on SQLite it takes the write lock at once
+    // (BEGIN IMMEDIATE), so another writer is waited for up to the busy timeout
+    // instead of failing at the first write.
+    void BeginWriteTrans();
+    // A failed commit raises ETransactionEnded;
+    // when the engine still holds the transaction, InTransaction stays true.
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return FInTransaction; }
+    // Whether the engine still holds the transaction: SQLite rolls it back by
+    // itself after some failures (disk full, I/O error). PostgreSQL: InTransaction().
+    bool TransactionOpen() { return FInTransaction && (FParams.Engine != TDbEngine::SQLite || transactionOpenOnSqlite()); }
 
     // Table names as the engine reports them.
     QStringList GetTableNames();
@@ -112,6 +129,7 @@ signals:
 
 private:
     void dropConnection();
+    bool transactionOpenOnSqlite();
 
     QString FConnectionString;
     TConnectionParams FParams;
@@ -335,3 +353,20 @@ struct TStatementResult {
 };
 TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
                               const std::vector<TParameter>& params = {});
+
+// Runs statements as RunStatement does, preparing each statement text once:
+// for work that runs a few kinds of statements many times (a save). Lives no
+// longer than the connection's Qt connection.
+class TPreparedStatements {
+public:
+    explicit TPreparedStatements(TADOConnection& connection);
+    ~TPreparedStatements();
+    TPreparedStatements(const TPreparedStatements&) = delete;
+    TPreparedStatements& operator=(const TPreparedStatements&) = delete;
+    TStatementResult Run(const QString& sql, const std::vector<TParameter>& params = {});
+
+private:
+    struct TEntry;
+    TADOConnection& FConnection;
+    std::vector<std::unique_ptr<TEntry>> FEntries;
+};

@@ -36,6 +36,8 @@ const TParameter* findParam(const std::vector<TParameter>& params, const QString
 // Parameter list of a statement text, keeping the values of names that stay.
 std::vector<TParameter> paramsFor(const QString& sql, const std::vector<TParameter>& old);
 TParameter& paramByName(std::vector<TParameter>& params, const QString& name);
+// Whether an engine error took the open transaction with it.
+bool endsTransaction(const QSqlError& error, bool postgres);
 // Prepares and runs the statement on q, binding the parameters by name.
 void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params, const QString& label);
 // The field names of a result; the second of two equal names gets "_1".

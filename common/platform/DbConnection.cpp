@@ -137,6 +137,13 @@ void TADOConnection::Close() {
 }
 
 QSqlDatabase& TADOConnection::Database() {
+    if (FInTransaction && !Connected()) {
+        // A connection opened anew would run the rest of the work outside the
+        // transaction, whose first part the server has already thrown away.
+        FInTransaction = false;
+        throw ETransactionEnded(
+            QStringLiteral("Die Verbindung zur Datenbank %1 ist während einer Transaktion abgebrochen.").arg(DisplayName()));
+    }
     Open();
     return FDb;
 }
@@ -151,18 +158,41 @@ void TADOConnection::BeginTrans() {
     FInTransaction = true;
 }
 
+void TADOConnection::BeginWriteTrans() {
+    if (Database().driver()->dbmsType() != QSqlDriver::SQLite) {
+        BeginTrans();
+        return;
+    }
+    // A deferred transaction that reads first is refused at its first write while
+    // another process writes, without waiting: taking the write lock at the start
+    // lets the busy timeout wait for it.
+    QSqlQuery q(FDb);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw ETransactionEnded(QStringLiteral("Fehler beim Beginnen einer Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                    engineMessage(q.lastError()),
+                                QStringLiteral("BEGIN IMMEDIATE"));
+    FInTransaction = true;
+}
+
 void TADOConnection::CommitTrans() {
     if (!FInTransaction) throw EDatabaseError(QStringLiteral("Keine Transaktion aktiv."));
+    if (!FDb.commit()) {
+        const QSqlError error = FDb.lastError();
+        // SQLite keeps the transaction open after a refused commit (busy); it is
+        // then still there to be rolled back.
+        if (FParams.Engine != TDbEngine::SQLite || !transactionOpenOnSqlite()) FInTransaction = false;
+        throw ETransactionEnded(QStringLiteral("Fehler beim Abschließen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                    engineMessage(error),
+                                QStringLiteral("COMMIT"));
+    }
     FInTransaction = false;
-    if (!FDb.commit())
-        throw EDatabaseError(QStringLiteral("Fehler beim Abschließen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
-                                 engineMessage(FDb.lastError()),
-                             QStringLiteral("COMMIT"));
 }
 
 void TADOConnection::RollbackTrans() {
     if (!FInTransaction) throw EDatabaseError(QStringLiteral("Keine Transaktion aktiv."));
     FInTransaction = false;
+    // SQLite may have rolled it back already (disk full, I/O error): done then.
+    if (FParams.Engine == TDbEngine::SQLite && !transactionOpenOnSqlite()) return;
     if (!FDb.rollback())
         throw EDatabaseError(QStringLiteral("Fehler beim Zurücknehmen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
                                  engineMessage(FDb.lastError()),

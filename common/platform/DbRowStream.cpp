@@ -174,3 +174,13 @@ std::unique_ptr<TRowStream> OpenRowStream(TADOConnection& connection, const QStr
 }
 
 }  // namespace dbinternal
+
+// Whether SQLite still holds a transaction on the connection: after some failures
+// (disk full, I/O error) it has rolled it back by itself.
+bool TADOConnection::transactionOpenOnSqlite() {
+    if (!FDb.isOpen()) return false;
+    const QVariant h = FDb.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}

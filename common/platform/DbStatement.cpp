@@ -3,6 +3,7 @@
 #include "DatabaseInternal.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -96,6 +97,58 @@ TParameter& paramByName(std::vector<TParameter>& params, const QString& name) {
 
 namespace dbinternal {
 
+bool endsTransaction(const QSqlError& error, bool postgres) {
+    const QString code = error.nativeErrorCode();
+    if (postgres) {
+        // No SQLSTATE: the server never answered (connection lost). Classes 08
+        // connection, 25 transaction state, 40 rollback, 53 resources (disk full),
+        // 57 operator intervention (shutdown), 58 system error.
+        if (code.size() != 5) return true;
+        static const QStringList classes{"08", "25", "40", "53", "57", "58", "XX"};
+        return classes.contains(code.left(2));
+    }
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    if (!ok) return false;
+    // SQLite rolls the transaction back by itself after these (or cannot go on).
+    switch (primary) {
+    case 5:   // SQLITE_BUSY
+    case 6:   // SQLITE_LOCKED
+    case 7:   // SQLITE_NOMEM
+    case 8:   // SQLITE_READONLY
+    case 9:   // SQLITE_INTERRUPT
+    case 10:  // SQLITE_IOERR
+    case 11:  // SQLITE_CORRUPT
+    case 13:  // SQLITE_FULL
+    case 14:  // SQLITE_CANTOPEN
+    case 26:  // SQLITE_NOTADB
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Binds the parameters of a parsed statement by name and runs the prepared query.
+bool execPrepared(QSqlQuery& q, const TParsedStatement& parsed, const QString& sql, const std::vector<TParameter>& params) {
+    for (int i = 0; i < parsed.Occurrences.size(); ++i) {
+        const TParameter* p = findParam(params, parsed.Occurrences.at(i));
+        if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' hat keinen Wert").arg(parsed.Occurrences.at(i)), sql);
+        // A null QString is an empty text here; only an empty QVariant binds NULL.
+        if (p->Value.typeId() == QMetaType::QString && p->Value.toString().isNull())
+            q.bindValue(i, QString(QLatin1String("")));
+        else
+            q.bindValue(i, p->Value);
+    }
+    return q.exec();
+}
+
+[[noreturn]] void throwStatementError(const QSqlQuery& q, const QString& sql, const QString& label) {
+    const QString message = statementError(label, sql, engineMessage(q.lastError()));
+    if (endsTransaction(q.lastError(), q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL))
+        throw ETransactionEnded(message, sql);
+    throw EDatabaseError(message, sql);
+}
+
 // Prepares and runs the statement on q, binding the parameters by name.
 void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParameter>& params, const QString& label) {
     const TParsedStatement parsed = ParseParameters(sql);
@@ -103,22 +156,9 @@ void execStatement(QSqlQuery& q, const QString& sql, const std::vector<TParamete
     if (parsed.Occurrences.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        ok = q.prepare(parsed.Sql);
-        if (ok) {
-            for (int i = 0; i < parsed.Occurrences.size(); ++i) {
-                const TParameter* p = findParam(params, parsed.Occurrences.at(i));
-                if (!p)
-                    throw EDatabaseError(QStringLiteral("Parameter '%1' hat keinen Wert").arg(parsed.Occurrences.at(i)), sql);
-                // A null QString is an empty text here; only an empty QVariant binds NULL.
-                if (p->Value.typeId() == QMetaType::QString && p->Value.toString().isNull())
-                    q.bindValue(i, QString(QLatin1String("")));
-                else
-                    q.bindValue(i, p->Value);
-            }
-            ok = q.exec();
-        }
+        ok = q.prepare(parsed.Sql) && execPrepared(q, parsed, sql, params);
     }
-    if (!ok) throw EDatabaseError(statementError(label, sql, engineMessage(q.lastError())), sql);
+    if (!ok) throwStatementError(q, sql, label);
 }
 
 // The field names of a result; the second of two equal names gets "_1", like the original components.
@@ -166,3 +206,52 @@ TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
     return result;
 }
 
+
+struct TPreparedStatements::TEntry {
+    QString Sql;
+    TParsedStatement Parsed;
+    std::unique_ptr<QSqlQuery> Query;
+};
+
+TPreparedStatements::TPreparedStatements(TADOConnection& connection) : FConnection(connection) {}
+
+TPreparedStatements::~TPreparedStatements() = default;
+
+TStatementResult TPreparedStatements::Run(const QString& sql, const std::vector<TParameter>& params) {
+    QSqlDatabase& db = FConnection.Database();
+    TEntry* entry = nullptr;
+    for (const auto& e : FEntries)
+        if (e->Sql == sql) entry = e.get();
+    if (!entry) {
+        auto e = std::make_unique<TEntry>();
+        e->Sql = sql;
+        e->Parsed = ParseParameters(sql);
+        // A statement without parameters runs as it is: PostgreSQL prepares only
+        // queries and data changes (no SAVEPOINT, no LOCK).
+        if (e->Parsed.Occurrences.isEmpty()) return RunStatement(FConnection, sql);
+        e->Query = std::make_unique<QSqlQuery>(db);
+        // Forward-only on PostgreSQL would leave each result pending on the connection.
+        e->Query->setForwardOnly(FConnection.Engine() == TDbEngine::SQLite);
+        if (!e->Query->prepare(e->Parsed.Sql)) throwStatementError(*e->Query, sql, FConnection.DisplayName());
+        entry = e.get();
+        FEntries.push_back(std::move(e));
+    }
+    QSqlQuery& q = *entry->Query;
+    if (!execPrepared(q, entry->Parsed, sql, params)) throwStatementError(q, sql, FConnection.DisplayName());
+    TStatementResult result;
+    if (q.isSelect()) {
+        result.FieldNames = uniqueFieldNames(q.record());
+        const int cols = result.FieldNames.size();
+        while (q.next()) {
+            QVector<QVariant> row(cols);
+            for (int i = 0; i < cols; ++i) row[i] = q.value(i);
+            result.Rows.append(std::move(row));
+        }
+        if (q.lastError().isValid()) throwStatementError(q, sql, FConnection.DisplayName());
+    } else {
+        result.RowsAffected = q.numRowsAffected();
+    }
+    // Done with the result; the statement stays prepared for the next run.
+    q.finish();
+    return result;
+}

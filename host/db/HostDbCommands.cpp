@@ -248,9 +248,8 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         } else {
             inst = InstallDemo(dir, options, force);
             PrintLine(out, QStringLiteral("Demo-Installation geschrieben nach %1 (%2 Schüler, %3 Klassen)")
-                               .arg(QDir::toNativeSeparators(inst.Dir))
-                               .arg(inst.Summary.Pupils)
-                               .arg(inst.Summary.Classes.size()));
+                               .arg(QDir::toNativeSeparators(inst.Dir), QString::number(inst.Summary.Pupils),
+                                    QString::number(inst.Summary.Classes.size())));
         }
         // A database the user named is shown by its label: the string may hold a password.
         PrintLine(out, QStringLiteral("Datenbank:          %1")

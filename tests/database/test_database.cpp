@@ -482,6 +482,53 @@ TEST_F(DatabaseTest, TransactionsCommitAndRollBack) {
     EXPECT_THROW(conn->CommitTrans(), EDatabaseError);
 }
 
+// A write transaction holds the write lock from its start; statements prepared
+// once run many times in it; a savepoint undoes one statement.
+TEST_F(DatabaseTest, WriteTransactionsAndStatementsPreparedOnce) {
+    conn->BeginWriteTrans();
+    {
+        TPreparedStatements statements(*conn);
+        for (int id : {1, 2, 3})
+            EXPECT_EQ(statements.Run(QStringLiteral("UPDATE Faecher SET Sortierung=:s WHERE ID=:id AND Sortierung=:alt"),
+                                     {{QStringLiteral("s"), id * 100}, {QStringLiteral("id"), id}, {QStringLiteral("alt"), id * 10}})
+                          .RowsAffected,
+                      1);
+        statements.Run(QStringLiteral("SAVEPOINT eins"));
+        statements.Run(QStringLiteral("UPDATE Faecher SET FachKrz=:k WHERE ID=:id"), {{QStringLiteral("k"), "%1 '\\"}, {QStringLiteral("id"), 1}});
+        statements.Run(QStringLiteral("ROLLBACK TO SAVEPOINT eins"));
+        statements.Run(QStringLiteral("RELEASE SAVEPOINT eins"));
+        const TStatementResult r =
+            statements.Run(QStringLiteral("SELECT Sortierung FROM Faecher WHERE ID>=:id ORDER BY ID"), {{QStringLiteral("id"), 2}});
+        EXPECT_EQ(r.Rows.size(), 2);
+        EXPECT_THROW(statements.Run(QStringLiteral("UPDATE Faecher SET Sortierung=:s"), {}), EDatabaseError);
+        EXPECT_TRUE(conn->TransactionOpen());
+    }
+    conn->CommitTrans();
+    TADOQuery q(conn.get());
+    q.SetSQL(QStringLiteral("SELECT FachKrz, Sortierung FROM Faecher ORDER BY ID"));
+    q.Open();
+    EXPECT_EQ(names(q, QStringLiteral("Sortierung")), QStringList({"100", "200", "300"}));
+    EXPECT_EQ(names(q, QStringLiteral("FachKrz")), QStringList({"D", "M", "E"}));
+}
+
+// A connection lost inside a transaction is an error that ends it; it is not
+// reopened behind the transaction's back.
+TEST_F(DatabaseTest, ALostConnectionEndsTheTransaction) {
+    if (!db_testing::usePostgres()) GTEST_SKIP() << "Eine Verbindung geht nur bei PostgreSQL verloren.";
+    conn->BeginWriteTrans();
+    conn->Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 1"));
+    const int pid = RunStatement(*conn, QStringLiteral("SELECT pg_backend_pid()")).Rows.value(0).value(0).toInt();
+    TADOConnection other(conn->ConnectionString());
+    RunStatement(other, QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
+    EXPECT_THROW(conn->Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 2")), ETransactionEnded);
+    EXPECT_THROW(conn->Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 3")), EDatabaseError);
+    EXPECT_THROW(conn->CommitTrans(), EDatabaseError);
+    TADOQuery q(&other);
+    q.SetSQL(QStringLiteral("SELECT Sortierung FROM Faecher ORDER BY ID"));
+    q.Open();
+    EXPECT_EQ(names(q, QStringLiteral("Sortierung")), QStringList({"10", "20", "30"}));
+}
+
 TEST_F(DatabaseTest, AQueryWithAConnectionStringOfItsOwn) {
     TADOQuery q;
     q.SetConnectionString(conn->ConnectionString());

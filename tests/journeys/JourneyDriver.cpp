@@ -23,12 +23,26 @@ QPoint inWindow(QWidget* w, QPoint pos) {
 QString buttonText(const QAbstractButton* b) { return b->text().remove(QLatin1Char('&')); }
 }  // namespace
 
+// A click into a window activates it, as the window manager does; the offscreen
+// platform leaves no window active after a box closes.
+void activate(QWidget* w) {
+    QWidget* top = w->window();
+    if (top->isActiveWindow() || QApplication::activePopupWidget()) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top && !modal->isAncestorOf(top)) return;
+    top->activateWindow();
+    QCoreApplication::processEvents();
+}
+
 void click(QWidget* w, QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    activate(w);
     QTest::mouseClick(windowOf(w), button, mods, inWindow(w, pos));
     QCoreApplication::processEvents();
 }
 
-void doubleClick(QWidget* w, QPoint pos) { QTest::mouseDClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, inWindow(w, pos)); }
+void doubleClick(QWidget* w, QPoint pos) {
+    activate(w);
+    QTest::mouseDClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, inWindow(w, pos));
+}
 
 // A person's keys come one after another, with the events of the last one handled
 // (an editor opened by the first key has the focus for the second).

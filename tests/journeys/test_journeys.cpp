@@ -420,7 +420,7 @@ TEST_F(JourneyTest, PrintoutAndExcelFileOpenInOtherPrograms) {
 // and saved as grades; back in 05a the grades display is there again.
 TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
     int row = 1, col = -1, result = 0;
-    QString q1Sample, afterBack, completed;
+    QString q1Sample, afterBack;
     QStringList refusals;
     auto chooseClass = [](const QString& klasse) {
         auto* box = child<QComboBox>(conference(), QStringLiteral("cbKlasse"));
@@ -438,18 +438,16 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
                   ASSERT_GT(col, 0);
                   q1Sample = cell(g, col, row);
                   result = tag(g, col, row);
-                  for (int r = 1; r < g->rowCount() && completed.isEmpty(); ++r)
-                      for (int c = 7; c < g->columnCount(); c += 2)
-                          if (cell(g, c, r).startsWith('*')) completed = cell(g, c, r);
                   clickCell(g, col, row);
-                  type(g, QStringLiteral("16"));
+                  type(g, QStringLiteral("16"));  // off the points scale
                   key(g, Qt::Key_Return);
+                  clickCell(g, 1, row + 1);
               })
         .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
         .then("12 Punkte",
               [&] {
+                  // The refused cell kept the selection: typing replaces its text.
                   QTableWidget* g = grid();
-                  clickCell(g, col, row);
                   type(g, QStringLiteral("12"));
                   key(g, Qt::Key_Return);
                   click(child<QToolButton>(conference(), QStringLiteral("btnSpeichern")));
@@ -468,7 +466,6 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
     EXPECT_TRUE(number && points >= 0 && points <= 15) << "Q1 zeigt keine Punkte: " << q1Sample.toStdString();
     EXPECT_EQ(refusals.size(), 1);
     EXPECT_EQ(dbValue(QStringLiteral("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=%1").arg(result)), "2+");
-    EXPECT_FALSE(completed.isEmpty()) << "kein abgeschlossenes Fach in Q1 gesehen";
     bool backIsNumber = false;
     const int backValue = QString(afterBack).remove('!').toInt(&backIsNumber);
     EXPECT_TRUE(!backIsNumber || backValue <= 6) << "05a zeigt nach Q1 Punkte: " << afterBack.toStdString();

@@ -303,6 +303,23 @@ TEST_F(StdPlanTest, LinesAndDumpAreByteExact) {
               "Std:  2|      0    771   1028      0 FALSE|    258    772   1029      0 FALSE|\r\n");
 }
 
+// Abbreviations are written as they are, percent signs, quotes and backslashes included.
+TEST_F(StdPlanTest, LinesKeepAbbreviationsWithPercentSigns) {
+    Writer w(30);
+    w.setKue(Le, 1, "L%2%%");
+    w.setKue(Kl, 1, "X%1");
+    w.setKue(Fa, 1, "D%3");
+    w.setKue(Ra, 1, "R\\'");
+    uint8_t* kl = w.plan(Kl, 1);
+    putOwner(kl, K5A);
+    putEntry(kl, 1, 0, 1, 1, {MUE, D, R1, 0});
+    w.save(path());
+    ASSERT_EQ(openCurrent(path())->Status(), 0);
+    TTextFile f(tempDir() + "/prozent.txt");
+    loaded(K5A).SaveToFile(f, 7);
+    EXPECT_EQ(closed(f), lines({"X%1;1;1;L%2%%;D%3;R\\';...;7"}));
+}
+
 TEST_F(StdPlanTest, ExportsOfAnOlderFileVersion) {
     // Version 24 keeps plans in the older layout: write one class plan by hand.
     Writer w(24);

@@ -81,6 +81,10 @@ const QStringList kIntern = {
 void CreateSchool(QString& hostConn, QString& internConn) {
     hostConn = db_testing::freshDatabase();
     internConn = db_testing::freshDatabase();
+    FillSchool(hostConn, internConn);
+}
+
+void FillSchool(const QString& hostConn, const QString& internConn) {
     TADOConnection host(hostConn), intern(internConn);
     CreateSchema(host);
     for (const QString& s : kSchool) host.Execute(s);

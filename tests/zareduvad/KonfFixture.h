@@ -16,6 +16,8 @@ namespace konf_testing {
 constexpr int kSchule = 300;
 // Fresh host and internal databases of this run's engine with the school in them.
 void CreateSchool(QString& hostConn, QString& internConn);
+// The school written into two empty databases.
+void FillSchool(const QString& hostConn, const QString& internConn);
 
 // Runs `veltra conference ARGS…` in this process; stderr comes back as text.
 using TCommandResult = testing_support::TCommandRun;

@@ -175,15 +175,15 @@ TEST_F(FloskelEditorTest, PostingMarksSortsAndKeepsTheKeyAsTyped) {
     EXPECT_FALSE(frm->Inserting());
     EXPECT_EQ(gridRows(), QStringList({"#a=Eins/0", "#b=Zwei/0", "#c=Drei/0", "#d=Vier, und mehr/1", "#e=Fünf/0", "BB=Zwei b/2"}));
     EXPECT_EQ(frm->Edit1->text(), "BB");
-    // The new phrase changed once more before closing counts as changed.
+    // The new phrase corrected before closing stays new: it was never stored.
     post("BB", "Zwei bb");
-    EXPECT_EQ(gridRows().last(), "BB=Zwei bb/1");
+    EXPECT_EQ(gridRows().last(), "BB=Zwei bb/2");
 
     // Handed back and exported with "#" in front.
     TStringList back;
     frm->WriteBack(back);
     EXPECT_EQ(withMarks(back), QStringList({"#a=Eins/0", "#b=Zwei/0", "#c=Drei/0", "#d=Vier, und mehr/1", "#e=Fünf/0",
-                                            "#BB=Zwei bb/1"}));
+                                            "#BB=Zwei bb/2"}));
     EXPECT_FALSE(frm->Modified());
 }
 
@@ -448,6 +448,24 @@ TEST_F(RemarkEditorTest, EnterExpandsThePhraseBeforeTheCaret) {
     typeEnter("#sozial");
     EXPECT_EQ(text(), "Eva hat sich im Unterricht stets engagiert beteiligt.\n"
                       "Eva Muster ist im Klassenverband gut integriert und hilft ihren Mitschülerinnen gern.\n");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The phrases of the school's phrase table are expanded too; a key that the
+// phrase file holds as well keeps the file's text.
+TEST_F(RemarkEditorTest, PhrasesOfThePhraseTableAreExpandedToo) {
+    ed = std::make_unique<TFrm_VeltraEditor>();
+    ed->SchuelerName = "Muster";
+    ed->SchuelerVorName = "Eva";
+    ed->SchuelerGeschlecht = 4;
+    ed->FloskelDatei = demoPhraseFile();
+    ed->FloskelTabelle = {"#gruss=Viele Grüße an $Vorname$.", "#lob=Aus der Tabelle"};
+    ed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ed.get()));
+    typeEnter("#gruss");
+    EXPECT_EQ(text(), "Viele Grüße an Eva.\n");
+    typeEnter("#lob");
+    EXPECT_EQ(text(), "Viele Grüße an Eva.\nEva hat sich im Unterricht stets engagiert beteiligt.\n");
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -262,7 +262,13 @@ TEST_F(KonferenzTest, SettingsStopAtTheFirstMissingValue) {
     EXPECT_EQ(LoadKonfSettings(kZareduvadRegBasis, all), 16);
     EXPECT_EQ(all.FontStyle, std::optional<quint8>(5));
     EXPECT_TRUE(all.SpaltenFaerben);
-    EXPECT_TRUE(all.KopfnotenAusblenden);  // whatever KopfnotenZeigen holds
+    // The conduct marks come back as they were left (the flag is stored as "KopfnotenZeigen").
+    EXPECT_FALSE(all.KopfnotenAusblenden);
+    stored.KopfnotenAusblenden = true;
+    SaveKonfSettings(kZareduvadRegBasis, stored);
+    TKonfSettings hidden;
+    LoadKonfSettings(kZareduvadRegBasis, hidden);
+    EXPECT_TRUE(hidden.KopfnotenAusblenden);
     EXPECT_FALSE(all.AufsZeugnis);
     EXPECT_FALSE(all.SchuelerNumerieren);
     EXPECT_EQ(all.Markierungsfarbe, 0x00ff00);
@@ -275,7 +281,7 @@ TEST_F(KonferenzTest, SettingsStopAtTheFirstMissingValue) {
     }
     TKonfSettings partial;
     EXPECT_EQ(LoadKonfSettings(kZareduvadRegBasis, partial), 7);
-    EXPECT_TRUE(partial.KopfnotenAusblenden);
+    EXPECT_TRUE(partial.KopfnotenAusblenden);  // as stored last
     EXPECT_EQ(partial.Markierungsfarbe, 65535);
     EXPECT_TRUE(partial.AufsZeugnis);  // not reached
 }

@@ -136,8 +136,11 @@ TEST_F(KonfReportTest, DefaultLayoutIsTheA3LandscapeOverview) {
         EXPECT_EQ(sub->ColumnCount, 27);
         EXPECT_DOUBLE_EQ(sub->ColumnWidth, 10.769);
     }
-    for (const TReportElement& e : l.Title.Elements)
-        if (e.IsText()) EXPECT_EQ(e.Font, (TReportFont{"Arial", 16, true, false, Qt::black})) << e.Name.toStdString();
+    for (const TReportElement& e : l.Title.Elements) {
+        if (e.IsText()) {
+            EXPECT_EQ(e.Font, (TReportFont{"Arial", 16, true, false, Qt::black})) << e.Name.toStdString();
+        }
+    }
     // The layout is one the template reader accepts, and a saved copy reads back equal.
     EXPECT_NO_THROW(report->Report().CheckLayout(l));
     EXPECT_TRUE(ReportTemplate::FromJson(ReportTemplate::ToJson(l)) == l);

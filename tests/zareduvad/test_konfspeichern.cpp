@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "frmFehlstunden.h"
 #include "FakeDialogs.h"
+#include "HostSchema.h"
 
 #include <QPushButton>
 
@@ -91,9 +92,18 @@ TEST_F(KonfSaveTest, ValueChecks) {
         {"e1", 11, 3, true, ""},
         {"7", 11, 3, false, "Unzulässige Note!"},
         {"!2", 11, 3, true, ""},
-        {"*9", 11, 3, true, ""},
+        {"*9", 11, 3, false, "Unzulässige Note!"},  // only a completed subject carries "*"
+        {"*3", 13, 3, true, ""},
+        {"+5", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {"0x10", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {"00000000005", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {"10000", 1, 3, false, "Der eingegebene Wert darf höchstens 9999 sein!"},
+        {"9999", 1, 3, true, ""},
+        {"XYZ", 26, 3, false, "Der Eintrag \"XYZ\" ist zu lang (höchstens 2 Zeichen)"},
+        {"VV", 26, 3, true, ""},
+        {"2-", 23, 3, false, "Unzulässige Note!"},  // learning areas are whole grades
         {"7", 9, 2, true, ""},  // no result behind the cell
-        {"beliebig", 26, 3, true, ""},
+        {"beliebig", 27, 3, true, ""},  // the qualification holds 20 characters
     };
     for (const Case& c : cases) {
         infos.clear();
@@ -109,10 +119,14 @@ TEST_F(KonfSaveTest, ValueChecks) {
     k->TextChanged(2, 3, "6");
     EXPECT_FALSE(k->CheckCellValue("5", 1, 3, false));
     EXPECT_TRUE(k->CheckCellValue("6", 1, 3, false));
-    // Points display: "7" is a grade now, "1-" is not.
+    // Points display: "7" is a grade now, "1-" is not; the learning areas stay grades.
     k->SetPunkteStattNoten(true);
     EXPECT_TRUE(k->CheckCellValue("7", 11, 3, false));
     EXPECT_FALSE(k->CheckCellValue("1-", 11, 3, false));
+    EXPECT_FALSE(k->CheckCellValue("12", 23, 3, false));
+    EXPECT_TRUE(k->CheckCellValue("2", 23, 3, false));
+    EXPECT_EQ(k->NotenFor(23).value(1), "1=sehr gut");
+    EXPECT_EQ(k->NotenFor(11).value(1), "15=sehr gut");
 }
 
 TEST_F(KonfSaveTest, EntryRulesMarksAndTheDisplaySwitch) {
@@ -176,13 +190,11 @@ TEST_F(KonfSaveTest, EditAndSaveWriteWhatTheUserTyped) {
                          "--set", "1,14=E", "--set", "3,10=E",          // course levels: new and changed
                          "--set", "3,2=4", "--set", "3,1=",             // empty total hours keep theirs
                          "--set", "3,23=2",                             // LB-GW
-                         "--set", "1,26=N", "--set", "3,5=4",           // promotion; conduct not saved
+                         "--set", "1,26=N", "--set", "3,5=4",           // promotion; conduct mark
                          "--save"});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains("Noten abgeschlossener Fächer können nicht verändert werden!")) << r.Err.toStdString();
-    // Meier has no graded section: reported, the others are saved.
-    EXPECT_TRUE(r.Err.contains("Fehler beim Speichern der Leistungsdaten von Carl Meier.\n(Kein Lernabschnittsdatensatz gefunden)"))
-        << r.Err.toStdString();
+    // Meier has no graded section, but nothing of his changed: nothing to report.
+    EXPECT_EQ(r.Err, "Noten abgeschlossener Fächer können nicht verändert werden!\n");
 
     QStringList expected = gradesBefore;
     auto setGrade = [&](int id, const QString& g) {
@@ -191,13 +203,13 @@ TEST_F(KonfSaveTest, EditAndSaveWriteWhatTheUserTyped) {
     };
     setGrade(5001, "1-");
     setGrade(5101, "5-");
-    // Every ordinary result of the table is written again: an empty grade as ''.
-    setGrade(5005, "");
-    setGrade(5104, "");
+    // Only what was changed is written; empty grades stay NULL.
     EXPECT_EQ(grades(), expected);
-    // Hours, learning area, promotion and qualification as typed ('' for an empty one);
-    // the empty total keeps its 12; conduct marks stay unsaved.
-    EXPECT_EQ(sections(), QStringList({"1001|12|4|2|null|||2", "1002|0|0|null|2|N||null"}));
+    // Hours, learning area, promotion as typed; the empty total keeps its 12;
+    // what nobody changed stays as it was (NULL).
+    EXPECT_EQ(sections(), QStringList({"1001|12|4|2|null|null|null|2", "1002|null|null|null|2|N|null|null"}));
+    EXPECT_EQ(rows("SELECT AV_Leist, AV_Zuv, SV_Verant FROM SchuelerLernabschnittsdaten WHERE ID=1001"),
+              QStringList({"2|3|4"}));
     EXPECT_EQ(rows("SELECT Abschnitt_ID, Fach_ID, Kursart FROM SchuelerZuweisungen ORDER BY Abschnitt_ID, Fach_ID"),
               QStringList({"1001|1|E", "1002|3|E"}));
 
@@ -258,16 +270,123 @@ TEST_F(KonfSaveTest, AFailingStatementIsReportedAndTheRestIsSaved) {
     }
     con.Close();
     const auto r = edit({"--section", "2024/25.1", "--set", "1,15=4", "--set", "1,7=5", "--set", "1,1=3", "--set", "3,11=3", "--save"});
-    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains("Fehler beim Speichern der Leistungsdaten von Ben Adler.\n"
-                               "UPDATE SchuelerLeistungsdaten SET Notenkrz='4' WHERE ID=5101\n"))
-        << r.Err.toStdString();
+    // Not everything was saved: exit 1, the pupil and the value named.
+    EXPECT_EQ(r.Code, 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith("Fehler beim Speichern der Leistungsdaten von Ben Adler.\nDie Note in M: ")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("Note gesperrt")) << r.Err.toStdString();
     const QStringList g = grades();
     EXPECT_TRUE(g.contains("5101|5"));   // refused
     EXPECT_TRUE(g.contains("5102|5"));   // Adler's REL came before M in the row: kept
     EXPECT_TRUE(g.contains("5001|3"));   // Zander after him: saved
     EXPECT_EQ(sections().value(1).section('|', 1, 1), "3");  // Adler's section statement: kept
+}
+
+// What a column cannot hold is refused before saving, alike on both engines;
+// what is accepted is saved as the scale spells it.
+TEST_F(KonfSaveTest, EntryRulesAreTheSameOnBothEngines) {
+    const QStringList before = grades(), sectionsBefore = sections();
+    struct Refused {
+        QStringList args;
+        const char* message;
+    } refused[] = {
+        {{"--set", "1,26=XYZ"}, "Der Eintrag \"XYZ\" ist zu lang (höchstens 2 Zeichen)"},
+        {{"--set", "3,1=+5"}, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {{"--set", "3,1=0x10"}, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {{"--set", "3,2=00000000005"}, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {{"--set", "3,1=12000"}, "Der eingegebene Wert darf höchstens 9999 sein!"},
+        {{"--points", "--set", "3,23=12"}, "Unzulässige Note!"},  // a learning area stays a grade
+        {{"--set", "3,11=*9"}, "Unzulässige Note!"},
+    };
+    for (const Refused& c : refused) {
+        const auto r = edit(QStringList{"--section", "2024/25.1"} + c.args + QStringList{"--save"});
+        EXPECT_EQ(r.Code, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.Err, QString::fromUtf8(c.message) + '\n') << r.Err.toStdString();
+    }
+    EXPECT_EQ(grades(), before);
+    EXPECT_EQ(sections(), sectionsBefore);
+
+    const auto saved = edit({"--section", "2024/25.1", "--set", "3,11= e1 ", "--set", "1,15=e3", "--set", "3,1=0044",
+                             "--points", "--set", "3,25=2", "--set", "1,26=vv", "--save"});
+    ASSERT_EQ(saved.Code, 0) << saved.Err.toStdString();
+    EXPECT_EQ(rows("SELECT ID, NotenKrz, Warnung FROM SchuelerLeistungsdaten WHERE ID IN (5001, 5101) ORDER BY ID"),
+              QStringList({"5001|E1|-", "5101|E3|-"}));  // typed without "!": the mark went
+    EXPECT_EQ(sections(), QStringList({"1001|44|null|3|2|null|null|2", "1002|null|null|null|2|VV|null|null"}));
+}
+
+// "Mahnung setzen/löschen" is stored as the result's Warnung, only where it changed.
+TEST_F(KonfSaveTest, TheWarningMarkIsStored) {
+    auto k = start();
+    ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
+    ASSERT_TRUE(k->ToggleMahnung(11, 3));  // Zander D: "!2+" -> "2+"
+    ASSERT_TRUE(k->ToggleMahnung(15, 1));  // Adler M: "5" -> "!5"
+    ASSERT_TRUE(k->ToggleMahnung(7, 1));   // Adler REL twice: back to the load
+    ASSERT_TRUE(k->ToggleMahnung(7, 1));
+    TKonfSaveResult saved = k->SaveLeistungsdaten();
+    EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
+    EXPECT_EQ(saved.Aenderungen, 2);
+    EXPECT_EQ(rows("SELECT ID, NotenKrz, Warnung FROM SchuelerLeistungsdaten WHERE ID IN (5001, 5101, 5102) ORDER BY ID"),
+              QStringList({"5001|2+|-", "5101|5|+", "5102|6|-"}));
+    // Saved is loaded: the next save has nothing to write.
+    saved = k->SaveLeistungsdaten();
+    EXPECT_EQ(saved.Aenderungen, 0);
+    EXPECT_TRUE(saved.Complete());
+    // Someone else removed the same mark meanwhile: nothing to write, no conflict.
+    TADOConnection(host).Execute("UPDATE SchuelerLeistungsdaten SET Warnung='-' WHERE ID=5101");
+    ASSERT_TRUE(k->ToggleMahnung(15, 1));
+    saved = k->SaveLeistungsdaten();
+    EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
+    EXPECT_EQ(saved.Aenderungen, 0);
+    EXPECT_EQ(k->SaveLeistungsdaten().Aenderungen, 0);
+}
+
+// Texts with "%1", "%2", "%%", quotes and backslashes reach the database as
+// typed: in remarks, in a class name and in a subject filter.
+TEST_F(KonfSaveTest, PercentSignsQuotesAndBackslashesStayAsTyped) {
+    const QStringList texts{"Anteil %2 Prozent", "%1", "%1 %2 %% ' \\", "it''s \\'; --", "C:\\Pfad\\%1%2 100%"};
+    const QString klasse = "%1'\\";
+    TADOConnection con(host);
+    RunStatement(con, "INSERT INTO Versetzung (ID, SchulnrEigner, Klasse, KlassenlehrerKrz, Jahrgang_ID, Sichtbar) "
+                      "VALUES (9, 300, :k, 'QQ', 3, '+')", {{"k", klasse}});
+    RunStatement(con, "INSERT INTO Schueler (ID, SchulnrEigner, Name, Vorname, Status, Geloescht, Klasse, AktSchuljahr, "
+                      "AktAbschnitt) VALUES (108, 300, '%2', 'Pia', 2, '-', :k, 2024, 1)", {{"k", klasse}});
+    con.Execute("INSERT INTO SchuelerLernabschnittsdaten (ID, SchulnrEigner, Schueler_ID, Jahr, Abschnitt, SemesterWertung, "
+                "Wiederholung, ASDJahrgang) VALUES (1009, 300, 108, 2024, 1, '+', '-', '07')");
+    con.Execute("INSERT INTO SchuelerLeistungsdaten (ID, SchulnrEigner, Abschnitt_ID, Fach_ID, FachLehrer, Kursart, NotenKrz, "
+                "Sortierung, Hochrechnung, Warnung, AufZeugnis) VALUES (5301, 300, 1009, 1, 'MUE', 'PUK', '3', 10, 0, '-', '+')");
+    con.Close();
+
+    auto k = start();
+    ASSERT_TRUE(k->LoadKlasse(klasse, 2024, 1));
+    ASSERT_EQ(k->Table().RowCount(), 2);
+    const int d = int(k->Faecher().indexOf("D")) * 2 + 7;
+    for (const QString& text : texts) {
+        for (int col : {k->BemCol(), k->AUECol(), k->ASVCol()}) k->SetRemark(col, 1, text);
+        const TKonfSaveResult saved = k->SaveLeistungsdaten();
+        EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
+        EXPECT_EQ(rows("SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1009"), QStringList({text}));
+        EXPECT_EQ(rows("SELECT LELS, ASV FROM SchuelerLD_PSFachBem WHERE Abschnitt_ID=1009"), QStringList({text + '|' + text}));
+    }
+    // The class and a subject filter on the command line.
+    const auto r = konf_testing::RunConferenceCommand(
+        {"edit", "--db", host, "--intern", intern, "--school", "300", "--class", klasse, "--section", "2024/25.1",
+         "--faecher", "#%1#D#%%#", "--format", "cells", "--out", tempDir() + "/prozent.txt", "--set",
+         QStringLiteral("1,%1=2-").arg(d), "--save"});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(grades().contains("5301|2-"));
+}
+
+// The entry refuses texts longer than the host schema's columns: the lengths it
+// knows are the schema's.
+TEST(KonfColumnLengths, AreThoseOfTheHostSchema) {
+    int compared = 0;
+    for (const TTableDef& table : SchemaTables(TSchemaKind::Host))
+        for (const TColumnDef& column : table.Columns) {
+            const int known = KonfColumnLength(table.Name, column.Name);
+            if (known == 0) continue;
+            EXPECT_EQ(known, column.Size) << table.Name << "." << column.Name;
+            ++compared;
+        }
+    EXPECT_EQ(compared, 8);  // every length the conference knows belongs to a schema column
 }
 
 // A save that dies in the middle leaves the database as it was before.
@@ -324,6 +443,14 @@ TEST_F(KonfSaveTest, OneResultFromThePupilWindowAndThePhraseTable) {
     k->Fachaktualisieren(3, 5002, "*1", "1", "1");  // completed: shown, not written
     EXPECT_EQ(k->Table().Text(13, 3), "*1");
     EXPECT_TRUE(grades().contains("5002|3"));
+    // In points display the pupil window shows and hands over points, like the
+    // table: shown as they are, stored as grades, a pseudo grade as typed.
+    k->SetPunkteStattNoten(true);
+    for (const auto& [points, grade] : {std::pair{"8", "3"}, std::pair{"10", "2-"}, std::pair{"!5", "4"}, std::pair{"AT", "AT"}}) {
+        k->Fachaktualisieren(3, 5001, points, "0", "0");
+        EXPECT_EQ(k->Table().Text(11, 3), points);
+        EXPECT_TRUE(grades().contains(QStringLiteral("5001|") + grade)) << points;
+    }
 
     TADOConnection(host).Execute("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) VALUES (300, '#alt', 'alt'), "
                                  "(300, '#fleiss', 'fleißig')");

@@ -177,8 +177,9 @@ TEST_F(ZareduvadFormTest, KeysStepOverHiddenConductMarks) {
     QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(f->CurrentRow(), 2);
     EXPECT_EQ(f->CurrentCol(), 9);
-    EXPECT_EQ(f->ColumnHint(9), "Noten");
-    EXPECT_EQ(f->ColumnHint(8), "Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+    // Subject columns name their subject: cut headings and numbered course columns stay apart.
+    EXPECT_EQ(f->ColumnHint(9), "BI: Noten");
+    EXPECT_EQ(f->ColumnHint(8), "BI: Kursart (Kein Eintrag: Unterricht im Klassenverband)");
     EXPECT_EQ(f->ColumnHint(2), "Unentschuldigte Fehlstunden");
 }
 
@@ -340,6 +341,13 @@ protected:
             internConn = ownIntern;
         }
     }
+    QString column(const char* name, int id) {
+        TADOConnection con(hostConn);
+        TADOQuery q(&con);
+        q.SetSQL(QStringLiteral("SELECT %1 FROM SchuelerLeistungsdaten WHERE ID=%2").arg(QString::fromLatin1(name)).arg(id));
+        q.Open();
+        return q.Fields(0).AsString();
+    }
     QString grade(int id) {
         TADOConnection con(hostConn);
         TADOQuery q(&con);
@@ -491,12 +499,64 @@ TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
     f->btnSpeichern->click();
     EXPECT_FALSE(f->Konferenz().Modified());
     EXPECT_EQ(grade(5001), "1-");
-    EXPECT_EQ(grade(5101), "5");  // the mark is not stored
+    EXPECT_EQ(grade(5101), "5");
     EXPECT_EQ(grade(5002), "3");
-    // Meier's missing section is reported, as the window goes on.
+    EXPECT_EQ(column("Warnung", 5101), "+");  // the mark is stored
+    EXPECT_EQ(column("Warnung", 5001), "-");  // "1-" was typed over "!2+"
+    // Nothing failed: no box, a short confirmation.
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    EXPECT_EQ(f->LastSaveSummary(), "Gespeichert: 2 Schüler, 3 Änderungen");
+}
+
+// The failures of one save come in one message; after a conflict the window
+// offers to reload the class and shows the database's values then.
+TEST_F(ZareduvadEditTest, OneMessageForTheWholeSaveAndAReloadAfterAConflict) {
+    {
+        TADOConnection con(hostConn);
+        if (db_testing::usePostgres()) {
+            con.Execute("CREATE FUNCTION kaputt() RETURNS trigger AS $$ BEGIN "
+                        "IF NEW.ID IN (5001, 5101) THEN RAISE EXCEPTION 'Note gesperrt'; END IF; RETURN NEW; END $$ "
+                        "LANGUAGE plpgsql");
+            con.Execute("CREATE TRIGGER sperre BEFORE UPDATE ON SchuelerLeistungsdaten FOR EACH ROW EXECUTE FUNCTION kaputt()");
+        } else {
+            con.Execute("CREATE TRIGGER sperre BEFORE UPDATE ON SchuelerLeistungsdaten WHEN NEW.ID IN (5001, 5101) "
+                        "BEGIN SELECT RAISE(ABORT, 'Note gesperrt'); END");
+        }
+    }
+    auto f = open();
+    typeInto(*f, 11, 3, "!3");
+    QTest::keyClick(f->DataGrid1, Qt::Key_Return);
+    typeInto(*f, 15, 1, "4");
+    QTest::keyClick(f->DataGrid1, Qt::Key_Return);
+    dialogs->answer(mrOk);
+    f->btnSpeichern->click();
     ASSERT_EQ(dialogs->texts().size(), 1);
-    EXPECT_TRUE(dialogs->texts().first().contains("Carl Meier"));
+    const QString failures = dialogs->texts().first();
+    EXPECT_TRUE(failures.contains("Fehler beim Speichern der Leistungsdaten von Ben Adler.")) << failures.toStdString();
+    EXPECT_TRUE(failures.contains("Fehler beim Speichern der Leistungsdaten von Anna Zander.")) << failures.toStdString();
+    EXPECT_EQ(f->LastSaveSummary(), "");
     dialogs->shown.clear();
+
+    // Someone else changes Zander's D meanwhile; Adler's M can be written now.
+    TADOConnection(hostConn).Execute(db_testing::usePostgres() ? "DROP TRIGGER sperre ON SchuelerLeistungsdaten"
+                                                               : "DROP TRIGGER sperre");
+    TADOConnection(hostConn).Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='2' WHERE ID=5001");
+    dialogs->answer(mrYes);
+    f->btnSpeichern->click();
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    const QString conflict = dialogs->texts().first();
+    EXPECT_TRUE(conflict.contains("Die Note in D von Zander, Anna wurde inzwischen geändert (geladen 2+, jetzt 2, Ihre "
+                                  "Eingabe 3) und nicht gespeichert."))
+        << conflict.toStdString();
+    EXPECT_TRUE(conflict.endsWith("Klasse 07a neu laden, um die Werte der Datenbank zu sehen?")) << conflict.toStdString();
+    dialogs->shown.clear();
+    EXPECT_EQ(grade(5101), "4");
+    EXPECT_EQ(grade(5001), "2");
+    // Reloaded: the grid shows what the database holds.
+    EXPECT_EQ(f->DataGrid1->Cells(11, 3), "!2");
+    EXPECT_EQ(f->DataGrid1->Cells(15, 1), "4");
+    EXPECT_FALSE(f->Konferenz().Modified());
+    Screenshot(*f, "konferenz_nach_konflikt_neu_geladen");
 }
 
 TEST_F(ZareduvadEditTest, ChangesAreOfferedForSavingBeforeAnotherClassAndOnClosing) {
@@ -505,7 +565,6 @@ TEST_F(ZareduvadEditTest, ChangesAreOfferedForSavingBeforeAnotherClassAndOnClosi
     QTest::keyClick(f->DataGrid1, Qt::Key_Return);
     f->cbKlasse->setCurrentText("EF");
     dialogs->answer(mrYes);
-    dialogs->answer(mrOk);  // Meier
     f->btnAusfuehren->click();
     EXPECT_TRUE(dialogs->texts().contains("Klasse 07a: Änderungen in die DB übernehmen?"));
     dialogs->shown.clear();
