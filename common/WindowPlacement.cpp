@@ -3,9 +3,12 @@
 #include "Exceptions.h"
 #include "Registry.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 void StoreWindowPlacement(const QWidget& window, const QString& key) {
     try {
@@ -21,7 +24,39 @@ void StoreWindowPlacement(const QWidget& window, const QString& key) {
     }
 }
 
+namespace {
+// The window manager's frame: the window's own once shown, before that as large
+// as that of another shown window (the host's, as a rule).
+QSize frameOf(const QWidget& window) {
+    if (window.isVisible()) return window.frameGeometry().size() - window.geometry().size();
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && other->isWindow())
+            return other->frameGeometry().size() - other->geometry().size();
+    return {};
+}
+}  // namespace
+
+void KeepOnScreen(QWidget& window) {
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+    if (!screen) screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameOf(window);
+    const QSize fitting = window.size().boundedTo(area.size() - frame).expandedTo(window.minimumSize());
+    if (fitting != window.size()) window.resize(fitting);
+    if (!window.testAttribute(Qt::WA_Moved)) return;
+    const QSize outer = window.size() + frame;
+    const QPoint at(std::max(area.left(), std::min(window.frameGeometry().x(), area.right() + 1 - outer.width())),
+                    std::max(area.top(), std::min(window.frameGeometry().y(), area.bottom() + 1 - outer.height())));
+    if (at != window.frameGeometry().topLeft()) window.move(at);
+}
+
 bool RestoreWindowPlacement(QWidget& window, const QString& key) {
+    struct TKeep {
+        QWidget& Window;
+        ~TKeep() { KeepOnScreen(Window); }
+    } keep{window};
     try {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(QStringLiteral("Width"))) return false;

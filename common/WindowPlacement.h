@@ -8,5 +8,10 @@ class QWidget;
 
 void StoreWindowPlacement(const QWidget& window, const QString& key);
 // Puts the window where it was; a place too small or on a screen that is gone
-// is not restored. False when nothing was restored.
+// is not restored. False when nothing was restored. Either way the window then
+// fits on its screen (KeepOnScreen).
 bool RestoreWindowPlacement(QWidget& window, const QString& key);
+// Makes a window no larger than the available area of its screen and, when it
+// has a place of its own, moves it wholly onto that area. A maximised window,
+// and the place of one that Qt still places itself, are left alone.
+void KeepOnScreen(QWidget& window);

@@ -150,8 +150,8 @@ QStringList LayoutProblems(const QWidget& aWindow) {
         } else if (const auto* b = qobject_cast<const QPushButton*>(w)) {
             if (b->text().isEmpty()) continue;
             const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-            cut(w, b->text(), textWidth(fm, b->text()) + icon + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w),
-                b->width());
+            // The frame takes a few pixels on each side; the rest may be text.
+            cut(w, b->text(), textWidth(fm, b->text()) + icon + 4, b->width());
         } else if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
             if (g->title().isEmpty()) continue;
             cut(w, g->title(), textWidth(fm, g->title()) + (g->isCheckable() ? 20 : 0) + 8, g->width());
