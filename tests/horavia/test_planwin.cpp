@@ -173,8 +173,13 @@ TEST_F(PlanWinTest, UnknownNamesAskAndBlanksAroundANameAreIgnored) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
     {
-        ModalWatch<TKueDlg> watch([](TKueDlg* d) { d->reject(); });
+        QStringList problems;
+        ModalWatch<TKueDlg> watch([&](TKueDlg* d) {
+            problems = LayoutProblems(*d);  // as it opens: on the screen, its texts whole
+            d->reject();
+        });
         anzeige.ShowKlassenplan("5A");
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
         EXPECT_EQ(watch.count(), 1);
     }
     EXPECT_EQ(dialogs.texts(), QStringList{"Eine Klasse mit dem Kürzel 5A gibt es im Stundenplan nicht"});
@@ -382,10 +387,11 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
     EXPECT_EQ(klasse->Kuerzel(), K5A);
 
     // A team: the list window offers both teachers; the second is picked.
-    QStringList offered;
+    QStringList offered, problems;
     QString title;
     {
         ModalWatch<TRAUMFREI> watch([&](TRAUMFREI* d) {
+            problems = LayoutProblems(*d);
             title = d->windowTitle();
             for (int i = 0; i < d->ListBox1->count(); ++i) offered << d->ListBox1->item(i)->text();
             d->ListBox1->setCurrentRow(1);
@@ -394,6 +400,7 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
         clickCell(klasse, 1, 2);
         EXPECT_EQ(watch.count(), 1);
     }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_EQ(title, "Teamlehrer");
     EXPECT_EQ(offered, (QStringList{"MUE", "SCH"}));
     EXPECT_EQ(lehrer->Kuerzel(), SCH);
