@@ -392,6 +392,7 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
     {
         ModalWatch<TRAUMFREI> watch([&](TRAUMFREI* d) {
             problems = LayoutProblems(*d);
+            Screenshot(*d, "planwin_teamlehrer");
             title = d->windowTitle();
             for (int i = 0; i < d->ListBox1->count(); ++i) offered << d->ListBox1->item(i)->text();
             d->ListBox1->setCurrentRow(1);
