@@ -3,9 +3,12 @@
 #include "Exceptions.h"
 #include "Registry.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+
 #include <algorithm>
 
 void StoreWindowPlacement(const QWidget& window, const QString& key) {
@@ -22,14 +25,46 @@ void StoreWindowPlacement(const QWidget& window, const QString& key) {
     }
 }
 
+namespace {
+// The window manager's frame: the window's own once shown, before that as large
+// as that of another shown window (the host's, as a rule).
+QSize frameOf(const QWidget& window) {
+    if (window.isVisible()) return window.frameGeometry().size() - window.geometry().size();
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && other->isWindow())
+            return other->frameGeometry().size() - other->geometry().size();
+    return {};
+}
+}  // namespace
+
+void KeepOnScreen(QWidget& window) {
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+    if (!screen) screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameOf(window);
+    const QSize fitting = window.size().boundedTo(area.size() - frame).expandedTo(window.minimumSize());
+    if (fitting != window.size()) window.resize(fitting);
+    if (!window.testAttribute(Qt::WA_Moved)) return;
+    const QSize outer = window.size() + frame;
+    const QPoint at(std::max(area.left(), std::min(window.frameGeometry().x(), area.right() + 1 - outer.width())),
+                    std::max(area.top(), std::min(window.frameGeometry().y(), area.bottom() + 1 - outer.height())));
+    if (at != window.frameGeometry().topLeft()) window.move(at);
+}
+
 bool RestoreWindowPlacement(QWidget& window, const QString& key) {
+    struct TKeep {
+        QWidget& Window;
+        ~TKeep() { KeepOnScreen(Window); }
+    } keep{window};
     try {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(QStringLiteral("Width"))) return false;
         const QRect g(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")),
                       reg.ReadInteger(QStringLiteral("Width")), reg.ReadInteger(QStringLiteral("Height")));
         if (g.width() < 200 || g.height() < 150 || !QGuiApplication::screenAt(g.center())) return false;
-        window.setGeometry(FitOnScreen(g));
+        window.setGeometry(g);
         if (reg.ValueExists(QStringLiteral("Maximized")) && reg.ReadBool(QStringLiteral("Maximized")))
             window.setWindowState(window.windowState() | Qt::WindowMaximized);
         return true;
@@ -54,18 +89,6 @@ const QScreen* screenOf(const QRect& frame) {
 }
 }  // namespace
 
-QRect FitOnScreen(const QRect& frame) {
-    const QScreen* screen = screenOf(frame);
-    if (!screen) return frame;
-    const QRect area = screen->availableGeometry();
-    QRect r = frame;
-    r.setWidth(std::min(r.width(), area.width()));
-    r.setHeight(std::min(r.height(), area.height()));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
-    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
-    return r;
-}
-
 void PlaceBeside(QWidget& window, const QWidget& owner) {
     const QRect o = owner.frameGeometry();
     const QScreen* screen = screenOf(o);
@@ -74,5 +97,6 @@ void PlaceBeside(QWidget& window, const QWidget& owner) {
     if (o.right() + 1 + r.width() <= area.right() + 1) r.moveTopLeft(QPoint(o.right() + 1, o.top()));
     else if (o.left() - r.width() >= area.left()) r.moveTopLeft(QPoint(o.left() - r.width(), o.top()));
     else r.moveTopLeft(QPoint(o.right() + 1 - r.width(), o.top() + 40));
-    window.setGeometry(FitOnScreen(r));
+    window.setGeometry(r);
+    KeepOnScreen(window);
 }

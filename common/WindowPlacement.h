@@ -9,13 +9,13 @@ class QWidget;
 
 void StoreWindowPlacement(const QWidget& window, const QString& key);
 // Puts the window where it was; a place too small or on a screen that is gone
-// is not restored, and a place partly off its screen is moved (and shrunk if
-// need be) onto it. False when nothing was restored.
+// is not restored. False when nothing was restored. Either way the window then
+// fits on its screen (KeepOnScreen).
 bool RestoreWindowPlacement(QWidget& window, const QString& key);
-
-// A window's frame rectangle moved, and shrunk if need be, so that it lies wholly
-// on the available area of the screen that holds most of it (else the primary one).
-QRect FitOnScreen(const QRect& frame);
+// Makes a window no larger than the available area of its screen and, when it
+// has a place of its own, moves it wholly onto that area. A maximised window,
+// and the place of one that Qt still places itself, are left alone.
+void KeepOnScreen(QWidget& window);
 
 // Puts a side window next to its owner: right of it when there is room on the
 // owner's screen, else left of it, else inside the owner's right edge; always on screen.

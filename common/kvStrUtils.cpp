@@ -298,6 +298,22 @@ bool cleanRtf(const QString& in, QString& out) {
 
 }  // namespace
 
+QString GermanSortKey(const QString& aText) {
+    // Compatibility decomposition splits "ä" into "a" and its diaeresis, which is dropped.
+    const QString decomposed = aText.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        const QChar folded = c.toCaseFolded();
+        if (folded == QChar(0x00DF))
+            key += QStringLiteral("ss");
+        else
+            key += folded;
+    }
+    return key;
+}
+
 QString RtfToText(const QString& aRtf) {
     if (!aRtf.startsWith(QLatin1String("{\\rtf"))) return aRtf;
     QString work;

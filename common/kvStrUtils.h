@@ -38,6 +38,10 @@ QString FirstToken(const QString& aText, QChar aSeparator);
 QString NextToken(const QString& aText, QChar aSeparator);
 QString GetField(const QString& aText, const QString& aSeparator, int aField);
 QString RtfToText(const QString& aRtf);
+// The key by which names sort in German dictionary order: case folded, umlauts
+// and accented letters as their base letter, "ß" as "ss". Keys compare as plain
+// strings, so an order built on them is the same on every engine and locale.
+QString GermanSortKey(const QString& aText);
 // aMaxLen > 0 limits the characters read; the rest of that string stays unread.
 QString ReadStreamString(QIODevice& aStream, int aMaxLen = 0);
 void WriteStreamString(QIODevice& aStream, const QString& aText);

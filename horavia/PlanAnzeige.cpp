@@ -8,7 +8,66 @@
 #include "frmKuerzelWahl.h"
 #include "uPlandatei.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+// Where a new plan window opens: a partner's plan a little below and right of the
+// plan it was called from, the first plan beside the host window. Of the places
+// that stay on the screen, the one that covers least of the host's buttons wins,
+// then the one that covers least of the host.
+void placeNewWindow(QWidget& aWindow, const QWidget* aOpenPlan, const QWidget* aHost) {
+    const QScreen* screen = aHost ? aHost->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame the window manager adds: as much as the host's, when there is one.
+    const QSize frame = aHost && aHost->isVisible() ? aHost->frameGeometry().size() - aHost->geometry().size() : QSize();
+    const QSize size = aWindow.size() + frame;
+    auto onScreen = [&](QPoint p) {
+        p.setX(std::max(area.left(), std::min(p.x(), area.right() + 1 - size.width())));
+        p.setY(std::max(area.top(), std::min(p.y(), area.bottom() + 1 - size.height())));
+        return p;
+    };
+    if (aOpenPlan) {
+        aWindow.move(onScreen(aOpenPlan->frameGeometry().topLeft() + QPoint(40, 40)));
+        return;
+    }
+    if (!aHost || !aHost->isVisible()) {
+        aWindow.move(onScreen(area.center() - QPoint(size.width() / 2, size.height() / 2)));
+        return;
+    }
+    const QRect host = aHost->frameGeometry();
+    QRegion buttons;
+    for (const QAbstractButton* b : aHost->findChildren<QAbstractButton*>())
+        if (b->isVisible()) buttons += QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+    const QPoint candidates[] = {{host.right() + 1, host.top()},
+                                 {host.left() - size.width(), host.top()},
+                                 {host.left(), host.bottom() + 1},
+                                 {host.left(), host.top() - size.height()}};
+    auto covered = [](const QRegion& r) {
+        qint64 n = 0;
+        for (const QRect& part : r) n += qint64(part.width()) * part.height();
+        return n;
+    };
+    QPoint best;
+    qint64 bestButtons = -1, bestHost = 0;
+    for (const QPoint& c : candidates) {
+        const QRect placed(onScreen(c), size);
+        const qint64 onButtons = covered(buttons.intersected(placed)), onHost = covered(QRegion(host.intersected(placed)));
+        if (bestButtons < 0 || onButtons < bestButtons || (onButtons == bestButtons && onHost < bestHost)) {
+            best = placed.topLeft();
+            bestButtons = onButtons;
+            bestHost = onHost;
+        }
+    }
+    aWindow.move(best);
+}
+}  // namespace
 
 TPlanAnzeige::TPlanAnzeige(TPlanContext& aContext, const QString& aModuleFileName)
     : FContext(aContext), FModuleFileName(aModuleFileName) {}
@@ -38,6 +97,8 @@ void TPlanAnzeige::LoadPlanDatei(const QString& aFileName) {
     if (aFileName.isEmpty() || !QFileInfo(aFileName).isFile()) {
         PlanLoaded = false;
         message(QStringLiteral("Die Plandatei %1 wurde nicht gefunden!").arg(aFileName));
+        // The next call with this name looks for the file again (aFileName may be this very member).
+        LastPlanDatei.clear();
         return;
     }
     QString error;
@@ -125,8 +186,15 @@ bool TPlanAnzeige::ShowPlan(TKueart aArt, const QString& aName) {
     TPlanDlg* window = FPlanListe.Lookup(aArt, index);
     if (!window) {
         window = FPlanListe.Lookup(aArt);
-        if (window) window->SetKuerzel(index);
-        else window = new TPlanDlg(ApplicationMainForm(), *this, aArt, index);
+        if (window) {
+            window->SetKuerzel(index);
+        } else {
+            const TPlanDlg* open = nullptr;
+            for (int i = FPlanListe.Count() - 1; i >= 0 && !open; --i)
+                if (FPlanListe.Item(i).Plan->isVisible()) open = FPlanListe.Item(i).Plan;
+            window = new TPlanDlg(ApplicationMainForm(), *this, aArt, index);
+            placeNewWindow(*window, open, window->parentWidget());
+        }
     }
     const bool wasVisible = window->isVisible();
     window->show();

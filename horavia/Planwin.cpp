@@ -128,7 +128,8 @@ TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue
     gridFont.setStyleHint(QFont::TypeWriter);
     PlanGrid->setFont(gridFont);
     PlanGrid->setFrameShape(QFrame::NoFrame);
-    PlanGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing);
+    // A viewer: the plan is changed in the timetable program, never typed over here.
+    PlanGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
     PlanGrid->SetDefaultDrawing(false);
     PlanGrid->OnDrawCell = [this](TkvDataGrid*, int c, int r, const QRect& rect, TGridDrawState) {
         TPlanContextScope active(FAnzeige.Context());

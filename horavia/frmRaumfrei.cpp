@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 TRAUMFREI::TRAUMFREI(QWidget* Owner) : QDialog(Owner) {
     setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint |
@@ -14,6 +16,12 @@ TRAUMFREI::TRAUMFREI(QWidget* Owner) : QDialog(Owner) {
     setFixedSize(228, 184);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // The window keeps its size; the buttons grow, side by side in the middle, so that
+    // "Abbrechen" is shown whole beside its icon.
+    const int w = std::max({BitBtn1->width(), BitBtn1->sizeHint().width(), BitBtn2->sizeHint().width()});
+    const int gap = 8, left = (width() - 2 * w - gap) / 2;
+    BitBtn1->setGeometry(left, BitBtn1->y(), w, BitBtn1->height());
+    BitBtn2->setGeometry(left + w + gap, BitBtn2->y(), w, BitBtn2->height());
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setUniformItemSizes(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

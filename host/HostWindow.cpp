@@ -29,7 +29,6 @@ QWidget* withBrowseButton(QLineEdit* edit, const QString& tip, std::function<voi
     btn->setToolTip(tip);
     QObject::connect(btn, &QToolButton::clicked, box, [browse] { RunAction(browse); });
     lay->addWidget(btn);
-    box->setFocusProxy(edit);  // the label's shortcut lands in the text field
     return box;
 }
 }  // namespace
@@ -84,6 +83,11 @@ THostWindow::THostWindow(QWidget* parent) : QMainWindow(parent) {
                      if (!file.isEmpty()) edtPlandatei->setText(file);
                  }));
     form->addRow(QStringLiteral("&Klasse:"), edtKlasse);
+    // The label's shortcut lands in the text field beside the "…" button. (A focus
+    // proxy on the field's box would also put the box into the tab chain, after the
+    // last field, and Tab would jump back up instead of on to the buttons.)
+    for (QLineEdit* e : {edtGruppenDir, edtPlandatei})
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(e->parentWidget()))) l->setBuddy(e);
     outer->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
@@ -99,6 +103,18 @@ THostWindow::THostWindow(QWidget* parent) : QMainWindow(parent) {
     }
     outer->addLayout(buttons);
     outer->addStretch(1);
+
+    // Tab walks the window as it reads, top to bottom: a field, then its "…" button.
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{edtDatenbank, edtIntern, edtGruppenDir, nullptr, edtSchulnr,
+                                                      edtPlandatei, nullptr, edtKlasse, btnKonferenz, btnStundenplan,
+                                                      btnEQ10}) {
+        if (!w) {  // the browse button beside the previous field
+            w = previous->parentWidget()->findChild<QToolButton*>();
+        }
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
     setCentralWidget(central);
     statusBar()->showMessage(QStringLiteral("Erweiterungen aus %1").arg(HostDirectory()));
 

@@ -12,4 +12,5 @@ public:
     QColor Color = Qt::black;
     Qt::Alignment Alignment = Qt::AlignLeft;
     bool WordWrap = false;
+    bool ShrinkToFit = false;
 };

@@ -32,6 +32,7 @@ const TReportDocument& TReport::Document() {
 void TReport::Print() {
     if (DeviceType == QStringLiteral("dtScreen")) {
         TReportPreview preview(PreviewParent, Document());
+        preview.DocumentName = DocumentName;
         preview.exec();
     } else if (DeviceType == QStringLiteral("dtPrinter")) {
         ReportRenderer::PrintWithDialog(Document(), PreviewParent);

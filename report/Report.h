@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +25,10 @@ public:
     QDateTime PrintDateTime;
     // Where the preview opens (its parent).
     QWidget* PreviewParent = nullptr;
+    // The name a PDF of the report is proposed under (without folder and suffix).
+    QString DocumentName;
+    // The layout its owner starts with; the designer offers to return to it.
+    std::optional<TReportLayout> DefaultLayout;
 
     // Pipelines are owned by the caller and must outlive the report's use.
     void AddPipeline(TReportPipeline* aPipeline) { FPipelines.insert(aPipeline->Name().toLower(), aPipeline); }

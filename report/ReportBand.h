@@ -11,6 +11,9 @@ public:
     bool Visible = true;
     double Height = 0;  // millimetres
     bool Dynamic = false;
+    // Detail band: the height it may be printed at (0: never lower) when a lower
+    // band spares the report a last page that would hold a single record.
+    double MinHeight = 0;
     std::vector<TReportElement> Elements;
 
     bool operator==(const TReportBand&) const = default;

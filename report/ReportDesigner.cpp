@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -56,8 +57,11 @@ TReportDesigner::TReportDesigner(QWidget* aParent, TReport& aReport)
     setWindowTitle(QStringLiteral("Formular bearbeiten"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    // A tool bar folds what does not fit into its extension menu, so the window can be small.
-    auto* bar = new QToolBar(this);
+    // Two tool bars, the file's and the elements': each folds what does not fit
+    // into its extension menu, so the window can be small.
+    auto* fileBar = new QToolBar(this);
+    auto* elementBar = new QToolBar(this);
+    QToolBar* bar = fileBar;
     auto button = [&](const QString& text, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setText(text);
@@ -68,15 +72,20 @@ TReportDesigner::TReportDesigner(QWidget* aParent, TReport& aReport)
     btnOeffnen = button(QStringLiteral("Öffnen…"), QStringLiteral("Berichtsvorlage öffnen"));
     btnSpeichern = button(QStringLiteral("Speichern"), QStringLiteral("Berichtsvorlage speichern"));
     btnSpeichernUnter = button(QStringLiteral("Speichern unter…"), QStringLiteral("Berichtsvorlage unter neuem Namen speichern"));
+    btnStandard = button(QStringLiteral("Standardlayout wiederherstellen"),
+                         QStringLiteral("Das Formular durch das mitgelieferte Standardlayout ersetzen"));
+    // A widget on a tool bar is shown and hidden through its action.
+    fileBar->actions().constLast()->setVisible(FReport.DefaultLayout.has_value());
     btnVorschau = button(QStringLiteral("Vorschau"), QStringLiteral("Druckvorschau"));
-    bar->addSeparator();
+    bar = elementBar;
     btnText = button(QStringLiteral("Text"), QStringLiteral("Text einfügen"));
     btnFeld = button(QStringLiteral("Feld"), QStringLiteral("Datenfeld einfügen"));
     btnLinie = button(QStringLiteral("Linie"), QStringLiteral("Linie einfügen"));
     btnRahmen = button(QStringLiteral("Rahmen"), QStringLiteral("Rahmen einfügen"));
     btnKontrollkaestchen = button(QStringLiteral("Kontrollkästchen"), QStringLiteral("Kontrollkästchen einfügen"));
     btnLoeschen = button(QStringLiteral("Löschen"), QStringLiteral("Markiertes Element löschen"));
-    layout->addWidget(bar);
+    layout->addWidget(fileBar);
+    layout->addWidget(elementBar);
 
     auto* body = new QHBoxLayout;
     Canvas = new TReportDesignCanvas(FReport.Layout);
@@ -157,6 +166,7 @@ TReportDesigner::TReportDesigner(QWidget* aParent, TReport& aReport)
     connect(btnOeffnen, &QToolButton::clicked, this, [this] { RunAction([this] { Open(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { Save(); }); });
     connect(btnSpeichernUnter, &QToolButton::clicked, this, [this] { RunAction([this] { SaveAs(); }); });
+    connect(btnStandard, &QToolButton::clicked, this, [this] { RunAction([this] { RestoreDefaultLayout(); }); });
     connect(btnVorschau, &QToolButton::clicked, this, [this] { RunAction([this] { ShowPreview(); }); });
     connect(btnText, &QToolButton::clicked, this, [this] { AddElement(TReportElementKind::Label); });
     connect(btnFeld, &QToolButton::clicked, this, [this] { AddElement(TReportElementKind::DBText); });
@@ -296,14 +306,28 @@ void TReportDesigner::Save() {
 
 void TReportDesigner::SaveAs() {
     checkBeforeSave(FReport);
-    const QString dir = FReport.TemplateFileName.isEmpty() ? QString() : QFileInfo(FReport.TemplateFileName).absolutePath();
-    const QString file = Dialogs::instance().GetSaveFileName(QStringLiteral("Berichtsvorlage speichern"), dir,
-                                                             QStringLiteral("Berichtsvorlagen (*.json)"));
+    const QString proposal = FReport.TemplateFileName.isEmpty() ? QDir::home().filePath(QStringLiteral("Bericht.json"))
+                                                                : FReport.TemplateFileName;
+    // Templates are read by their suffix: a name typed without it gets ".json".
+    const QString file = AskSaveFileName(QStringLiteral("Berichtsvorlage speichern"), proposal,
+                                         QStringLiteral("Berichtsvorlagen (*.json)"), QStringLiteral("json"));
     if (file.isEmpty()) return;
     if (OnSave) OnSave(file);
     else FReport.SaveToFile(file);
     FReport.TemplateFileName = file;
     FModified = false;
+}
+
+void TReportDesigner::RestoreDefaultLayout() {
+    if (!FReport.DefaultLayout) return;
+    if (Dialogs::instance().MessageDlg(QStringLiteral("Das Formular wird durch das Standardlayout ersetzt.\nFortfahren?"),
+                                       TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return;
+    FReport.Layout = *FReport.DefaultLayout;
+    Canvas->Select(2, -1);
+    Canvas->LayoutChanged();
+    refreshPanel();
+    setModified();
 }
 
 void TReportDesigner::Open() {
@@ -331,8 +355,15 @@ void TReportDesigner::done(int r) {
 void TReportDesigner::storePlacement() const { StoreWindowPlacement(*this, RegistryPaths::ReportDesignerKey()); }
 
 void TReportDesigner::restorePlacement() {
-    resize(600, 400);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(300, 200));
+    // Room for the tool bar, a page's width and the property panel, as far as the screen has it.
+    QSize size(1100, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size() * 0.95);
+        resize(size);
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
     RestoreWindowPlacement(*this, RegistryPaths::ReportDesignerKey());
 }

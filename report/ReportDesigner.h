@@ -3,7 +3,8 @@
 // its elements to select, move and resize, a property panel, elements to add
 // and delete, band heights, a preview, and opening and saving templates. It
 // edits the report's layout in place. Its window place is kept under the
-// designer's registry key; the first time it opens centred, 600 × 400.
+// designer's registry key; the first time it opens centred, as large as the
+// screen allows up to 1100 × 800.
 #include "Report.h"
 
 #include <QDialog>
@@ -29,13 +30,15 @@ public:
 
     void Save();
     void SaveAs();
+    // Replaces the layout by the report's default layout, after the user agreed.
+    void RestoreDefaultLayout();
     void Open();
     void ShowPreview();
     void AddElement(TReportElementKind aKind);
     bool IsModified() const { return FModified; }
 
     TReportDesignCanvas* Canvas;
-    QToolButton *btnOeffnen, *btnSpeichern, *btnSpeichernUnter, *btnVorschau;
+    QToolButton *btnOeffnen, *btnSpeichern, *btnSpeichernUnter, *btnStandard, *btnVorschau;
     QToolButton *btnText, *btnFeld, *btnLinie, *btnRahmen, *btnKontrollkaestchen, *btnLoeschen;
     // Property panel of the selected element.
     QLabel* lblArt;

@@ -33,6 +33,9 @@ public:
     Qt::Alignment Alignment = Qt::AlignLeft;
     // The text wraps inside the width and the element (and a dynamic band) grows.
     bool WordWrap = false;
+    // A one-line text too wide for the element is printed in a smaller font,
+    // down to half its size, before it loses characters at its end.
+    bool ShrinkToFit = false;
     // A rule the report knows by name; when it holds for the printed text the
     // text takes HighlightColor instead of the font colour.
     QString HighlightRule;
@@ -45,7 +48,8 @@ public:
     bool Checked = true;
     QString BooleanTrue = QStringLiteral("True");
     QString BooleanFalse = QStringLiteral("False");
-    // System value: "PrintDateTime", "PrintDate", "PrintTime", "PageNumber".
+    // System value: "PrintDateTime", "PrintDate", "PrintTime", "PageNumber",
+    // "PageCount" and "PageOfPages" ("Seite 2 von 3").
     QString Variable;
     // Sub-report: the records of DataPipeline side by side in columns of
     // ColumnWidth, at most ColumnCount in a line, each RowHeight high and

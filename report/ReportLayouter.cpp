@@ -51,6 +51,8 @@ QString TReportLayouter::textOf(const TReportElement& e, TReportPipeline* aPipe,
         if (e.Variable == QStringLiteral("PrintDate")) return FNow.toString(QStringLiteral("dd.MM.yyyy"));
         if (e.Variable == QStringLiteral("PrintTime")) return FNow.toString(QStringLiteral("hh:mm"));
         if (e.Variable == QStringLiteral("PageNumber")) return QString::number(FDoc.Pages.size());
+        // Completed when the last page is known (Run).
+        if (e.Variable == QStringLiteral("PageCount") || e.Variable == QStringLiteral("PageOfPages")) return QString();
         return FNow.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     }
     default: return {};
@@ -70,40 +72,43 @@ std::vector<int> TReportLayouter::subRecords(TReportPipeline& aDetail) const {
     return records;
 }
 
-double TReportLayouter::elementHeight(const TReportElement& e, TReportPipeline* aPipe) {
+double TReportLayouter::elementHeight(const TReportElement& e, TReportPipeline* aPipe, double aScale) {
     if (e.Kind == TReportElementKind::SubReport) {
         TReportPipeline* detail = FReport.Pipeline(e.DataPipeline);
-        if (!detail) return e.Height;
+        if (!detail) return e.Height * aScale;
         const int n = int(subRecords(*detail).size());
         const int cols = EffectiveColumns(e, FLayout.PrintableWidth());
         const int rows = (n + cols - 1) / cols;
-        return qMax(e.Height, rows * e.RowHeight);
+        return qMax(e.Height, rows * e.RowHeight) * aScale;
     }
     if (e.WordWrap && e.IsText())
-        return qMax(e.Height, ReportUnits::TextHeightMm(textOf(e, aPipe, false), e.Font, e.Width, true));
-    return e.Height;
+        return qMax(e.Height * aScale, ReportUnits::TextHeightMm(textOf(e, aPipe, false), e.Font, e.Width, true));
+    return e.Height * aScale;
 }
 
-double TReportLayouter::bandHeight(const TReportBand& aBand, TReportPipeline* aPipe) {
+double TReportLayouter::bandHeight(const TReportBand& aBand, TReportPipeline* aPipe, double aScale) {
     if (!aBand.Visible) return 0;
-    double h = aBand.Height;
+    double h = aBand.Height * aScale;
     if (aBand.Dynamic)
         for (const TReportElement& e : aBand.Elements)
-            if (e.Kind == TReportElementKind::SubReport || e.WordWrap) h = qMax(h, e.Top + elementHeight(e, aPipe));
+            if (e.Kind == TReportElementKind::SubReport || e.WordWrap)
+                h = qMax(h, e.Top * aScale + elementHeight(e, aPipe, aScale));
     return h;
 }
 
-void TReportLayouter::placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY) {
-    const double h = bandHeight(aBand, aPipe);
-    const TPlaced at{&aPage, FLayout.MarginLeft, aY, h, aBand.Height};
+void TReportLayouter::placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY,
+                                double aScale) {
+    const double h = bandHeight(aBand, aPipe, aScale);
+    const TPlaced at{&aPage, FLayout.MarginLeft, aY, h, aBand.Height * aScale, aScale};
     for (const TReportElement& e : aBand.Elements) placeElement(e, aPipe, at);
 }
 
 void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at) {
     auto& commands = at.Page->Commands;
-    QRectF rect(at.X + e.Left, at.Y + e.Top, e.Width, e.Height);
+    const double scale = at.Scale;
+    QRectF rect(at.X + e.Left, at.Y + e.Top * scale, e.Width, e.Height * scale);
     // Lines and frames that reach the band's bottom grow with a stretched band.
-    const bool reachesBottom = e.Top + e.Height >= at.DesignHeight - kEpsilon;
+    const bool reachesBottom = (e.Top + e.Height) * scale >= at.DesignHeight - kEpsilon;
     switch (e.Kind) {
     case TReportElementKind::Line: {
         auto line = std::make_unique<TDrawLine>();
@@ -148,14 +153,15 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
         FCounts.remove(&e);
         for (const TReportElement& child : e.Children) FCounts.remove(&child);
         const size_t lastRow = records.empty() ? 0 : (records.size() - 1) / size_t(cols);
+        const double rowHeight = e.RowHeight * scale, top = e.Top * scale;
         for (size_t i = 0; i < records.size(); ++i) {
             detail->SetCurrentRecord(records[i]);
             const size_t row = i / size_t(cols);
             // The last line of columns reaches down to the bottom of a stretched band.
             const double height =
-                row == lastRow ? qMax(e.RowHeight, at.BandHeight - e.Top - double(row) * e.RowHeight) : e.RowHeight;
+                row == lastRow ? qMax(rowHeight, at.BandHeight - top - double(row) * rowHeight) : rowHeight;
             const TPlaced cell{at.Page, at.X + e.Left + double(i % cols) * e.ColumnWidth,
-                               at.Y + e.Top + double(row) * e.RowHeight, height, e.RowHeight};
+                               at.Y + top + double(row) * rowHeight, height, rowHeight, scale};
             for (const TReportElement& child : e.Children) placeElement(child, detail, cell);
         }
         return;
@@ -170,8 +176,12 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
         if (const TReport::TRule* rule = FReport.Rule(e.HighlightRule); rule && (*rule)(text->Text)) text->Color = e.HighlightColor;
     text->Alignment = e.Alignment;
     text->WordWrap = e.WordWrap;
-    if (e.WordWrap) rect.setHeight(qMax(e.Height, ReportUnits::TextHeightMm(text->Text, e.Font, e.Width, true)));
+    text->ShrinkToFit = e.ShrinkToFit;
+    if (e.WordWrap) rect.setHeight(qMax(e.Height * scale, ReportUnits::TextHeightMm(text->Text, e.Font, e.Width, true)));
     text->Rect = rect;
+    if (e.Kind == TReportElementKind::SystemVar &&
+        (e.Variable == QStringLiteral("PageCount") || e.Variable == QStringLiteral("PageOfPages")))
+        FPageTexts.push_back({text.get(), int(FDoc.Pages.size()), e.Variable});
     commands.push_back(std::move(text));
 }
 
@@ -187,11 +197,14 @@ void TReportLayouter::finishPage() {
     placeBand(FLayout.Footer, main, FDoc.Pages.back(), FLayout.PageSize().height() - FLayout.MarginBottom - h);
 }
 
-TReportDocument TReportLayouter::Run() {
+void TReportLayouter::layout(double aDetailHeight) {
     FDoc = TReportDocument{};
     FDoc.PaperSize = QSizeF(qMin(FLayout.PaperWidth, FLayout.PaperHeight), qMax(FLayout.PaperWidth, FLayout.PaperHeight));
     FDoc.Orientation = FLayout.Orientation;
     FCounts.clear();
+    FPageTexts.clear();
+    FDetailsPerPage.clear();
+    FDetailScale = FLayout.Detail.Height > 0 ? aDetailHeight / FLayout.Detail.Height : 1;
     TReportPipeline* main = FReport.Pipeline(FLayout.DataPipeline);
     if (main) {
         main->Close();
@@ -199,6 +212,7 @@ TReportDocument TReportLayouter::Run() {
         main->SetCurrentRecord(main->FirstRecord());
     }
     newPage();
+    FDetailsPerPage.push_back(0);
     const double top = FLayout.MarginTop;
     const double bottom = FLayout.PageSize().height() - FLayout.MarginBottom - bandHeight(FLayout.Footer, main);
     double y = top;
@@ -214,20 +228,51 @@ TReportDocument TReportLayouter::Run() {
         bool detailOnPage = false;
         for (int r = main->FirstRecord(); r <= main->LastRecord(); ++r) {
             main->SetCurrentRecord(r);
-            const double h = bandHeight(FLayout.Detail, main);
+            const double h = bandHeight(FLayout.Detail, main, FDetailScale);
             // A band taller than a whole page is printed anyway, on a page of its own.
             if (detailOnPage && y + h > bottom + kEpsilon) {
                 finishPage();
                 newPage();
+                FDetailsPerPage.push_back(0);
                 y = top;
                 place(FLayout.Header);
                 detailOnPage = false;
             }
-            placeBand(FLayout.Detail, main, FDoc.Pages.back(), y);
+            placeBand(FLayout.Detail, main, FDoc.Pages.back(), y, FDetailScale);
             y += h;
             detailOnPage = true;
+            ++FDetailsPerPage.back();
         }
     }
     finishPage();
+}
+
+bool TReportLayouter::orphanOnLastPage() const {
+    return FDetailsPerPage.size() > 1 && FDetailsPerPage.back() == 1;
+}
+
+TReportDocument TReportLayouter::Run() {
+    const TReportBand& detail = FLayout.Detail;
+    layout(detail.Height);
+    // A last page for one record is spared when a slightly lower detail band
+    // brings it onto the page before: the highest such band, down to its minimum.
+    if (orphanOnLastPage() && detail.MinHeight > 0 && detail.MinHeight < detail.Height - kEpsilon) {
+        const size_t pages = FDoc.Pages.size();
+        constexpr double kStep = 0.05;  // millimetres
+        double found = 0;
+        for (double h = detail.Height - kStep; h >= detail.MinHeight - kEpsilon; h -= kStep) {
+            layout(h);
+            if (FDoc.Pages.size() < pages) {
+                found = h;
+                break;
+            }
+        }
+        if (found == 0) layout(detail.Height);
+    }
+    const int count = int(FDoc.Pages.size());
+    for (const TPageText& t : FPageTexts)
+        t.Text->Text = t.Variable == QStringLiteral("PageCount")
+                           ? QString::number(count)
+                           : QStringLiteral("Seite %1 von %2").arg(t.Page).arg(count);
     return std::move(FDoc);
 }

@@ -3,6 +3,7 @@
 // top and the footer at the bottom of every page, one detail band per record
 // of the report's pipeline, sub-reports in columns left to right. Values are
 // read from the pipelines while the layout runs.
+#include "DrawText.h"
 #include "Report.h"
 
 #include <QHash>
@@ -21,14 +22,19 @@ private:
         TReportPage* Page;
         double X, Y;
         double BandHeight;    // as printed
-        double DesignHeight;  // as laid out
+        double DesignHeight;  // as laid out (scaled)
+        double Scale;         // of the band's design: tops and heights
     };
+    // The pages with the detail band printed at aDetailHeight.
+    void layout(double aDetailHeight);
+    // Whether the last page holds a single detail band and others came before it.
+    bool orphanOnLastPage() const;
     TReportPipeline* pipelineOf(const TReportElement& e, TReportPipeline* aBandPipeline) const;
     QString textOf(const TReportElement& e, TReportPipeline* aPipe, bool aCount);
     std::vector<int> subRecords(TReportPipeline& aDetail) const;
-    double elementHeight(const TReportElement& e, TReportPipeline* aPipe);
-    double bandHeight(const TReportBand& aBand, TReportPipeline* aPipe);
-    void placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY);
+    double elementHeight(const TReportElement& e, TReportPipeline* aPipe, double aScale);
+    double bandHeight(const TReportBand& aBand, TReportPipeline* aPipe, double aScale = 1);
+    void placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY, double aScale = 1);
     void placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at);
     void newPage();
     void finishPage();
@@ -38,4 +44,13 @@ private:
     TReportDocument FDoc;
     QDateTime FNow;
     QHash<const TReportElement*, int> FCounts;
+    // Texts that name the page count, completed when the last page is known.
+    struct TPageText {
+        TDrawText* Text;
+        int Page;  // from 1
+        QString Variable;
+    };
+    std::vector<TPageText> FPageTexts;
+    std::vector<int> FDetailsPerPage;
+    double FDetailScale = 1;
 };

@@ -1,10 +1,15 @@
 #include "ReportPreview.h"
 
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "Guards.h"
+#include "KvUtils.h"
+#include "Registry.h"
+#include "RegistryPaths.h"
 #include "ReportRenderer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,11 +88,39 @@ void TReportPreview::refresh() {
     imgSeite->resize(page.size());
 }
 
+namespace {
+const QString kPdfFolder = QStringLiteral("PdfOrdner");
+
+QString lastPdfFolder() {
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(RegistryPaths::ReportDesignerKey())) {
+            const QString folder = reg.ReadString(kPdfFolder);
+            if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+        }
+    } catch (const ERegistryException&) {
+    }
+    return QDir::homePath();
+}
+
+void storePdfFolder(const QString& aFolder) {
+    try {
+        TRegistry reg;
+        if (reg.OpenKey(RegistryPaths::ReportDesignerKey(), true)) reg.WriteString(kPdfFolder, aFolder);
+    } catch (const ERegistryException&) {
+        // A folder not remembered only costs the user a click next time.
+    }
+}
+}  // namespace
+
 bool TReportPreview::SaveAsPdf() {
-    const QString file = Dialogs::instance().GetSaveFileName(QStringLiteral("Als PDF speichern"), QDir::homePath(),
-                                                             QStringLiteral("PDF-Dateien (*.pdf)"));
+    const QString name = SafeFileName(DocumentName.trimmed().isEmpty() ? QStringLiteral("Bericht") : DocumentName.trimmed());
+    const QString file = AskSaveFileName(QStringLiteral("Als PDF speichern"),
+                                         QDir(lastPdfFolder()).filePath(name + QStringLiteral(".pdf")),
+                                         QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
     if (file.isEmpty()) return false;
     ReportRenderer::WritePdf(FDoc, file);
+    storePdfFolder(QFileInfo(file).absolutePath());
     return true;
 }
 

@@ -18,8 +18,10 @@ public:
     void ShowPage(int aIndex);
     double Zoom() const { return FZoom; }
     void SetZoom(double aZoom);
-    // Asks for a file name and writes the PDF there; false when cancelled.
+    // Asks for a file name and writes the PDF there; false when cancelled. The
+    // dialog proposes DocumentName in the folder of the last PDF saved.
     bool SaveAsPdf();
+    QString DocumentName;
     void PrintDocument();
 
     QToolButton* btnDrucken;

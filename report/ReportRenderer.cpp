@@ -40,6 +40,14 @@ void drawText(QPainter& p, const TDrawText& t, double s, TFontCache& fonts) {
         p.drawText(r, flags, t.Text);
         return;
     }
+    if (t.ShrinkToFit) {
+        QFont font = p.font();
+        const double size = font.pointSizeF();
+        for (double f = 0.95; f >= 0.5 - 1e-9 && QFontMetricsF(font, p.device()).horizontalAdvance(t.Text) > r.width(); f -= 0.05) {
+            font.setPointSizeF(size * f);
+            p.setFont(font);
+        }
+    }
     // A line too long for its element loses whole characters at its end, not half a glyph.
     const QFontMetricsF fm(p.font(), p.device());
     QString shown = t.Text;

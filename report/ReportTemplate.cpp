@@ -28,7 +28,7 @@ const char* kindName(TReportElementKind k) {
     return "label";
 }
 const QStringList kVariables{QStringLiteral("PrintDateTime"), QStringLiteral("PrintDate"), QStringLiteral("PrintTime"),
-                             QStringLiteral("PageNumber")};
+                             QStringLiteral("PageNumber"), QStringLiteral("PageCount"), QStringLiteral("PageOfPages")};
 
 QString alignmentName(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return QStringLiteral("center");
@@ -76,6 +76,7 @@ QJsonObject elementJson(const TReportElement& e) {
         o["booleanFalse"] = e.BooleanFalse;
     } else {
         o["wordWrap"] = e.WordWrap;
+        o["shrinkToFit"] = e.ShrinkToFit;
     }
     // Both always: a colour chosen before its rule must survive a save.
     o["highlightRule"] = e.HighlightRule;
@@ -86,7 +87,9 @@ QJsonObject elementJson(const TReportElement& e) {
 QJsonObject bandJson(const TReportBand& b) {
     QJsonArray elements;
     for (const TReportElement& e : b.Elements) elements.append(elementJson(e));
-    return QJsonObject{{"visible", b.Visible}, {"height", b.Height}, {"dynamic", b.Dynamic}, {"elements", elements}};
+    QJsonObject o{{"visible", b.Visible}, {"height", b.Height}, {"dynamic", b.Dynamic}, {"elements", elements}};
+    if (b.MinHeight > 0) o["minHeight"] = b.MinHeight;
+    return o;
 }
 
 // --- reading ---------------------------------------------------------------
@@ -231,6 +234,7 @@ TReportElement readElement(const QJsonValue& v, const QString& where, QSizeF aAr
         e.BooleanFalse = er.text("booleanFalse", QStringLiteral("False"));
     } else {
         e.WordWrap = er.flag("wordWrap", false);
+        e.ShrinkToFit = er.flag("shrinkToFit", false);
     }
     e.HighlightRule = er.text("highlightRule", QString());
     e.HighlightColor = er.color("highlightColor", Qt::red);
@@ -244,6 +248,7 @@ TReportBand readBand(const TReader& root, const char* key, const QString& label,
     b.Visible = r.flag("visible", true);
     b.Height = r.number("height", 0, aMaxHeight);
     b.Dynamic = r.flag("dynamic", false);
+    b.MinHeight = r.number("minHeight", 0, b.Height, 0.0);
     const QJsonArray elements = r.array("elements");
     if (elements.size() > kMaxElements) fail(label, QStringLiteral("Mehr als %1 Elemente.").arg(kMaxElements));
     for (qsizetype i = 0; i < elements.size(); ++i)

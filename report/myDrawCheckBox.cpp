@@ -13,6 +13,7 @@ void TmyDrawCheckBox::Assign(const TDrawCommand& aSource) {
         Color = text->Color;
         Alignment = text->Alignment;
         WordWrap = text->WordWrap;
+        ShrinkToFit = text->ShrinkToFit;
     }
     if (const auto* box = dynamic_cast<const TmyDrawCheckBox*>(&aSource)) {
         Checked = box->Checked;

@@ -77,9 +77,9 @@ void TCheckedComboBox::InvertAll() {
 QMenu* TCheckedComboBox::ContextMenu() {
     if (!FMenu) {
         FMenu = new QMenu(this);
-        FMenu->addAction(QStringLiteral("&Select all"), this, &TCheckedComboBox::SelectAll);
-        FMenu->addAction(QStringLiteral("&Deselect all"), this, &TCheckedComboBox::DeselectAll);
-        FMenu->addAction(QStringLiteral("&Invert all"), this, &TCheckedComboBox::InvertAll);
+        FMenu->addAction(QStringLiteral("&Alle auswählen"), this, &TCheckedComboBox::SelectAll);
+        FMenu->addAction(QStringLiteral("Alle a&bwählen"), this, &TCheckedComboBox::DeselectAll);
+        FMenu->addAction(QStringLiteral("Auswahl &umkehren"), this, &TCheckedComboBox::InvertAll);
     }
     return FMenu;
 }

@@ -355,14 +355,18 @@ bool TEQ10Export::isAssessmentExam(int aSchuelerId, const QVariant& aFachId) {
     return FReihenfolge.value(pairKey(aSchuelerId, idKey(aFachId)), false);
 }
 
-int TEQ10Export::WriteExportFile(const QString& aFileName, const TEQ10Selection& aSel, const TEQ10Progress& aProgress) {
-    // Refused before anything is read or written: the statement would otherwise
-    // select nothing meaningful or fail with a syntax error of the database.
+void CheckSelection(const TEQ10Selection& aSel) {
     if (aSel.Status != kStatusAktiv && aSel.Status != kStatusAbgaenger && aSel.Status != kStatusAbschluesse)
         throw EConvertError(QStringLiteral("Unbekannter Status der Schüler. Bitte wählen Sie \"Aktiv\", \"Abgänger\" "
                                            "oder \"Abschlüsse\"."));
     if (aSel.Jahrgang.isEmpty())
         throw EConvertError(QStringLiteral("Es ist kein Jahrgang ausgewählt. Bitte markieren Sie mindestens einen Jahrgang."));
+}
+
+int TEQ10Export::WriteExportFile(const QString& aFileName, const TEQ10Selection& aSel, const TEQ10Progress& aProgress) {
+    // Refused before anything is read or written: the statement would otherwise
+    // select nothing meaningful or fail with a syntax error of the database.
+    CheckSelection(aSel);
 
     const int schulnr = FSchulnr != 0 ? FSchulnr : ReadSchulNr();
     int count = 0;

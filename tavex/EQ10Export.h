@@ -70,6 +70,9 @@ struct TEQ10Selection {
 // position 0 when the run ends (also after an error).
 using TEQ10Progress = std::function<void(int aPosition, int aMaximum)>;
 
+// Raises EConvertError for an unknown status or an empty grade-level list.
+void CheckSelection(const TEQ10Selection& aSel);
+
 // The connection and the four queries of an export, for one school number
 // (0: the host passed none, nothing is restricted by SchulnrEigner).
 class TEQ10Export : public QObject {

@@ -128,7 +128,7 @@ void TfrmEQ10::showProgress(int aPosition, int aMaximum) {
     if (aPosition == 0 || aPosition % step == 0) ProgressBar1->repaint();
 }
 
-void TfrmEQ10::WriteExportFile(const QString& aFileName) {
+TEQ10Selection TfrmEQ10::selection() const {
     TEQ10Selection sel;
     sel.Status = Status();
     sel.Schuljahr = Schuljahr();
@@ -136,6 +136,11 @@ void TfrmEQ10::WriteExportFile(const QString& aFileName) {
     sel.Jahrgang = Jahrgang();
     sel.Debug = Debug();
     sel.Schulform = FSchulform;
+    return sel;
+}
+
+void TfrmEQ10::WriteExportFile(const QString& aFileName) {
+    const TEQ10Selection sel = selection();
     int count = 0;
     {
         HourglassGuard hourglass;
@@ -153,6 +158,8 @@ void TfrmEQ10::btnOkClick() {
             ErrorDlg(dirError);
             return;
         }
+        // Choices that cannot be exported are refused before the file is asked about.
+        CheckSelection(selection());
         const QString fileName = ExportFileName(dir);
         if (SafeFile::entryExists(fileName) && !ConfirmDlg(OverwriteQuestionText(fileName))) {
             JvDirectoryEdit1->setFocus();

@@ -47,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog's choices; raises EConvertError for a section it cannot read.
+    TEQ10Selection selection() const;
     void build(const QString& aGroupDir);
     void showProgress(int aPosition, int aMaximum);
 

@@ -35,6 +35,14 @@ struct TCommandRun {
 TCommandRun RunInProcess(const char* name, const QStringList& args,
                          const std::function<int(int, char**, std::FILE*, std::FILE*)>& job);
 void writeFile(const QString& path, const QByteArray& data);
+
+// What a user sees wrong with a shown window at its present size, one line per
+// problem: a window not wholly on the available area of its screen, and texts
+// of labels, buttons, check boxes, group boxes and table headings that are wider
+// than their place (cut off). Hidden widgets and wrapped labels do not count.
+QStringList LayoutProblems(const QWidget& aWindow);
+// The visible buttons of the window aBelow that the window aAbove covers.
+QStringList CoveredButtons(const QWidget& aAbove, const QWidget& aBelow);
 // Runs aAction once on the first modal window of type T that comes up while
 // the watch lives; the action must close it. Polls, so it also catches windows
 // opened inside a nested event loop.

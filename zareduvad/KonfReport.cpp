@@ -7,6 +7,7 @@
 #include "ReportUnits.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -18,6 +19,8 @@ constexpr double kSubReportWidth = 134.144;
 constexpr double kColumnWidth = 10.769;
 constexpr int kColumns = 27;
 constexpr double kDetailHeight = 5.821;
+// The detail line may be printed this low to spare a last page for one pupil.
+constexpr double kDetailMinHeight = 5.3;
 constexpr double kHeaderHeight = 6;
 
 TReportFont arial(double size, bool bold = false) {
@@ -89,7 +92,7 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
         const char* Name;
         int Length;
     };
-    for (const TField& f : {TField{"Id", 10}, {"NameVorname", 10}, {"FehlStd", 10}, {"uFehlStd", 10}, {"AV_Leist", 10},
+    for (const TField& f : {TField{"Id", 10}, {"NameVorname", 10}, {"Name", 64}, {"FehlStd", 10}, {"uFehlStd", 10}, {"AV_Leist", 10},
                             {"AV_ZUV", 10}, {"SV_Sozial", 10}, {"ZeugnisBem", 255}, {"AUE", 255}, {"ASV", 255},
                             {"Klasse", 10}, {"Schuljahr", 10}, {"Klassenlehrer", 10}, {"VersetzungsKrz", 2},
                             {"Abschluss", 64}, {"Wiederholungen", 64}, {"AV_Selbst", 10}, {"SV_Konfl", 10},
@@ -108,6 +111,7 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
     TKonferenz* konf = &FKonf;
     FReport.AddRule(DeficitRuleName(), [konf](const QString& s) { return konf->IsDeficitText(s); });
     FReport.Layout = DefaultLayout();
+    FReport.DefaultLayout = FReport.Layout;
 }
 
 QVariant TKonfReport::schuelerValue(const QString& f, int r) const {
@@ -115,6 +119,13 @@ QVariant TKonfReport::schuelerValue(const QString& f, int r) const {
     auto cell = [&](int c) -> QVariant { return t.Text(c, r); };
     if (f == QStringLiteral("Id")) return r;
     if (f == QStringLiteral("NameVorname")) return cell(0);
+    // The name without the row number, for a layout that prints the number in a column of its own.
+    if (f == QStringLiteral("Name")) {
+        static const QRegularExpression number(QStringLiteral("^\\d+\\. "));
+        QString name = t.Text(0, r);
+        if (FKonf.Settings.SchuelerNumerieren) name.remove(number);
+        return name;
+    }
     if (f == QStringLiteral("FehlStd")) return cell(1);
     if (f == QStringLiteral("uFehlStd")) return cell(2);
     if (f == QStringLiteral("AV_Leist")) return cell(3);
@@ -171,7 +182,9 @@ TReportLayout TKonfReport::DefaultLayout() {
                                                          {"Abschluss", kAbschl}};
     for (const auto& [name, col] : headings) {
         l.Header.Elements.push_back(frame(col.Left, 0, col.Width, kHeaderHeight));
-        l.Header.Elements.push_back(label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10));
+        TReportElement heading = label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10);
+        heading.ShrinkToFit = true;  // "Kopfnoten" is wider than its three columns
+        l.Header.Elements.push_back(heading);
     }
     TReportElement faecher = subReport(kHeaderHeight);
     faecher.Children = {frame(0, 0, kColumnWidth, kHeaderHeight),
@@ -179,6 +192,7 @@ TReportLayout TKonfReport::DefaultLayout() {
     l.Header.Elements.push_back(faecher);
 
     l.Detail.Height = kDetailHeight;
+    l.Detail.MinHeight = kDetailMinHeight;
     l.Detail.Dynamic = true;
     auto cellFrames = [&](std::initializer_list<TColumn> cols) {
         for (const TColumn& c : cols) l.Detail.Elements.push_back(frame(c.Left, 0, c.Width, kDetailHeight));
@@ -191,7 +205,7 @@ TReportLayout TKonfReport::DefaultLayout() {
     TReportElement bem = dbText(QStringLiteral("ZeugnisBem"), kBem.Left + 0.5, 0.6, kBem.Width - 1, 4.6, f10);
     bem.WordWrap = true;
     l.Detail.Elements.insert(l.Detail.Elements.end(),
-                             {nr, dbText(QStringLiteral("NameVorname"), kName.Left + 0.5, 0.6, kName.Width - 1, 4.6, f10),
+                             {nr, dbText(QStringLiteral("Name"), kName.Left + 0.5, 0.6, kName.Width - 1, 4.6, f10),
                               dbText(QStringLiteral("FehlStd"), kFehl.Left, 0.6, 5.5, 4.6, f10, Qt::AlignRight),
                               dbText(QStringLiteral("uFehlStd"), kFehl.Left + 6, 0.6, 5.5, 4.6, f10, Qt::AlignRight),
                               dbText(QStringLiteral("AV_Leist"), kKopf.Left, 0.6, 6, 4.6, f10, Qt::AlignHCenter),
@@ -201,11 +215,13 @@ TReportLayout TKonfReport::DefaultLayout() {
                               dbText(QStringLiteral("VersetzungsKrz"), kVers.Left, 0.6, kVers.Width, 4.6, f10, Qt::AlignHCenter),
                               dbText(QStringLiteral("Abschluss"), kAbschl.Left + 0.5, 0.6, kAbschl.Width - 1, 4.6, f10)});
     TReportElement noten = subReport(kDetailHeight);
-    TReportElement zensur = dbText(QStringLiteral("Zensur"), 0.3, 0.6, kColumnWidth - 0.6, 4.6, f10, Qt::AlignRight);
+    // Course and teacher ("PP-KAL", "GKs-ABC") small on top over the whole cell, the grade below on the right.
+    TReportElement zensur = dbText(QStringLiteral("Zensur"), 0.3, 2.0, kColumnWidth - 0.6, 3.7, arial(9), Qt::AlignRight);
     zensur.HighlightRule = DeficitRuleName();
     zensur.HighlightColor = Qt::red;
-    noten.Children = {frame(0, 0, kColumnWidth, kDetailHeight),
-                      dbText(QStringLiteral("Kursart"), 0.3, 0.6, 4.5, 4.6, f10), zensur};
+    TReportElement kursart = dbText(QStringLiteral("Kursart"), 0.3, 0.15, kColumnWidth - 0.6, 2.5, arial(6));
+    kursart.ShrinkToFit = true;
+    noten.Children = {frame(0, 0, kColumnWidth, kDetailHeight), kursart, zensur};
     l.Detail.Elements.push_back(noten);
 
     const TReportFont f8 = arial(8);
@@ -216,6 +232,11 @@ TReportLayout TKonfReport::DefaultLayout() {
     when.Variable = QStringLiteral("PrintDateTime");
     when.Name = QStringLiteral("Druckzeit");
     l.Footer.Elements.push_back(when);
+    TReportElement page = label(QString(), kPrintableWidth - 40, 1.5, 40, 4, f8, Qt::AlignRight);
+    page.Kind = TReportElementKind::SystemVar;
+    page.Variable = QStringLiteral("PageOfPages");
+    page.Name = QStringLiteral("Seite");
+    l.Footer.Elements.push_back(page);
     return l;
 }
 
@@ -244,6 +265,8 @@ void TKonfReport::SaveTemplate(const QString& aFileName) {
 }
 
 void TKonfReport::Print(const QString& aDevice) {
+    FReport.DocumentName = QStringLiteral("Leistungsübersicht %1 %2")
+                               .arg(FKlasseText ? FKlasseText() : FKonf.Klasse(), SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt()));
     FReport.Reset();
     FReport.ClosePipelines();
     FReport.DeviceType = aDevice;

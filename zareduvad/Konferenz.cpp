@@ -394,6 +394,23 @@ void TKonferenz::readPupils() {
         FPupils.push_back(std::move(p));
     }
     q.First();
+    // Row numbers address pupils (in the window, the print and the commands): the order
+    // is German and fixed here, not left to the engine's collation.
+    {
+        struct TKey {
+            QString Name, Vorname;
+        };
+        std::vector<std::pair<TKey, TPupil>> keyed;
+        keyed.reserve(FPupils.size());
+        for (TPupil& p : FPupils) keyed.push_back({{GermanSortKey(p.Name), GermanSortKey(p.Vorname)}, std::move(p)});
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (const int c = a.first.Name.compare(b.first.Name)) return c < 0;
+            if (const int c = a.first.Vorname.compare(b.first.Vorname)) return c < 0;
+            return a.second.Id < b.second.Id;
+        });
+        FPupils.clear();
+        for (auto& [key, p] : keyed) FPupils.push_back(std::move(p));
+    }
     if (FPupils.empty()) return;
     QHash<int, TPupil*> byId;
     QList<int> ids;

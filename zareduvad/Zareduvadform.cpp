@@ -388,7 +388,8 @@ void TfrmZareduvad::btnSpeichernClick() {
 }
 
 void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
-    if (!FKonf->EditStart(c, r)) QApplication::beep();
+    // A remark opens its editor through the button: no warning sound for that.
+    if (!FKonf->EditStart(c, r) && !FKonf->RemarkList(c)) QApplication::beep();
 }
 
 void TfrmZareduvad::DataGrid1SetEditText(int c, int r, const QString& v) {

@@ -168,9 +168,8 @@ void TfrmEditFloskeln::btnDeleteClick() {
 }
 
 QString TfrmEditFloskeln::askExportFile(const QString& aProposal, const QString& aFilter, const QString& aSuffix) {
-    QString name = Dialogs::instance().GetSaveFileName(QStringLiteral("Floskeln exportieren"), aProposal, aFilter);
+    const QString name = AskSaveFileName(QStringLiteral("Floskeln exportieren"), aProposal, aFilter, aSuffix);
     if (name.isEmpty()) return {};
-    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + aSuffix;
     const QDir folder = QFileInfo(name).absoluteDir();
     if (!folder.exists()) {
         ErrorDlg(QStringLiteral("Der Ordner %1 existiert nicht.").arg(QDir::toNativeSeparators(folder.path())));

@@ -1,8 +1,12 @@
 #include "Dialogs.h"
 
+#include "SafeFile.h"
+
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -126,4 +130,16 @@ bool QtDialogs::ChooseFont(QFont& font) {
     const QFont f = QFontDialog::getFont(&ok, font, QApplication::activeWindow());
     if (ok) font = f;
     return ok;
+}
+
+QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const QString& aFilter, const QString& aSuffix) {
+    Dialogs& d = Dialogs::instance();
+    QString name = d.GetSaveFileName(aCaption, aProposal, aFilter);
+    if (name.isEmpty() || aSuffix.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+    name += QLatin1Char('.') + aSuffix;
+    if (SafeFile::entryExists(name) &&
+        d.MessageDlg(QStringLiteral("Die Datei %1 besteht bereits.\nSoll sie ersetzt werden?").arg(QDir::toNativeSeparators(name)),
+                     TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return {};
+    return name;
 }

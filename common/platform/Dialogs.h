@@ -67,3 +67,9 @@ public:
     bool ChooseColor(QColor& color) override;
     bool ChooseFont(QFont& font) override;
 };
+
+// The save dialog of a file of one kind: the name chosen gets ".aSuffix" when it
+// has no suffix. The dialog asked about replacing only the name as typed, so a
+// completed name that exists is replaced only after "Die Datei … besteht bereits.
+// Soll sie ersetzt werden?" is answered "Ja". Empty when cancelled or refused.
+QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const QString& aFilter, const QString& aSuffix);

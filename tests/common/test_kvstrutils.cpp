@@ -155,6 +155,21 @@ TEST(Tokens, ExtractFirstNextAndGetField) {
     for (const Case& c : cases) EXPECT_EQ(GetField(c.text, c.sep, c.field), c.expected) << c.text << " " << c.field;
 }
 
+TEST(GermanSortKeyTest, FoldsCaseUmlautsAndSharpS) {
+    struct Case {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"Krüger", "kruger"}, {"ÄRGER", "arger"}, {"Öztürk", "ozturk"}, {"Strauß", "strauss"}, {"STRAUẞ", "strauss"},
+        {"de Vries", "de vries"}, {"Müller-Lüdenscheidt", "muller-ludenscheidt"}, {"Çelik", "celik"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GermanSortKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+    // Keys compare as plain strings: König before Krüger, Öztürk before Zander.
+    EXPECT_LT(GermanSortKey(QString::fromUtf8("König")), GermanSortKey(QString::fromUtf8("Krüger")));
+    EXPECT_LT(GermanSortKey(QString::fromUtf8("Öztürk")), GermanSortKey("Zander"));
+}
+
 TEST(Rtf, ConvertsDocumentsAndReturnsBrokenInputUnchanged) {
     struct Case {
         const char* name;

@@ -16,6 +16,12 @@
 #include "uOptions.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -167,8 +173,13 @@ TEST_F(PlanWinTest, UnknownNamesAskAndBlanksAroundANameAreIgnored) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
     {
-        ModalWatch<TKueDlg> watch([](TKueDlg* d) { d->reject(); });
+        QStringList problems;
+        ModalWatch<TKueDlg> watch([&](TKueDlg* d) {
+            problems = LayoutProblems(*d);  // as it opens: on the screen, its texts whole
+            d->reject();
+        });
         anzeige.ShowKlassenplan("5A");
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
         EXPECT_EQ(watch.count(), 1);
     }
     EXPECT_EQ(dialogs.texts(), QStringList{"Eine Klasse mit dem Kürzel 5A gibt es im Stundenplan nicht"});
@@ -376,10 +387,12 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
     EXPECT_EQ(klasse->Kuerzel(), K5A);
 
     // A team: the list window offers both teachers; the second is picked.
-    QStringList offered;
+    QStringList offered, problems;
     QString title;
     {
         ModalWatch<TRAUMFREI> watch([&](TRAUMFREI* d) {
+            problems = LayoutProblems(*d);
+            Screenshot(*d, "planwin_teamlehrer");
             title = d->windowTitle();
             for (int i = 0; i < d->ListBox1->count(); ++i) offered << d->ListBox1->item(i)->text();
             d->ListBox1->setCurrentRow(1);
@@ -388,6 +401,7 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
         clickCell(klasse, 1, 2);
         EXPECT_EQ(watch.count(), 1);
     }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_EQ(title, "Teamlehrer");
     EXPECT_EQ(offered, (QStringList{"MUE", "SCH"}));
     EXPECT_EQ(lehrer->Kuerzel(), SCH);
@@ -411,6 +425,77 @@ TEST_F(PlanWinTest, CtrlClickLeadsToThePartnersPlan) {
     clickCell(klasse, 2, 2);
     EXPECT_EQ(lehrer->Kuerzel(), SCH);
     EXPECT_EQ(anzeige.PlanListe().Count(), 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("|").toStdString();
+}
+
+// The first plan opens beside the host window without covering its buttons, a
+// partner's plan a little offset from the plan it was called from, both on the
+// screen; the cells are shown, never typed over.
+TEST_F(PlanWinTest, WindowsOpenBesideTheHostAndTheGridIsAViewer) {
+    makeSchool();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow host;  // the plan windows' owner, with its buttons at the bottom as the host has them
+    auto* central = new QWidget(&host);
+    auto* layout = new QVBoxLayout(central);
+    layout->addStretch(1);
+    auto* button = new QPushButton("Stundenplan", central);
+    layout->addWidget(button);
+    host.setCentralWidget(central);
+    host.setGeometry(area.left() + 20, area.top() + 20, 300, 220);
+    host.show();
+    QCoreApplication::processEvents();
+    const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+
+    anzeige.LoadPlanDatei(path());
+    anzeige.ShowPlan(kla, "5a");
+    TPlanDlg* klasse = window(kla);
+    ASSERT_TRUE(klasse);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(klasse->parentWidget(), &host);
+    EXPECT_TRUE(area.contains(klasse->frameGeometry())) << klasse->frameGeometry().x() << "," << klasse->frameGeometry().y();
+    EXPECT_FALSE(klasse->frameGeometry().intersects(buttonRect));
+
+    clickCell(klasse, 1, 1);  // Ctrl+click: the teacher's plan
+    TPlanDlg* lehrer = window(leh);
+    ASSERT_TRUE(lehrer);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(lehrer->frameGeometry()));
+    for (TPlanDlg* w : {klasse, lehrer}) {
+        const QStringList problems = LayoutProblems(*w);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        EXPECT_TRUE(CoveredButtons(*w, host).isEmpty()) << CoveredButtons(*w, host).join('|').toStdString();
+    }
+    const QPoint offset = lehrer->frameGeometry().topLeft() - klasse->frameGeometry().topLeft();
+    EXPECT_GE(std::abs(offset.x()) + std::abs(offset.y()), 40) << offset.x() << "," << offset.y();
+
+    // Typing on a cell changes nothing and opens no editor.
+    klasse->activateWindow();
+    klasse->PlanGrid->setFocus();
+    klasse->PlanGrid->SetCol(1);
+    klasse->PlanGrid->SetRow(1);
+    const QString before = klasse->PlanGrid->Cells(1, 1);
+    ASSERT_FALSE(before.isEmpty());
+    QTest::keyClicks(klasse->PlanGrid, "xy");
+    QTest::keyClick(klasse->PlanGrid, Qt::Key_F2);
+    QTest::keyClick(klasse->PlanGrid, Qt::Key_Return);
+    EXPECT_FALSE(klasse->PlanGrid->EditorMode());
+    EXPECT_EQ(klasse->PlanGrid->Cells(1, 1), before);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("|").toStdString();
+}
+
+// A plan file missing at one press and there at the next is loaded then.
+TEST_F(PlanWinTest, AMissingPlanFileIsLookedForAgainAtTheNextPress) {
+    const QString later = path() + ".spaeter";
+    anzeige.KlassenPlanZeigen(later, "5a", true);
+    EXPECT_FALSE(anzeige.PlanLoaded);
+    EXPECT_EQ(dialogs.shown.value(0).text, "Die Plandatei " + later + " wurde nicht gefunden!");
+    makeSchool();
+    ASSERT_TRUE(QFile::copy(path(), later));
+    dialogs.shown.clear();
+    anzeige.KlassenPlanZeigen(later, "5a", true);
+    EXPECT_TRUE(anzeige.PlanLoaded);
+    ASSERT_TRUE(window(kla));
+    EXPECT_EQ(window(kla)->Kuerzel(), K5A);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("|").toStdString();
 }
 

@@ -146,6 +146,37 @@ TEST_F(HostTest, WindowFieldsPersistAndAMissingPluginIsReported) {
     EXPECT_EQ(fake.shown[0].type, TMsgDlgType::mtError);
 }
 
+// Tab visits every field and button once, in reading order: top to bottom, and
+// left to right within a line (a field before its "…" button).
+TEST_F(HostTest, TabWalksTheWindowTopToBottom) {
+    THostWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.edtDatenbank->setFocus();
+    QCoreApplication::processEvents();
+    QList<QWidget*> seen;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (!seen.isEmpty() && f == seen.front()) break;
+        seen << f;
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    const QList<QWidget*> expectedFirst{w.edtDatenbank, w.edtIntern, w.edtGruppenDir};
+    QStringList names;
+    for (QWidget* f : seen) names << QString::fromLatin1(f->metaObject()->className()) + " " + f->objectName();
+    ASSERT_EQ(seen.size(), 11) << names.join(", ").toStdString();  // six fields, two "…" buttons, three buttons
+    EXPECT_EQ(seen.mid(0, 3), expectedFirst);
+    for (int i = 1; i < seen.size(); ++i) {
+        const QRect a(seen[i - 1]->mapTo(&w, QPoint(0, 0)), seen[i - 1]->size());
+        const QRect b(seen[i]->mapTo(&w, QPoint(0, 0)), seen[i]->size());
+        const bool sameLine = b.center().y() >= a.top() && b.center().y() <= a.bottom();
+        EXPECT_TRUE(sameLine ? b.left() > a.left() : b.top() > a.top())
+            << i << ": " << seen[i - 1]->metaObject()->className() << " " << seen[i - 1]->objectName().toStdString()
+            << " -> " << seen[i]->metaObject()->className() << " " << seen[i]->objectName().toStdString();
+    }
+}
+
 TEST_F(HostTest, DemoCommandPointsTheHostWindowAtTheInstallation) {
     const QString dir = tempDir() + "/demo";
     QProcess p;

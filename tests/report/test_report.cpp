@@ -143,6 +143,68 @@ TEST_F(ReportTest, PagesCarryTitleOnceHeaderAndFooterOnEveryPageAndTheRecordsInO
     EXPECT_FALSE(textAt(doc.Pages[2], "Person 51"));
 }
 
+// "Seite n von m" on every page; a last page that would hold a single record is
+// spared when the detail band may be printed a little lower (down to MinHeight).
+TEST_F(ReportTest, PagesAreCountedAndALastPageForOneRecordIsSparedWhenALowerBandFits) {
+    TReportElement pages = label(QString(), 100, 0, 60);
+    pages.Kind = TReportElementKind::SystemVar;
+    pages.Variable = "PageOfPages";
+    report.Layout.Footer.Elements.push_back(pages);
+    struct Case {
+        int Records;
+        double MinHeight;
+        int Pages;
+        double DetailHeight;  // as printed
+    } cases[] = {
+        {52, 0, 3, 10},      // 25 + 26 + 1: no lower band allowed
+        {52, 9, 2, 9.75},    // the highest band (in steps of 0.05 mm) that takes 52 on two pages
+        {52, 9.9, 3, 10},    // not low enough: as designed
+        {60, 9, 3, 10},      // 25 + 26 + 9: no single record on the last page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Records);
+        People.Rows.clear();
+        for (int i = 1; i <= c.Records; ++i) People.Rows << QStringList{QStringLiteral("Person %1").arg(i), "Ort"};
+        report.Layout.Detail.MinHeight = c.MinHeight;
+        report.Reset();
+        const TReportDocument& doc = report.Document();
+        ASSERT_EQ(int(doc.Pages.size()), c.Pages);
+        for (int p = 0; p < c.Pages; ++p)
+            EXPECT_TRUE(textAt(doc.Pages[size_t(p)], QStringLiteral("Seite %1 von %2").arg(p + 1).arg(c.Pages))) << p;
+        const TDrawText* one = textAt(doc.Pages[0], "Person 1");
+        const TDrawText* two = textAt(doc.Pages[0], "Person 2");
+        ASSERT_TRUE(one && two);
+        EXPECT_NEAR(two->Rect.top() - one->Rect.top(), c.DetailHeight, 1e-6);
+        EXPECT_TRUE(textAt(doc.Pages.back(), QStringLiteral("Person %1").arg(c.Records)));
+    }
+    // The template keeps the lowest height and reads it back; it cannot exceed the band.
+    EXPECT_TRUE(ReportTemplate::FromJson(ReportTemplate::ToJson(report.Layout)) == report.Layout);
+    report.Layout.Detail.MinHeight = 12;
+    EXPECT_THROW(ReportTemplate::FromJson(ReportTemplate::ToJson(report.Layout)), EReportError);
+}
+
+// A one-line text marked to shrink is drawn whole in a smaller font; without the
+// mark it loses characters at its end.
+TEST_F(ReportTest, AShrinkingTextIsPrintedWholeInItsWidth) {
+    TReportElement wide = label("GKs-KAL-ABC", 0, 0, 16);
+    wide.Font.Size = 10;
+    TReportElement shrinking = wide;
+    shrinking.Left = 50;
+    shrinking.ShrinkToFit = true;
+    report.Layout.Title.Elements = {wide, shrinking};
+    report.Layout.Detail.Visible = false;
+    const QString file = QDir(tempDir()).filePath("schrumpf.pdf");
+    report.DeviceType = "dtPDF";
+    report.PdfFileName = file;
+    report.Print();
+    const auto words = pdf_probe::Words(file);
+    const auto whole = pdf_probe::Find(words, "GKs-KAL-ABC");
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_GT(whole.front().XMin, (6.35 + 49) * pdf_probe::kPtPerMm);
+    EXPECT_LT(whole.front().XMax, (6.35 + 50 + 16) * pdf_probe::kPtPerMm + 0.5);
+    EXPECT_TRUE(ReportTemplate::FromJson(ReportTemplate::ToJson(report.Layout)) == report.Layout);
+}
+
 TEST_F(ReportTest, ADynamicBandGrowsWithWrappedTextAndStretchesItsFrames) {
     People.Rows = {{"kurz", "Ort"}, {"ein sehr langer Name, der in zwanzig Millimetern mehrere Zeilen braucht", "Ort"}, {"danach", "Ort"}};
     TReportLayout& l = report.Layout;
@@ -467,6 +529,11 @@ TEST_F(ReportTemplateTest, DamagedTemplatesAreRefusedWithTheProblemAndLeaveTheLa
 
 #include "ReportDesignCanvas.h"
 #include "ReportDesigner.h"
+#include "ReportPreview.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -562,5 +629,90 @@ TEST_F(ReportDesignerTest, SavesTemplatesThatLoadAgainAndRefusesBrokenOnes) {
     EXPECT_EQ(dialogs->texts().last(), "Die Berichtsvorlage " + file + " ist unbrauchbar: Die Vorlage ist kein JSON-Objekt.");
     dialogs->shown.clear();
     EXPECT_TRUE(report.Layout == kept);
+}
+// "Speichern unter…" with a name typed without suffix writes NAME.json; a file of
+// that full name is replaced only when the user agrees.
+TEST_F(ReportDesignerTest, SaveAsAddsTheSuffixAndAsksBeforeReplacingThatFile) {
+    const QString dir = QDir(tempDir()).filePath("unter");
+    QDir().mkpath(dir);
+    QFile::remove(dir + "/vorlage.json");
+    dialogs->answerText(dir + "/vorlage");
+    designer->btnSpeichernUnter->click();
+    EXPECT_TRUE(QFileInfo::exists(dir + "/vorlage.json"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/vorlage"));
+    EXPECT_EQ(report.TemplateFileName, dir + "/vorlage.json");
+    // The dialog proposes the template's own name the next time.
+    writeFile(dir + "/vorlage.json", "alt");
+    dialogs->shown.clear();
+    dialogs->answerText(dir + "/vorlage");
+    dialogs->answer(mrNo);
+    designer->btnSpeichernUnter->click();
+    ASSERT_EQ(dialogs->shown.size(), 2);
+    EXPECT_EQ(dialogs->shown[0].text, dir + "/vorlage.json");
+    EXPECT_EQ(dialogs->shown[1].text, "Die Datei " + dir + "/vorlage.json besteht bereits.\nSoll sie ersetzt werden?");
+    EXPECT_EQ(readFile(dir + "/vorlage.json"), "alt");
+    dialogs->answerText(dir + "/vorlage");
+    dialogs->answer(mrYes);
+    designer->btnSpeichernUnter->click();
+    TReport again;
+    again.AddPipeline(&People.Pipe);
+    again.LoadFromFile(dir + "/vorlage.json");
+    EXPECT_TRUE(again.Layout == report.Layout);
+    dialogs->shown.clear();
+}
+
+// A report whose owner gives its default layout can go back to it; the user is asked first.
+TEST_F(ReportDesignerTest, TheDefaultLayoutCanBeRestored) {
+    EXPECT_FALSE(designer->btnStandard->isVisibleTo(designer.get()));  // this report has none
+    const TReportLayout standard = report.Layout;
+    report.DefaultLayout = standard;
+    TReportDesigner d(nullptr, report);
+    d.show();
+    ASSERT_TRUE(d.btnStandard->isVisibleTo(&d));
+    EXPECT_EQ(d.btnStandard->text(), "Standardlayout wiederherstellen");
+    report.Layout.Title.Elements[0].Text = "Geändert";
+    report.Layout.Detail.Height = 20;
+    dialogs->answer(mrNo);
+    d.btnStandard->click();
+    EXPECT_EQ(report.Layout.Title.Elements[0].Text, "Geändert");
+    dialogs->answer(mrYes);
+    d.btnStandard->click();
+    EXPECT_TRUE(report.Layout == standard);
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_DOUBLE_EQ(d.spBandHoehe->value(), report.Layout.Title.Height);  // the panel shows the restored bands
+    ASSERT_EQ(dialogs->shown.size(), 2);
+    EXPECT_EQ(dialogs->shown[0].text, "Das Formular wird durch das Standardlayout ersetzt.\nFortfahren?");
+    dialogs->shown.clear();
+}
+
+// Opened for the first time, the designer shows all its tool buttons on its bars
+// and is larger than a small default, within the screen.
+TEST_F(ReportDesignerTest, OpensAtAUsableSize) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(designer->frameGeometry()));
+    EXPECT_GT(designer->width(), std::min(600, area.width() / 2));
+    EXPECT_GT(designer->height(), std::min(400, area.height() / 2));
+    for (QToolButton* b : {designer->btnOeffnen, designer->btnSpeichern, designer->btnSpeichernUnter, designer->btnVorschau,
+                           designer->btnText, designer->btnFeld, designer->btnLinie, designer->btnRahmen,
+                           designer->btnKontrollkaestchen, designer->btnLoeschen})
+        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+    const QStringList problems = LayoutProblems(*designer);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+// The preview's PDF dialog proposes the report's name in the folder of the last PDF saved.
+TEST_F(ReportDesignerTest, ThePdfDialogProposesANameInTheLastFolder) {
+    const QString dir = QDir(tempDir()).filePath("pdfs");
+    QDir().mkpath(dir);
+    TReportPreview preview(nullptr, report.Document());
+    preview.DocumentName = "Leistungsübersicht 07a 2024/25.1";
+    dialogs->answerText(dir + "/erste");
+    ASSERT_TRUE(preview.SaveAsPdf());
+    EXPECT_EQ(dialogs->shown.last().text, QDir::home().filePath("Leistungsübersicht_07a_2024_25.1.pdf"));
+    EXPECT_GT(pdf_probe::Info(dir + "/erste.pdf").Pages, 0);
+    dialogs->answerText(dir + "/zweite.pdf");
+    ASSERT_TRUE(preview.SaveAsPdf());
+    EXPECT_EQ(dialogs->shown.last().text, dir + "/Leistungsübersicht_07a_2024_25.1.pdf");
+    dialogs->shown.clear();
 }
 }  // namespace

@@ -49,6 +49,10 @@ TEST_F(FrmEQ10Test, OffersTheSchoolsSectionsStatesAndLevels) {
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("\n").toStdString();
     EXPECT_EQ(dlg->windowTitle(), "EQ10/RK-Export");
     EXPECT_EQ(dlg->size(), QSize(426, 202));
+    {
+        const QStringList problems = LayoutProblems(*dlg);  // on the screen, no text cut off
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    }
     QStringList sections;
     for (int i = 0; i < dlg->ComboBox1->count(); ++i) sections << dlg->ComboBox1->itemText(i);
     EXPECT_EQ(sections, QStringList({"2023/24.1", "2023/24.2", "2022/23.1", "2022/23.2", "2021/22.1", "2021/22.2",
@@ -85,7 +89,7 @@ TEST_F(FrmEQ10Test, SchoolForm25PresetsLevel04AndOtherLevelsCanBeChecked) {
     EXPECT_EQ(dlg->Jahrgang(), QStringList());
     QStringList captions;
     for (QAction* a : levels->ContextMenu()->actions()) captions << a->text();
-    EXPECT_EQ(captions, QStringList({"&Select all", "&Deselect all", "&Invert all"}));
+    EXPECT_EQ(captions, QStringList({"&Alle auswählen", "Alle a&bwählen", "Auswahl &umkehren"}));
 }
 
 // The press that opens the grade list and its release over the list's first
@@ -245,6 +249,19 @@ TEST_F(FrmEQ10Test, UnusableChoicesAreRefusedWithoutWritingAFile) {
         EXPECT_TRUE(dialogs.lastText().startsWith(c.message)) << dialogs.lastText().toStdString();
         EXPECT_EQ(dialogs.shown.last().type, TMsgDlgType::mtError);
         EXPECT_FALSE(QFile::exists(file));
+    }
+    // With a file there already, the choices are refused first: no question about replacing it.
+    writeFile(file, "alt\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = open();
+        dlg.swap(fresh);
+        c.set();
+        dialogs.shown.clear();
+        QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.lastText().startsWith(c.message)) << dialogs.lastText().toStdString();
+        EXPECT_EQ(readFile(file), QByteArray("alt\r\n"));
     }
 }
 

@@ -242,6 +242,37 @@ TEST_F(FloskelEditorTest, BothExportsToTheByte) {
     EXPECT_EQ(filesIn(dir), QStringList({"export.csv", "export.txt"}));
 }
 
+// A name typed without extension gets it first; the file of that full name is
+// replaced only when the user agrees (the file dialog asked about the name typed).
+TEST_F(FloskelEditorTest, AnExistingFileOfTheCompletedNameIsReplacedOnlyWhenAgreed) {
+    open({"#a=Eins"});
+    const QString dir = freshDir();
+    struct Case {
+        QToolButton* button;
+        const char* file;
+        int answer;
+        bool replaced;
+    } cases[] = {
+        {frm->btnSave, "export.txt", mrNo, false},
+        {frm->btnSave, "export.txt", mrYes, true},
+        {frm->SpeedButton1, "export.csv", mrNo, false},
+        {frm->SpeedButton1, "export.csv", mrYes, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir + "/" + c.file, "alt\r\n");
+        dialogs.shown.clear();
+        dialogs.answerText(dir + "/export");
+        dialogs.answer(c.answer);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_EQ(dialogs.shown.size(), 2) << c.file;
+        EXPECT_EQ(dialogs.shown[1].text, "Die Datei " + dir + "/" + c.file + " besteht bereits.\nSoll sie ersetzt werden?");
+        EXPECT_EQ(dialogs.shown[1].buttons, mbYesNo);
+        EXPECT_EQ(readFile(dir + "/" + c.file) != "alt\r\n", c.replaced) << c.file;
+    }
+    EXPECT_EQ(filesIn(dir), QStringList({"export.csv", "export.txt"}));
+    dialogs.shown.clear();
+}
+
 TEST_F(FloskelEditorTest, AFailedExportIsReportedAndTheOldFileStays) {
     open();
     const QString dir = freshDir();

@@ -191,6 +191,64 @@ TEST_F(KonferenzTest, RowLookupRepeatNamesAndQualificationChoices) {
     EXPECT_EQ(k->ASV().at(2).Text, "{\\rtf1\\ansi Sozial}");
 }
 
+// Rows address pupils (in the window, the print, the commands), so their order is
+// German dictionary order on either engine: surname, then first name, umlauts as
+// their base letter, "ß" as "ss", case ignored; pupils of the same name by key.
+// The rows are written in an order that neither the bytes nor the keys give.
+TEST_F(KonferenzTest, PupilsComeInGermanOrderWhateverTheEngine) {
+    const QString host = db_testing::freshDatabase();
+    {
+        TADOConnection c(host);
+        CreateSchema(c);
+        c.Execute("INSERT INTO EigeneSchule (SchulnrEigner, Schulformkrz, Schuljahr, SchuljahrAbschnitt, AnzahlAbschnitte) "
+                  "VALUES (302, 'GY', 2024, 1, 2)");
+        c.Execute("INSERT INTO Versetzung (ID, SchulnrEigner, Klasse, KlassenlehrerKrz, Sichtbar) "
+                  "VALUES (1, 302, '09c', 'ABC', '+')");
+        c.Execute(QString::fromUtf8(
+            "INSERT INTO Schueler (ID, SchulnrEigner, Name, Vorname, Status, Geloescht, Klasse, AktSchuljahr, AktAbschnitt) "
+            "VALUES (20, 302, 'Müller', 'Lena', 2, '-', '09c', 2024, 1), (1, 302, 'Zander', 'Ali', 2, '-', '09c', 2024, 1), "
+            "(2, 302, 'Öztürk', 'Deniz', 2, '-', '09c', 2024, 1), (3, 302, 'Strauss', 'Bernd', 2, '-', '09c', 2024, 1), "
+            "(4, 302, 'Krüger', 'Tim', 2, '-', '09c', 2024, 1), (5, 302, 'König', 'Tom', 2, '-', '09c', 2024, 1), "
+            "(6, 302, 'Strauß', 'Anna', 2, '-', '09c', 2024, 1), (7, 302, 'de Vries', 'Jan', 2, '-', '09c', 2024, 1), "
+            "(8, 302, 'Ärger', 'Udo', 2, '-', '09c', 2024, 1), (15, 302, 'MÜLLER', 'lena', 2, '-', '09c', 2024, 1), "
+            "(11, 302, 'Müller', 'Lena', 2, '-', '09c', 2024, 1)"));
+    }
+    const QStringList expected = QString::fromUtf8(
+        "Ärger, Udo|de Vries, Jan|König, Tom|Krüger, Tim|Müller, Lena|MÜLLER, lena|Müller, Lena|Öztürk, Deniz|"
+        "Strauß, Anna|Strauss, Bernd|Zander, Ali").split('|');
+    const QList<int> expectedIds{8, 7, 5, 4, 11, 15, 20, 2, 6, 3, 1};
+
+    TKonferenz k(host, internConn, tempDir(), 302);
+    k.OnMessage = [this](const QString& m) { messages << m; };
+    k.InitZareduvad();
+    ASSERT_TRUE(k.LoadKlasse("09c", 2024, 1));
+    k.Settings.SchuelerNumerieren = false;
+    k.RefreshNames();
+    QStringList names;
+    QList<int> ids;
+    for (int row = 1; row < k.Table().RowCount(); ++row) {
+        names << k.Table().Text(0, row);
+        ids << k.Table().Tag(0, row);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ids, expectedIds);
+    ASSERT_EQ(int(k.Pupils().size()), int(expectedIds.size()));
+    for (int row = 1; row <= int(expectedIds.size()); ++row) EXPECT_EQ(k.Pupils().at(size_t(row - 1)).Id, expectedIds.at(row - 1));
+
+    // The commands number the rows the same way.
+    const QString out = tempDir() + "/order.txt";
+    const konf_testing::TCommandResult r = konf_testing::RunConferenceCommand(
+        {"export", "--db", host, "--intern", internConn, "--school", "302", "--class", "09c", "--section", "2024/25.1",
+         "--format", "cells", "--out", out});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString cells = QString::fromUtf8(readFile(out));
+    for (int row = 1; row <= int(expected.size()); ++row)
+        EXPECT_TRUE(rowLines(cells, row).value(0).startsWith(
+            QStringLiteral("%1\t0\t%2. %3\t%4").arg(row).arg(row, 2, 10, QLatin1Char('0')).arg(expected.at(row - 1)).arg(expectedIds.at(row - 1))))
+            << rowLines(cells, row).value(0).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(KonferenzTest, PerClassSettingsAndSubjectFilterAreStoredPerClass) {
     {
         auto k = start();

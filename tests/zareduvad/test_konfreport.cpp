@@ -2,6 +2,9 @@
 // table as it stands, the default layout, the PDF (texts, places, page,
 // colours of the grades) and the user's template.
 #include "JITPipeline.h"
+#include "Database.h"
+#include "DbTestSupport.h"
+#include "HostSchema.h"
 #include "KonfFixture.h"
 #include "KonfReport.h"
 #include "KonfSettings.h"
@@ -43,6 +46,11 @@ protected:
         QFile::remove(file);
         report->WritePdf(file);
         return file;
+    }
+    // Whether a word stands on the printed line of a pupil's name (a line is 5.821 mm high).
+    static bool onLineOf(const pdf_probe::TWord& w, const pdf_probe::TWord& name) {
+        const double top = name.YMin - 0.6 * pdf_probe::kPtPerMm - 0.5;
+        return w.YMin >= top && w.YMax <= top + 6.5 * pdf_probe::kPtPerMm;
     }
     // The column of a subject in the table.
     int gradeCol(const QString& fach) const { return 7 + 2 * int(konf->Faecher().indexOf(fach)); }
@@ -164,6 +172,9 @@ TEST_F(KonfReportTest, PdfShowsTheClassOnOneA3LandscapePageWithTextsInTheirColum
     EXPECT_FALSE(pdf_probe::Find(words, "2024/25.1").empty());
     EXPECT_FALSE(pdf_probe::Find(words, "ABC/DEF").empty());
     EXPECT_FALSE(pdf_probe::Find(words, "Gedruckt").empty());
+    // Every heading whole, however narrow its column.
+    for (const char* heading : {"Nr", "Name,", "Vorname", "Fehl", "Kopfnoten", "Bemerkung", "Abschluss"})
+        EXPECT_EQ(pdf_probe::Find(words, heading).size(), 1u) << heading;
     EXPECT_FALSE(pdf_probe::Find(words, "03.02.2025").empty());
     EXPECT_FALSE(pdf_probe::Find(words, "07:45").empty());
     // The footer stands at the bottom of the page.
@@ -183,16 +194,18 @@ TEST_F(KonfReportTest, PdfShowsTheClassOnOneA3LandscapePageWithTextsInTheirColum
         EXPECT_NEAR(centre, left + (i + 0.5) * width, 1.5) << fach.toStdString();
     }
     EXPECT_GE(checked, 6);
-    // Pupil rows in grid order, each number right-aligned before its name.
+    // Pupil rows in grid order, each number right-aligned before its name; the
+    // name column does not repeat the number.
     const auto zander = first("Zander,");
     const auto adler = first("Adler,");
     EXPECT_LT(adler.YMin, zander.YMin);
-    EXPECT_NEAR(first("03.").XMin, (6.35 + 6.5) * mm, 1.5);
+    EXPECT_NEAR(zander.XMin, (6.35 + 6.5) * mm, 1.5);
+    EXPECT_TRUE(pdf_probe::Find(words, "03.").empty());
     EXPECT_NEAR(first("3").XMax, (6.35 + 5.3) * mm, 1.0);
     // The grade of D for Zander sits right-aligned in D's column, on Zander's line.
     const int d = int(konf->Faecher().indexOf("D"));
     const auto grade = first("!2+");
-    EXPECT_NEAR(grade.YMin, zander.YMin, 1.0);
+    EXPECT_TRUE(onLineOf(grade, zander));
     EXPECT_LT(grade.XMax, left + (d + 1) * width);
     EXPECT_GT(grade.XMax, left + (d + 1) * width - 1.5 * mm);
 }
@@ -225,7 +238,7 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
         const double mm = pdf_probe::kPtPerMm, left = (6.35 + 160.073 + 10.769 * (col - 7) / 2) * mm;
         std::vector<pdf_probe::TWord> found;
         for (const pdf_probe::TWord& w : pdf_probe::Find(words, c.Grade))
-            if (std::abs(w.YMin - zander.front().YMin) < 1 && w.XMin > left && w.XMax < left + 10.769 * mm) found.push_back(w);
+            if (onLineOf(w, zander.front()) && w.XMin > left && w.XMax < left + 10.769 * mm) found.push_back(w);
         ASSERT_EQ(found.size(), 1u) << c.Grade;
         const QImage page = pdf_probe::PageImage(file, 1, dpi);
         const QRect box = pdf_probe::PixelBox(found.front(), dpi);
@@ -241,6 +254,93 @@ TEST_F(KonfReportTest, EditsTypedButNotSavedArePrinted) {
     const auto words = pdf_probe::Words(file);
     EXPECT_EQ(pdf_probe::Find(words, "5+").size(), 1u);
     EXPECT_TRUE(pdf_probe::Find(words, "!2+").empty());
+}
+
+// Classes of a school of their own, big enough for more than one page: 07b with 45
+// pupils (44 fit the first page at the designed line height), 07c with 50; every
+// pupil of 07b has a religion course and two courses of kinds that begin alike.
+class KonfReportPagesTest : public konf_testing::KonfTest {
+protected:
+    static void SetUpTestSuite() {
+        KonfTest::SetUpTestSuite();
+        if (!db_testing::unavailableReason().isEmpty() || !school.isEmpty()) return;
+        school = db_testing::freshDatabase();
+        TADOConnection c(school);
+        CreateSchema(c);
+        c.Execute("INSERT INTO EigeneSchule (SchulnrEigner, Schulformkrz, Schuljahr, SchuljahrAbschnitt, AnzahlAbschnitte) "
+                  "VALUES (303, 'GY', 2024, 1, 2)");
+        c.Execute("INSERT INTO EigeneSchule_Jahrgaenge (ID, SchulnrEigner, ASDJahrgang) VALUES (1, 303, '07')");
+        c.Execute("INSERT INTO EigeneSchule_Kursart (SchulnrEigner, Kursart, InternBez) VALUES (303, 'GKS', 'GKs'), "
+                  "(303, 'GKM', 'GKm'), (303, 'PUK', 'PUK')");
+        c.Execute("INSERT INTO EigeneSchule_Faecher (ID, SchulnrEigner, FachKrz, StatistikKrz, Sichtbar, Sortierung) VALUES "
+                  "(1, 303, 'D', 'D', '+', 10), (2, 303, 'M', 'M', '+', 20), (3, 303, 'PP', 'PP', '+', 100)");
+        c.Execute("INSERT INTO Versetzung (ID, SchulnrEigner, Klasse, KlassenlehrerKrz, Jahrgang_ID, Sichtbar) VALUES "
+                  "(1, 303, '07b', 'ABC', 1, '+'), (2, 303, '07c', 'ABC', 1, '+')");
+        QStringList pupils, sections, results;
+        for (int i = 1; i <= 95; ++i) {
+            const QString klasse = i <= 45 ? "07b" : "07c";
+            pupils << QString("(%1, 303, 'Schüler%2', 'Kim', 2, '-', '%3', 2024, 1)").arg(i).arg(i, 3, 10, QChar('0')).arg(klasse);
+            if (klasse != "07b") continue;
+            sections << QString("(%1, 303, %2, 2024, 1, '+', '07')").arg(1000 + i).arg(i);
+            results << QString("(%1, 303, %2, 3, 'KAL', 'PUK', '2', 100, 0, '-', '+')").arg(10000 + 3 * i).arg(1000 + i)
+                    << QString("(%1, 303, %2, 1, 'ABC', 'GKS', '3', 10, 0, '-', '+')").arg(10001 + 3 * i).arg(1000 + i)
+                    << QString("(%1, 303, %2, 2, 'ABC', 'GKM', '5-', 20, 0, '-', '+')").arg(10002 + 3 * i).arg(1000 + i);
+        }
+        c.Execute(QString::fromUtf8("INSERT INTO Schueler (ID, SchulnrEigner, Name, Vorname, Status, Geloescht, Klasse, "
+                                    "AktSchuljahr, AktAbschnitt) VALUES ") + pupils.join(", "));
+        c.Execute("INSERT INTO SchuelerLernabschnittsdaten (ID, SchulnrEigner, Schueler_ID, Jahr, Abschnitt, SemesterWertung, "
+                  "ASDJahrgang) VALUES " + sections.join(", "));
+        c.Execute("INSERT INTO SchuelerLeistungsdaten (ID, SchulnrEigner, Abschnitt_ID, Fach_ID, FachLehrer, Kursart, "
+                  "NotenKrz, Sortierung, Hochrechnung, Warnung, AufZeugnis) VALUES " + results.join(", "));
+    }
+    // The overview of a class as a PDF.
+    QString print(const QString& klasse) {
+        TKonferenz k(school, internConn, tempDir(), 303);
+        k.InitZareduvad();
+        k.LoadSettings();
+        EXPECT_TRUE(k.LoadKlasse(klasse, 2024, 1));
+        TKonfReport report(k);
+        const QString file = QDir(tempDir()).filePath(klasse + ".pdf");
+        QFile::remove(file);
+        report.WritePdf(file);
+        return file;
+    }
+    static inline QString school;
+};
+
+TEST_F(KonfReportPagesTest, CoursesAndTeachersAreReadable) {
+    const auto words = pdf_probe::Words(print("07b"));
+    // Every pupil's line names the religion course and the two kinds of course whole.
+    for (const char* course : {"PP-KAL", "GKs-ABC", "GKm-ABC"})
+        EXPECT_EQ(pdf_probe::Find(words, course).size(), 45u) << course;
+    EXPECT_EQ(pdf_probe::Find(words, "5-").size(), 45u);
+}
+
+TEST_F(KonfReportPagesTest, PagesAreNumberedAndNoPageHoldsASinglePupilWhenALowerLineFits) {
+    struct Case {
+        const char* Klasse;
+        int Pages;
+    } cases[] = {
+        {"07b", 1},  // 44 + 1 at the designed line height: slightly lower lines take the 45th
+        {"07c", 2},  // 44 + 6: as designed
+    };
+    for (const Case& c : cases) {
+        const QString file = print(c.Klasse);
+        EXPECT_EQ(pdf_probe::Info(file).Pages, c.Pages) << c.Klasse;
+        const auto words = pdf_probe::Words(file);
+        for (int page = 1; page <= c.Pages; ++page) {
+            const auto seite = pdf_probe::Find(words, "Seite", page);
+            ASSERT_EQ(seite.size(), 1u) << c.Klasse << " " << page;
+            QStringList line;
+            for (const pdf_probe::TWord& w : words)
+                if (w.Page == page && std::abs(w.YMin - seite.front().YMin) < 1 && w.XMin >= seite.front().XMin) line << w.Text;
+            EXPECT_EQ(line.join(' '), QString("Seite %1 von %2").arg(page).arg(c.Pages)) << c.Klasse;
+        }
+        // The last pupil is printed, on the last page.
+        const auto last = pdf_probe::Find(words, c.Pages == 1 ? "Schüler045," : "Schüler095,");
+        ASSERT_EQ(last.size(), 1u) << c.Klasse;
+        EXPECT_EQ(last.front().Page, c.Pages);
+    }
 }
 
 // --- the template store ----------------------------------------------------------
@@ -336,10 +436,9 @@ TEST_F(ConferencePrintTest, PrintsTheOverviewWithTheEditsOfTheRunIntoAPdf) {
     const double mm = pdf_probe::kPtPerMm, right = (6.35 + 160.073 + 3 * 10.769) * mm;
     int edited = 0;
     for (const pdf_probe::TWord& w : words)
-        if (w.Text.endsWith("4") && std::abs(w.YMin - zander.front().YMin) < 1 && std::abs(w.XMax - right) < 2 * mm) {
+        if (w.Text == "4" && onLineOf(w, zander.front()) && std::abs(w.XMax - right) < 2 * mm) {
             ++edited;
-            QRect box = pdf_probe::PixelBox(w, 100);
-            box.setLeft(box.right() - 8);  // the grade's end, not the course text before it
+            const QRect box = pdf_probe::PixelBox(w, 100);
             EXPECT_TRUE(pdf_probe::HasRed(page, box));
         }
     EXPECT_EQ(edited, 1);

@@ -408,10 +408,10 @@ TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsP
 TEST_F(ZareduvadEditTest, ALayoutChangedInTheDesignerAndSavedPrintsInTheNextConference) {
     const QString tpl = QDir(tempDir()).filePath("mein_formular.json");
     QFile::remove(tpl);
+    QRect geometry;
     {
         auto f = open();
         dialogs->answerText(tpl);  // "Speichern" without a template asks for the name
-        QRect geometry;
         ModalWatch<TReportDesigner> watch([&](TReportDesigner* d) {
             geometry = d->geometry();
             TReportDesignCanvas* canvas = d->Canvas;
@@ -430,14 +430,15 @@ TEST_F(ZareduvadEditTest, ALayoutChangedInTheDesignerAndSavedPrintsInTheNextConf
         f->btnFormular->click();
         ASSERT_EQ(watch.count(), 1);
         dialogs->shown.clear();  // the file dialog
-        EXPECT_EQ(geometry.size(), QSize(600, 400));
+        // The first time: as large as the screen allows, up to 1100 × 800, centred.
+        EXPECT_EQ(geometry.size(), QSize(1100, 800).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size() * 0.95));
         EXPECT_LE((geometry.center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 2);
         EXPECT_EQ(LoadReportName(kZareduvadRegBasis), tpl);
         f->close();
     }
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(RegistryPaths::ReportDesignerKey()));
-    EXPECT_EQ(reg.ReadInteger("Width"), 600);
+    EXPECT_EQ(reg.ReadInteger("Width"), geometry.width());
 
     // The next conference starts with that template and prints it.
     auto f = open();
