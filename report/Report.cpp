@@ -8,6 +8,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QStringList TReport::PipelineNames() const {
     QStringList names;
@@ -77,6 +78,10 @@ void TReport::CheckLayout(const TReportLayout& l) const {
 }
 
 void TReport::LoadFromFile(const QString& aFileName) {
+    // A pipe would block the open and a device never end: only a file is read.
+    const QFileInfo info(aFileName);
+    if (info.exists() && !info.isFile())
+        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 ist keine gewöhnliche Datei.").arg(aFileName));
     QFile f(aFileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2").arg(aFileName, f.errorString()));
