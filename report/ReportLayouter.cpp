@@ -11,6 +11,10 @@
 
 namespace {
 constexpr double kEpsilon = 1e-6;
+// A report beyond this many pages comes from a template or data gone wrong
+// (bands of a few hundredths of a millimetre): it is refused before it eats
+// the memory of the machine.
+constexpr int kMaxPages = 1000;
 
 bool readsAsTrue(const QVariant& v) {
     static const QStringList yes{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("true"), QStringLiteral("ja"),
@@ -176,6 +180,8 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
 }
 
 void TReportLayouter::newPage() {
+    if (FDoc.Pages.size() >= size_t(kMaxPages))
+        throw EReportError(QStringLiteral("Der Bericht hätte mehr als %1 Seiten; erlaubt sind höchstens %1 Seiten.").arg(kMaxPages));
     FDoc.Pages.emplace_back();
     FDoc.Pages.back().Size = FLayout.PageSize();
 }

@@ -144,6 +144,18 @@ TEST_F(ReportTest, PagesCarryTitleOnceHeaderAndFooterOnEveryPageAndTheRecordsInO
     EXPECT_FALSE(textAt(doc.Pages[2], "Person 51"));
 }
 
+// Data that would fill more pages than any conference needs ends with a
+// message naming the limit instead of eating the machine's memory.
+TEST_F(ReportTest, MoreThanAThousandPagesAreRefusedNamingTheLimit) {
+    report.Layout.Detail.Height = 250;  // one record per page
+    for (int i = 61; i <= 1000; ++i) People.Rows << QStringList{QStringLiteral("Person %1").arg(i), QStringLiteral("Ort")};
+    EXPECT_EQ(report.Document().Pages.size(), 1000u);
+    People.Rows << QStringList{QStringLiteral("Person 1001"), QStringLiteral("Ort")};
+    report.Reset();
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
+              QString::fromUtf8("Der Bericht hätte mehr als 1000 Seiten; erlaubt sind höchstens 1000 Seiten."));
+}
+
 TEST_F(ReportTest, ADynamicBandGrowsWithWrappedTextAndStretchesItsFrames) {
     People.Rows = {{"kurz", "Ort"}, {"ein sehr langer Name, der in zwanzig Millimetern mehrere Zeilen braucht", "Ort"}, {"danach", "Ort"}};
     TReportLayout& l = report.Layout;
