@@ -6,8 +6,10 @@
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QFileInfo>
 
 QStringList TReport::PipelineNames() const {
@@ -83,8 +85,12 @@ void TReport::LoadFromFile(const QString& aFileName) {
     if (info.exists() && !info.isFile())
         throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 ist keine gewöhnliche Datei.").arg(aFileName));
     QFile f(aFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2").arg(aFileName, f.errorString()));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2")
+                              .arg(aFileName, error != 0 ? SysErrorMessage(error) : f.errorString()));
+    }
     // A template is a few kilobytes; a huge file is no template.
     if (f.size() > 16 * 1024 * 1024)
         throw EReportError(QStringLiteral("Die Berichtsvorlage %1 ist unbrauchbar: Die Datei ist zu groß.").arg(aFileName));

@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "Registry.h"
 #include "SafeFile.h"
+#include "StringList.h"
 #include "SysErrors.h"
 #include "TestSupport.h"
 #include "VersionInfo.h"
@@ -406,6 +407,11 @@ TEST(SysErrorsTest, CommonReasonsHaveGermanTexts) {
     SafeFile f(freshFolder("ohne") + "/fehlt/x.txt");
     EXPECT_FALSE(f.open(QIODevice::WriteOnly));
     EXPECT_TRUE(f.errorString().endsWith(QStringLiteral(": Die Datei oder der Ordner ist nicht vorhanden"))) << f.errorString().toStdString();
+    // And so does a file that cannot be read.
+    const QString missing = freshFolder("ohne_lesen") + "/fehlt.txt";
+    TStringList list;
+    EXPECT_EQ(ThrownMessage<EInOutError>([&] { list.LoadFromFile(missing); }),
+              QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: Die Datei oder der Ordner ist nicht vorhanden").arg(missing));
 }
 
 // A writer killed while it writes leaves no temporary file: its bytes never had a name.
