@@ -590,13 +590,13 @@ private:
     std::unique_ptr<TADOConnection> FConn;
 };
 
-// The folder of the installation and its group folder: created private, and a
-// folder that is a symbolic link (another user's, in a shared folder) is never
-// followed.
-void preparePrivateFolder(const QString& dir) {
+// The folder of the installation and its group folder: created private. The
+// group folder that is a symbolic link (another user's, in a shared folder) is
+// never followed; the installation folder is the one the user named, link or not.
+void preparePrivateFolder(const QString& dir, bool userNamed) {
     const QByteArray path = QFile::encodeName(dir);
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0) {
+    if ((userNamed ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) == 0) {
         if (S_ISLNK(st.st_mode))
             throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
                                   .arg(QDir::toNativeSeparators(dir)));
@@ -779,13 +779,13 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
     // Both databases are complete before either becomes visible.
     DemoTarget host(inst.HostDb, inst.HostConnectionString, TSchemaKind::Host);
     DemoTarget intern(inst.InternDb, inst.InternConnectionString, TSchemaKind::Intern);
-    if (!inst.HostDb.isEmpty() || !inst.InternDb.isEmpty()) preparePrivateFolder(inst.Dir);
+    if (!inst.HostDb.isEmpty() || !inst.InternDb.isEmpty()) preparePrivateFolder(inst.Dir, true);
     host.prepare();
     intern.prepare();
     inst.Summary = FillDemoSchool(host.connection(), options);
     FillDemoIntern(intern.connection());
-    preparePrivateFolder(inst.Dir);
-    preparePrivateFolder(inst.GroupDir);
+    preparePrivateFolder(inst.Dir, true);
+    preparePrivateFolder(inst.GroupDir, false);
     host.commit();
     intern.commit();
     // The phrase file is an "ANSI" file with CR LF line ends.

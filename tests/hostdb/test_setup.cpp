@@ -88,6 +88,13 @@ TEST(SqliteOnlyDemo, ForceNeverFollowsALinkForTheGroupFolder) {
     EXPECT_EQ(readFile(privateDir + "/floskeln.txt"), "geheim");
     EXPECT_EQ(QDir(privateDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"floskeln.txt"});
     EXPECT_TRUE(QFileInfo(dir + "/gruppe").isSymLink());
+
+    // The folder the user names may itself be a link: the user chose it.
+    QDir().mkpath(shared + "/ziel");
+    ASSERT_TRUE(QFile::link(shared + "/ziel", shared + "/zeiger"));
+    const TCommandRun named = runDemo({"--dir", shared + "/zeiger", "--pupils", "9"});
+    EXPECT_EQ(named.Code, 0) << named.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(shared + "/ziel/gruppe/floskeln.txt").isFile());
     QDir(shared).removeRecursively();
 }
 
