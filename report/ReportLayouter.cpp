@@ -15,6 +15,8 @@ constexpr double kEpsilon = 1e-6;
 // (bands of a few hundredths of a millimetre): it is refused before it eats
 // the memory of the machine.
 constexpr int kMaxPages = 1000;
+// Likewise the elements drawn in all, every sub-report unfolded once per row of its data.
+constexpr qsizetype kMaxDrawn = 200000;
 
 bool readsAsTrue(const QVariant& v) {
     static const QStringList yes{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("true"), QStringLiteral("ja"),
@@ -104,6 +106,10 @@ void TReportLayouter::placeBand(const TReportBand& aBand, TReportPipeline* aPipe
 }
 
 void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at) {
+    if (e.Kind != TReportElementKind::SubReport && ++FDrawn > kMaxDrawn)
+        throw EReportError(QStringLiteral("Der Bericht hätte mehr als %1 gezeichnete Elemente (Unterberichte je Datensatz "
+                                          "ausgefaltet); erlaubt sind höchstens %1.")
+                               .arg(kMaxDrawn));
     auto& commands = at.Page->Commands;
     QRectF rect(at.X + e.Left, at.Y + e.Top, e.Width, e.Height);
     // Lines and frames that reach the band's bottom grow with a stretched band.
@@ -198,6 +204,7 @@ TReportDocument TReportLayouter::Run() {
     FDoc.PaperSize = QSizeF(qMin(FLayout.PaperWidth, FLayout.PaperHeight), qMax(FLayout.PaperWidth, FLayout.PaperHeight));
     FDoc.Orientation = FLayout.Orientation;
     FCounts.clear();
+    FDrawn = 0;
     TReportPipeline* main = FReport.Pipeline(FLayout.DataPipeline);
     if (main) {
         main->Close();

@@ -38,4 +38,5 @@ private:
     TReportDocument FDoc;
     QDateTime FNow;
     QHash<const TReportElement*, int> FCounts;
+    qsizetype FDrawn = 0;  // elements placed so far, sub-reports unfolded
 };

@@ -474,6 +474,19 @@ TEST_F(ReportTemplateTest, DamagedTemplatesAreRefusedWithTheProblemAndLeaveTheLa
               QString("Die Berichtsvorlage " + file + ".fehlt kann nicht gelesen werden: ").left(60));
 }
 
+// A sub-report unfolds its elements once per row of its data: a report that
+// would draw more than the limit is refused, naming it.
+TEST_F(ReportTemplateTest, UnfoldedSubReportsAreLimitedToo) {
+    TReportElement& sub = report.Layout.Detail.Elements[1];
+    ASSERT_EQ(sub.Kind, TReportElementKind::SubReport);
+    sub.Children.assign(2000, label("x", 0, 0, 5, 4));
+    // 60 people, each with the 60 people of the sub-report, 2000 elements each.
+    report.Reset();
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
+              QString::fromUtf8("Der Bericht hätte mehr als 200000 gezeichnete Elemente (Unterberichte je Datensatz ausgefaltet); "
+                                "erlaubt sind höchstens 200000."));
+}
+
 // A template within the file size limit can still cost minutes and gigabytes
 // when laid out; its cost is limited, and the message names the limit. A file
 // that is no regular file (a pipe would block, a device never end) is not read.
