@@ -4,8 +4,10 @@
 
 #include "Exceptions.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,7 +139,11 @@ void TDataGridColumns::SaveToFile(const QString& Filename) const {
 
 void TDataGridColumns::LoadFromFile(const QString& Filename) {
     QFile f(Filename);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(Filename, f.errorString()));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
+                              .arg(Filename, error != 0 ? SysErrorMessage(error) : f.errorString()));
+    }
     LoadFromStream(f);
 }

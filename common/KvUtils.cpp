@@ -1,4 +1,5 @@
 #include "KvUtils.h"
+#include "CsvCell.h"
 
 #include "Codec1252.h"
 #include "Dialogs.h"
@@ -100,7 +101,7 @@ void SaveGridToCsv(const QTableWidget& aGrid, const QString& aFileName) {
         TStringList cells;
         for (int c = 0; c < aGrid.columnCount(); ++c) {
             const QTableWidgetItem* item = aGrid.item(r, c);
-            cells.Add(item ? item->text() : QString());
+            cells.Add(SpreadsheetCell(item ? item->text() : QString()));
         }
         lines.Add(cells.CommaText());
     }

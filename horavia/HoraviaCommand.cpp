@@ -8,6 +8,7 @@
 #include "Planwin.h"
 #include "VersionInfo.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
@@ -64,6 +65,11 @@ QString HoraviaCommandUsage() {
 
 namespace {
 
+// The plan window cannot open: the same code as the window of the host without display.
+struct TNoDisplay {
+    QString Text;
+};
+
 struct TArgs {
     QString Job, File;
     TCommandLine Options;
@@ -83,6 +89,10 @@ TArgs parseArgs(int argc, char** argv) {
     const QStringList& positional = a.Options.Arguments();
     if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export, show)."));
     a.Job = positional[0];
+    static const QStringList jobs{QStringLiteral("new"), QStringLiteral("info"), QStringLiteral("list"), QStringLiteral("export"),
+                                  QStringLiteral("show")};
+    if (!jobs.contains(a.Job))
+        throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\" (new, info, list, export oder show).").arg(a.Job));
     if (positional.size() < 2) throw EUsageError(QStringLiteral("Die Plandatei fehlt."));
     a.File = positional[1];
     return a;
@@ -126,13 +136,11 @@ void openPlan(const QString& file) {
 }
 
 // An output file may replace an existing file only when asked to, and never the plan file.
-void checkOutputFile(const QString& out, const QString& planFile, bool overwrite) {
-    if (SafeFile::sameFile(out, planFile))
+void checkOutputFile(const QString& out, const QString& planFile, bool overwrite, bool textOutput) {
+    if (!SafeFile::isStandardOutput(out) && SafeFile::sameFile(out, planFile))
         throw EInOutError(QStringLiteral("Die Ausgabedatei %1 ist die Plandatei %2 selbst; sie wird nicht überschrieben.").arg(out, planFile));
-    const QFileInfo info(out);
-    if (info.isDir() && !info.isSymLink()) throw EInOutError(QStringLiteral("Die Ausgabedatei %1 ist ein Verzeichnis.").arg(out));
-    if (!overwrite && SafeFile::entryExists(out))
-        throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.").arg(out));
+    const QString refusal = SafeFile::outputRefusal(out, overwrite, textOutput);
+    if (!refusal.isEmpty()) throw EInOutError(refusal);
 }
 
 QList<int> catalogue(TKueart k) {
@@ -190,7 +198,7 @@ int jobExport(const TArgs& a) {
     static const QStringList formats{QStringLiteral("html"), QStringLiteral("xml"), QStringLiteral("lines"),
                                      QStringLiteral("dump"), QStringLiteral("ical")};
     if (!formats.contains(format))
-        throw Exception(QStringLiteral("Unbekanntes Format \"%1\": --format muss html, xml, lines, dump oder ical sein.").arg(format));
+        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\": --format muss html, xml, lines, dump oder ical sein.").arg(format));
     int number = 0;
     if (a.Has(QStringLiteral("--number"))) {
         bool ok = false;
@@ -248,13 +256,13 @@ int jobExport(const TArgs& a) {
         if (!dir.exists() && !QDir().mkpath(out)) {
             const int error = errno;
             throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
-                                  .arg(out, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unbekannter Fehler")));
+                                  .arg(out, error != 0 ? SysErrorMessage(error) : QStringLiteral("unbekannter Fehler")));
         }
         // Every name is checked before the first file is written.
         for (int i : chosen) {
             TStdPlan p;
             p.Kuerzel = int16_t(i);
-            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Has(QStringLiteral("--overwrite")));
+            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
         }
         for (int i : chosen) {
             TStdPlan p = load(i);
@@ -264,7 +272,7 @@ int jobExport(const TArgs& a) {
         return 0;
     }
     // One file: it appears under its name only once every plan is in it.
-    checkOutputFile(out, a.File, a.Has(QStringLiteral("--overwrite")));
+    checkOutputFile(out, a.File, a.Has(QStringLiteral("--overwrite")), true);
     TTextFile text(out);
     for (int i : chosen) {
         TStdPlan p = load(i);
@@ -294,8 +302,8 @@ int jobShow(const TArgs& a) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw Exception(QStringLiteral("Das Planfenster braucht eine Anwendung mit Benutzeroberfläche."));
     if (!toPng && QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        throw Exception(QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei."));
-    if (toPng) checkOutputFile(png, a.File, a.Has(QStringLiteral("--overwrite")));
+        throw TNoDisplay{QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei.")};
+    if (toPng) checkOutputFile(png, a.File, a.Has(QStringLiteral("--overwrite")), false);
     openPlan(a.File);
     if (!KuerzelExists(chosen->Art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
 
@@ -346,6 +354,9 @@ int RunHoraviaCommand(int argc, char** argv) {
         if (a.Job == QStringLiteral("export")) return jobExport(a);
         if (a.Job == QStringLiteral("show")) return jobShow(a);
         throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\".").arg(a.Job));
+    } catch (const TNoDisplay& e) {
+        PrintLine(stderr, e.Text);
+        return 2;
     } catch (const EUsageError& e) {
         PrintLine(stderr, e.Message());
         PrintLine(stderr, HoraviaCommandUsage());

@@ -6,8 +6,11 @@
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 
 #include <QFile>
+#include <cerrno>
+#include <QFileInfo>
 
 QStringList TReport::PipelineNames() const {
     QStringList names;
@@ -78,9 +81,17 @@ void TReport::CheckLayout(const TReportLayout& l) const {
 }
 
 void TReport::LoadFromFile(const QString& aFileName) {
+    // A pipe would block the open and a device never end: only a file is read.
+    const QFileInfo info(aFileName);
+    if (info.exists() && !info.isFile())
+        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 ist keine gewöhnliche Datei.").arg(aFileName));
     QFile f(aFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2").arg(aFileName, f.errorString()));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2")
+                              .arg(aFileName, error != 0 ? SysErrorMessage(error) : f.errorString()));
+    }
     // A template is a few kilobytes; a huge file is no template.
     if (f.size() > 16 * 1024 * 1024)
         throw EReportError(QStringLiteral("Die Berichtsvorlage %1 ist unbrauchbar: Die Datei ist zu groß.").arg(aFileName));

@@ -11,6 +11,12 @@
 
 namespace {
 constexpr double kEpsilon = 1e-6;
+// A report beyond this many pages comes from a template or data gone wrong
+// (bands of a few hundredths of a millimetre): it is refused before it eats
+// the memory of the machine.
+constexpr int kMaxPages = 1000;
+// Likewise the elements drawn in all, every sub-report unfolded once per row of its data.
+constexpr qsizetype kMaxDrawn = 200000;
 
 bool readsAsTrue(const QVariant& v) {
     static const QStringList yes{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("true"), QStringLiteral("ja"),
@@ -104,6 +110,10 @@ void TReportLayouter::placeBand(const TReportBand& aBand, TReportPipeline* aPipe
 }
 
 void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at) {
+    if (e.Kind != TReportElementKind::SubReport && ++FDrawn > kMaxDrawn)
+        throw EReportError(QStringLiteral("Der Bericht hätte mehr als %1 gezeichnete Elemente (Unterberichte je Datensatz "
+                                          "ausgefaltet); erlaubt sind höchstens %1.")
+                               .arg(kMaxDrawn));
     auto& commands = at.Page->Commands;
     const double scale = at.Scale;
     QRectF rect(at.X + e.Left, at.Y + e.Top * scale, e.Width, e.Height * scale);
@@ -186,6 +196,8 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
 }
 
 void TReportLayouter::newPage() {
+    if (FDoc.Pages.size() >= size_t(kMaxPages))
+        throw EReportError(QStringLiteral("Der Bericht hätte mehr als %1 Seiten; erlaubt sind höchstens %1 Seiten.").arg(kMaxPages));
     FDoc.Pages.emplace_back();
     FDoc.Pages.back().Size = FLayout.PageSize();
 }
@@ -205,6 +217,7 @@ void TReportLayouter::layout(double aDetailHeight) {
     FPageTexts.clear();
     FDetailsPerPage.clear();
     FDetailScale = FLayout.Detail.Height > 0 ? aDetailHeight / FLayout.Detail.Height : 1;
+    FDrawn = 0;
     TReportPipeline* main = FReport.Pipeline(FLayout.DataPipeline);
     if (main) {
         main->Close();

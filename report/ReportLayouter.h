@@ -53,4 +53,5 @@ private:
     std::vector<TPageText> FPageTexts;
     std::vector<int> FDetailsPerPage;
     double FDetailScale = 1;
+    qsizetype FDrawn = 0;  // elements placed so far, sub-reports unfolded
 };

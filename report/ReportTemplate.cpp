@@ -11,6 +11,11 @@
 namespace ReportTemplate {
 namespace {
 constexpr double kEpsilon = 1e-6;
+// What a template may cost when it is laid out, whatever its file size: every
+// element of a sub-report is drawn once per row of its data, and a long
+// word-wrapped text is measured word by word.
+constexpr int kMaxTotalElements = 5000;     // all bands, sub-reports' elements included
+constexpr int kMaxTextLength = 4000;        // characters of one text element
 
 struct TKindName {
     TReportElementKind Kind;
@@ -217,7 +222,11 @@ TReportElement readElement(const QJsonValue& v, const QString& where, QSizeF aAr
     else if (align == QStringLiteral("center")) e.Alignment = Qt::AlignHCenter;
     else if (align == QStringLiteral("right")) e.Alignment = Qt::AlignRight;
     else fail(at, QStringLiteral("Unbekannte Ausrichtung \"%1\" (left, center oder right).").arg(align));
-    if (e.Kind == TReportElementKind::Label) e.Text = er.text("text");
+    if (e.Kind == TReportElementKind::Label) {
+        e.Text = er.text("text");
+        if (e.Text.size() > kMaxTextLength)
+            fail(at, QStringLiteral("Der Text hat %1 Zeichen; erlaubt sind höchstens %2 Zeichen je Text.").arg(e.Text.size()).arg(kMaxTextLength));
+    }
     if (e.Kind == TReportElementKind::SystemVar) {
         e.Variable = er.text("variable");
         if (!kVariables.contains(e.Variable))
@@ -310,6 +319,13 @@ TReportLayout FromJson(const QByteArray& aJson) {
                          (l.Detail.Visible ? l.Detail.Height : 0) + (l.Footer.Visible ? l.Footer.Height : 0);
     if (fixed > h + kEpsilon)
         fail({}, QStringLiteral("Die Bänder sind zusammen %1 mm hoch; auf die Seite passen %2 mm.").arg(fixed, 0, 'f', 3).arg(h, 0, 'f', 3));
+    qsizetype total = 0;
+    for (const TReportBand* b : {&l.Title, &l.Header, &l.Detail, &l.Footer})
+        for (const TReportElement& e : b->Elements) total += 1 + qsizetype(e.Children.size());
+    if (total > kMaxTotalElements)
+        fail({}, QStringLiteral("Die Vorlage hat %1 Elemente (die der Unterberichte mitgezählt); erlaubt sind höchstens %2.")
+                     .arg(total)
+                     .arg(kMaxTotalElements));
     return l;
 }
 }  // namespace ReportTemplate

@@ -1,4 +1,5 @@
 #include "PlanFileIO.h"
+#include "SysErrors.h"
 
 #include <QFile>
 #include <cerrno>
@@ -31,7 +32,7 @@ QString textOf(EPlanIOError::TKind kind, int systemError) {
 }
 }  // namespace
 
-QString SystemErrorText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+QString SystemErrorText(int systemError) { return SysErrorMessage(systemError); }
 
 EPlanIOError::EPlanIOError(TKind kind) : EPlanIOError(kind, 0) {}
 

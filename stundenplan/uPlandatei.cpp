@@ -6,6 +6,7 @@
 void CreatePlanFile(const QString& aFileName, const std::function<void(TWplFile&)>& aFill) {
     const QString failed = QStringLiteral("Die Plandatei %1 konnte nicht erstellt werden: %2");
     SafeFile target(aFileName);
+    target.setNamedTemporary();  // the plan layer opens the file by its name
     if (!target.open(QIODevice::WriteOnly)) throw EInOutError(failed.arg(aFileName, target.systemErrorText()));
     {
         TWplFile f(target.tempFileName(), TWplFile::CreateNew);

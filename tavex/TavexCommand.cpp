@@ -64,9 +64,9 @@ int runExport(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
         return 1;
     }
     const QString fileName = ExportFileName(dir);
-    if (SafeFile::entryExists(fileName) && !opts.Has(QStringLiteral("--overwrite"))) {
-        PrintLine(err, OverwriteQuestionText(fileName));
-        PrintLine(err, QStringLiteral("Die Datei wurde nicht verändert; --overwrite überschreibt sie."));
+    const QString refusal = SafeFile::outputRefusal(fileName, opts.Has(QStringLiteral("--overwrite")), false);
+    if (!refusal.isEmpty()) {
+        PrintLine(err, refusal);
         return 1;
     }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Why the output may not be written, empty when it may: a folder, one of the
-// SQLite databases the run reads (whatever --overwrite says), or an existing
-// entry without --overwrite.
-QString OutputRefusal(const QString& aOut, const QStringList& aConnectionStrings, bool aOverwrite);
+// Why the output may not be written, empty when it may: one of the SQLite
+// databases the run reads (whatever --overwrite says), or what every command
+// refuses (SafeFile::outputRefusal; "-" is standard output for a text format).
+QString OutputRefusal(const QString& aOut, const QStringList& aConnectionStrings, bool aOverwrite, bool aTextOutput = false);

@@ -5,12 +5,18 @@
 #include "Exceptions.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
 #include <QStringList>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -56,6 +62,60 @@ const TLxw& lxw() {
     return lib;
 }
 #undef VELTRA_LXW_FUNCTIONS
+
+// libxlsxwriter reports failures itself, as English "[ERROR]" lines on stderr;
+// the caller says them in German, so while the library works those lines go
+// nowhere.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        FSaved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (FSaved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (FSaved < 0) return;
+        ::dup2(FSaved, STDERR_FILENO);
+        ::close(FSaved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int FSaved = -1;
+};
+
+// The library's failure in German; the system's reason when it had one.
+QString lxwFailure(lxw_error e, int systemError) {
+    QString text;
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: text = QStringLiteral("Der Arbeitsspeicher reicht nicht aus"); break;
+    case LXW_ERROR_CREATING_XLSX_FILE: text = QStringLiteral("Die Excel-Datei kann nicht angelegt werden"); break;
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: text = QStringLiteral("Eine Zwischendatei der Excel-Arbeitsmappe kann nicht geschrieben werden"); break;
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR: text = QStringLiteral("Die Excel-Arbeitsmappe kann nicht gepackt werden"); break;
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: text = QStringLiteral("Ein Text ist länger als die 32767 Zeichen einer Excel-Zelle"); break;
+    default: text = QStringLiteral("Fehler %1 beim Schreiben der Excel-Arbeitsmappe").arg(int(e)); break;
+    }
+    if (systemError != 0) text += QStringLiteral(": ") + SysErrorMessage(systemError);
+    return text;
+}
+
+// Excel reads "_xHHHH_" in a text as the character HHHH; a literal one keeps
+// its underscore by writing that as "_x005F_".
+QString escapedForExcel(const QString& text) {
+    static const QRegularExpression escape(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString r = text;
+    return r.replace(escape, QStringLiteral("_x005F_\\1"));
+}
 
 // The grid's colours as RGB values.
 constexpr lxw_color_t kRot = 0xFF0000;
@@ -130,7 +190,7 @@ public:
     // The first failure of a call into the library is kept, with the cell it concerned.
     void check(lxw_error e, int row = -1, int col = -1) {
         if (e == LXW_NO_ERROR || !FError.isEmpty()) return;
-        FError = QString::fromUtf8(FLib.lxw_strerror(e));
+        FError = lxwFailure(e, 0);
         if (row >= 0) FError = QStringLiteral("Zelle %1,%2: ").arg(row).arg(col) + FError;
     }
     const QString& error() const { return FError; }
@@ -176,7 +236,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             look.Centre = r > 0 && c >= 6 && c < k.VersCol() && !grade;
             look.Wrap = text.contains(QLatin1Char('\n'));
             lxw_format* f = b.format(look);
-            const QByteArray utf8 = text.toUtf8();
+            const QByteArray utf8 = escapedForExcel(text).toUtf8();
             bool isNumber = false;
             const int hours = (c == 1 || c == 2) && r > 0 ? cell.Text.toInt(&isNumber) : 0;
             if (isNumber && QString::number(hours) == cell.Text) b.check(L.worksheet_write_number(ws, r, c, hours, f), r, c);
@@ -223,11 +283,16 @@ void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont
     const QString failed = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2");
     if (!L.Error.isEmpty()) throw EInOutError(failed.arg(aFileName, L.Error));
     SafeFile target(aFileName);
+    target.setNamedTemporary();
     if (!target.open(QIODevice::WriteOnly)) throw EInOutError(target.errorString());
     const QByteArray temp = QFile::encodeName(target.tempFileName());
     // Widths and margins go into the XML through printf.
     const CNumericLocaleGuard cNumbers;
-    lxw_workbook* wb = L.workbook_new(temp.constData());
+    lxw_workbook* wb = nullptr;
+    {
+        QuietStderr quiet;
+        wb = L.workbook_new(temp.constData());
+    }
     if (!wb) throw EInOutError(failed.arg(aFileName, QStringLiteral("Die Excel-Arbeitsmappe kann nicht angelegt werden.")));
     try {
         writeSheet(L, wb, aKonf, aFont, aColWidths);
@@ -235,7 +300,14 @@ void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont
         L.lxw_workbook_free(wb);
         throw EInOutError(failed.arg(aFileName, e.Message()));
     }
-    const lxw_error closed = L.workbook_close(wb);  // writes the file and frees the workbook
-    if (closed != LXW_NO_ERROR) throw EInOutError(failed.arg(aFileName, QString::fromUtf8(L.lxw_strerror(closed))));
+    lxw_error closed = LXW_NO_ERROR;
+    int systemError = 0;
+    {
+        QuietStderr quiet;
+        errno = 0;
+        closed = L.workbook_close(wb);  // writes the file and frees the workbook
+        systemError = errno;
+    }
+    if (closed != LXW_NO_ERROR) throw EInOutError(failed.arg(aFileName, lxwFailure(closed, systemError)));
     if (!target.commit()) throw EInOutError(target.errorString());
 }

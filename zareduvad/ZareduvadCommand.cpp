@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <limits>
 
 QString ZareduvadCommandUsage() {
     return QStringLiteral(
@@ -47,8 +49,13 @@ QString ZareduvadCommandUsage() {
         "  --class KLASSE       die Klasse, z.B. 07a\n"
         "  --section ABSCHNITT  Schuljahr und Abschnitt, wie das Fenster sie anbietet, z.B. \"2024/25.1\"\n"
         "  --points             Leistungen als Punkte (statt der Einstellung der Klasse)\n"
-        "  --option NAME=0|1    Einstellung für diesen Lauf; NAME: MitAbgeschlFaechern,\n"
-        "                       NurAufsZeugnis, Lernbereichsnoten, SchuelerNumerieren (mehrfach)\n"
+        "  --option NAME=0|1    eine gespeicherte Einstellung nur für diesen Lauf ändern (mehrfach):\n"
+        "                       MitAbgeschlFaechern=1  abgeschlossene Fächer weglassen, =0 sie mitholen\n"
+        "                                              (der gespeicherte Name sagt es umgekehrt: 1 heißt\n"
+        "                                              ohne; im Fenster \"Auch abgeschlossene Fächer holen\")\n"
+        "                       NurAufsZeugnis=1       nur Fächer mit dem Merkmal \"Aufs Zeugnis\" holen\n"
+        "                       Lernbereichsnoten=1    die Spalten der Lernbereichsnoten einblenden\n"
+        "                       SchuelerNumerieren=1   die Schüler in der Namensspalte numerieren\n"
         "  --faecher \"#D#M#\"    Fächerauswahl der Klasse für diesen Lauf (\"\": alle Fächer)\n"
         "  --format cells|csv|xlsx\n"
         "                       cells: Überschrift, Klassenleitung, Größe und jede Zelle mit Text\n"
@@ -84,6 +91,7 @@ struct TEdit {
     bool Mahnung = false;
     bool Remark = false;
     int Row = 0, Col = 0;
+    QString Cell;  // as given
     QString Value;
 };
 
@@ -98,14 +106,22 @@ struct TArgs {
     bool Save = false;
 };
 
+// A whole number as a row or column; one too large for an int is still a
+// number, just out of every table's range (INT_MAX), not a wrong call.
+bool parseIndex(const QString& text, int& value) {
+    const QString t = text.trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(t).hasMatch()) return false;
+    bool ok = false;
+    value = t.toInt(&ok);
+    if (!ok) value = std::numeric_limits<int>::max();
+    return true;
+}
+
 // "R,C" as the row and column of a cell.
 bool parseCell(const QString& text, int& row, int& col) {
     const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 2) return false;
-    bool okRow = false, okCol = false;
-    row = parts.at(0).trimmed().toInt(&okRow);
-    col = parts.at(1).trimmed().toInt(&okCol);
-    return okRow && okCol;
+    return parts.size() == 2 && parseIndex(parts.at(0), row) && parseIndex(parts.at(1), col);
 }
 
 // The grid font of the conference window before the user's settings.
@@ -157,6 +173,9 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
             throw EUsageError(e.Mahnung ? QStringLiteral("--mahnung erwartet Zeile,Spalte (z.B. 3,11), nicht \"%1\".").arg(value)
                                         : QStringLiteral("%1 erwartet \"Zeile,Spalte=Wert\" (z.B. \"3,11=2+\"), nicht \"%2\".")
                                               .arg(name, value));
+        QStringList given = cell.split(QLatin1Char(','));
+        for (QString& part : given) part = part.trimmed();
+        e.Cell = given.join(QLatin1Char(','));
         if (!e.Mahnung) e.Value = value.mid(eq + 1);
         a.Edits << e;
     }
@@ -198,7 +217,7 @@ QByteArray cellsText(const TKonferenz& k) {
 bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
     const TKonfTable& t = k.Table();
     for (const TEdit& e : edits) {
-        const QString where = QStringLiteral("%1,%2").arg(e.Row).arg(e.Col);
+        const QString where = e.Cell;
         if (e.Row < 1 || e.Row >= t.RowCount() || e.Col < 1 || e.Col >= t.ColCount()) {
             PrintLine(err, QStringLiteral("Die Zelle %1 gibt es nicht; die Tabelle hat die Zeilen 1 bis %2 und die Spalten 1 bis %3.")
                                .arg(where)
@@ -263,7 +282,8 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(a.Values.value(QStringLiteral("--school")))};
     const QString out = a.Values.value(print ? QStringLiteral("--pdf") : QStringLiteral("--out"));
     const QString refusal = OutputRefusal(
-        out, {a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern"))}, a.Overwrite);
+        out, {a.Values.value(QStringLiteral("--db")), a.Values.value(QStringLiteral("--intern"))}, a.Overwrite,
+        !print && format != QStringLiteral("xlsx"));
     if (!refusal.isEmpty()) throw TValueError{refusal};
     if (print && a.Values.contains(QStringLiteral("--template")) &&
         SafeFile::sameFile(out, a.Values.value(QStringLiteral("--template"))))

@@ -64,7 +64,7 @@ int run(const TPhrasesArgs& a, std::FILE* err) {
     if (!ok) throw TValueError{QStringLiteral("Die Schulnummer \"%1\" ist keine Zahl.").arg(schoolText)};
     const QString db = a.Values.value(QStringLiteral("--db"));
     const QString out = a.Values.value(QStringLiteral("--out"));
-    const QString refusal = OutputRefusal(out, {db}, a.Overwrite);
+    const QString refusal = OutputRefusal(out, {db}, a.Overwrite, true);
     if (!refusal.isEmpty()) throw TValueError{refusal};
 
     // The conference reads the table exactly as for its phrase editor.

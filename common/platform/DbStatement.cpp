@@ -16,10 +16,35 @@ QString QuotedStr(const QString& text) {
 
 namespace dbinternal {
 
+// What happened, in the user's words, for the engine texts that only say how
+// it was noticed: a lost server connection shows as "Driver not loaded" or a
+// closed socket, a full disk in SQLite as a rolled-back transaction.
 QString engineMessage(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.driverText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
+    struct TKnown {
+        const char* Engine;  // a part of the engine's text, lower case
+        const char* Said;
+    };
+    static const TKnown known[] = {
+        {"database or disk is full", "Der Datenträger ist voll"},
+        {"cannot commit - no transaction is active", "Der Datenträger ist voll oder nicht beschreibbar; die Datenbank hat die Änderungen zurückgenommen"},
+        {"disk i/o error", "Ein-/Ausgabefehler des Datenträgers"},
+        {"attempt to write a readonly database", "Die Datenbank ist schreibgeschützt"},
+        {"database is locked", "Die Datenbank ist von einem anderen Programm gesperrt"},
+        {"driver not loaded", "Verbindung zum Datenbankserver verloren"},
+        {"server closed the connection unexpectedly", "Verbindung zum Datenbankserver verloren"},
+        {"no connection to the server", "Verbindung zum Datenbankserver verloren"},
+        {"terminating connection due to administrator command", "Verbindung zum Datenbankserver verloren"},
+        {"could not send data to server", "Verbindung zum Datenbankserver verloren"},
+        {"could not receive data from server", "Verbindung zum Datenbankserver verloren"},
+        {"connection to server was lost", "Verbindung zum Datenbankserver verloren"},
+        {"no space left on device", "Der Datenträger ist voll"},
+    };
+    const QString lower = text.toLower();
+    for (const TKnown& k : known)
+        if (lower.contains(QLatin1String(k.Engine))) return QString::fromUtf8(k.Said);
     return text;
 }
 

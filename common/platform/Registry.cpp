@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,8 +130,19 @@ public:
         doc[rootName(HKEY_CURRENT_USER)] = toJson(FUser);
         doc[rootName(HKEY_LOCAL_MACHINE)] = toJson(FMachine);
         const QString file = TRegistry::StoreFileName();
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        // The store holds the database password: only its owner may read it,
+        // an older store with wider rights is narrowed here, and so is the
+        // program's own settings folder (never a folder named by VELTRA_REGISTRY).
+        const QString folder = QFileInfo(file).absolutePath();
+        SafeFile::makePrivatePath(folder);
+        if (qEnvironmentVariableIsEmpty("VELTRA_REGISTRY")) {
+            struct stat st {};
+            const QByteArray f = QFile::encodeName(folder);
+            if (::lstat(f.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+                ::chmod(f.constData(), st.st_mode & 0700);
+        }
         SafeFile out(file);
+        out.setPermissions(0600);
         if (!out.open(QIODevice::WriteOnly) ||
             out.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
             throw ERegistryException(QStringLiteral("Die Registrierung kann nicht gespeichert werden. %1").arg(out.errorString()));

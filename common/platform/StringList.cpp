@@ -3,6 +3,9 @@
 #include "Codec1252.h"
 #include "Exceptions.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
+
+#include <cerrno>
 
 #include <QFile>
 #include <QStringDecoder>
@@ -216,8 +219,12 @@ QByteArray TStringList::SaveToBytes() const { return Codec1252::encode(Text()); 
 
 void TStringList::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                              .arg(fileName, error != 0 ? SysErrorMessage(error) : f.errorString()));
+    }
     LoadFromBytes(f.readAll());
 }
 

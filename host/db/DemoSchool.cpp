@@ -3,6 +3,7 @@
 #include "Codec1252.h"
 #include "HostSchema.h"
 #include "SafeFile.h"
+#include "SysErrors.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlanUtils.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <sys/stat.h>
 #include <span>
 #include <random>
 
@@ -215,7 +218,11 @@ TDemoSummary FillDemoSchool(TADOConnection& host, const TDemoOptions& options) {
     Random rnd(options.Seed);
     TDemoSummary summary;
     const int s = DemoSchulnr;
-    host.BeginTrans();
+    if (options.Pupils < DemoMinPupils || options.Pupils > DemoMaxPupils)
+        throw EConvertError(QStringLiteral("Die Demo-Schule hat %1 bis %2 Schüler, nicht %3.").arg(DemoMinPupils).arg(DemoMaxPupils).arg(options.Pupils));
+    // Inside a transaction of the caller the rows become part of it.
+    const bool ownTransaction = !host.InTransaction();
+    if (ownTransaction) host.BeginTrans();
     try {
         // School and its settings (INI text).
         QString ini = QStringLiteral("[Einstellungen]\r\nSchuljahresliste=%1\r\n\r\n[Farben]\r\n").arg(DemoSchuljahr - 3);
@@ -290,7 +297,7 @@ TDemoSummary FillDemoSchool(TADOConnection& host, const TDemoOptions& options) {
 
         // Pupils.
         std::vector<Pupil> pupils;
-        const int total = std::max(options.Pupils, kGradeCount);
+        const int total = options.Pupils;
         for (int i = 0; i < total; ++i) {
             Pupil p;
             p.Id = i + 1;
@@ -482,16 +489,17 @@ TDemoSummary FillDemoSchool(TADOConnection& host, const TDemoOptions& options) {
             const int eq = entry.indexOf(QLatin1Char('='));
             fl({s, entry.left(eq), entry.mid(eq + 1)});
         }
-        host.CommitTrans();
+        if (ownTransaction) host.CommitTrans();
     } catch (...) {
-        if (host.InTransaction()) host.RollbackTrans();
+        if (ownTransaction && host.InTransaction()) host.RollbackTrans();
         throw;
     }
     return summary;
 }
 
 void FillDemoIntern(TADOConnection& intern) {
-    intern.BeginTrans();
+    const bool ownTransaction = !intern.InTransaction();
+    if (ownTransaction) intern.BeginTrans();
     try {
         Inserter op(intern, QStringLiteral("PruefOrd_Optionen"),
                     {"ID", "OP_Schulformen", "OP_Jahrgaenge", "OP_Reihenfolge", "OP_Art", "OP_POKrz",
@@ -514,9 +522,9 @@ void FillDemoIntern(TADOConnection& intern) {
             op({++id, QString::fromLatin1(r.forms), QString::fromLatin1(r.grades), r.order, QStringLiteral("A"),
                 QString::fromLatin1(r.po), QStringLiteral("A"), QStringLiteral("-A01-A02-"), QString::fromLatin1(r.krz),
                 QString::fromUtf8(r.name)});
-        intern.CommitTrans();
+        if (ownTransaction) intern.CommitTrans();
     } catch (...) {
-        if (intern.InTransaction()) intern.RollbackTrans();
+        if (ownTransaction && intern.InTransaction()) intern.RollbackTrans();
         throw;
     }
 }
@@ -539,30 +547,66 @@ bool DemoInstallationExists(const QString& dir) { return QFileInfo(DemoInstallat
 
 namespace {
 
-// Builds a database under a unique name beside its final name and renames it
-// into place; a failure leaves nothing behind.
-template <typename Fill>
-void buildDatabase(const QString& path, TSchemaKind kind, Fill fill) {
-    SafeFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
-    {
-        TADOConnection conn(QStringLiteral("Data Source=") + ConnectionStringValue(file.tempFileName()));
-        CreateSchema(conn, kind);
-        fill(conn);
-        AnalyzeDatabase(conn);
-        conn.Close();
-    }
-    if (!file.commit()) throw EInOutError(file.errorString());
-}
+// One database of the installation. A file of the installation is built under
+// a unique name beside its final name (private: it holds pupil data) and
+// renamed into place; a database the user named is filled in one transaction.
+// Nothing is renamed or committed before every database is complete, so a
+// failure anywhere leaves no file behind and every named database as it was.
+class DemoTarget {
+public:
+    DemoTarget(const QString& file, const QString& connectionString, TSchemaKind kind)
+        : FFile(file), FConnectionString(connectionString), FKind(kind) {}
 
-// Fills a database the user named: its tables are created when it holds none,
-// and it must not hold data.
-template <typename Fill>
-void fillDatabase(const QString& connectionString, TSchemaKind kind, Fill fill) {
-    TADOConnection conn(connectionString);
-    PrepareEmptySchema(conn, kind);
-    fill(conn);
-    AnalyzeDatabase(conn);
+    // Opens the target and readies its tables; nothing is visible before commit().
+    void prepare() {
+        if (!FFile.isEmpty()) {
+            FBeside = std::make_unique<SafeFile>(FFile);
+            FBeside->setPermissions(0600);
+            FBeside->setNamedTemporary();
+            if (!FBeside->open(QIODevice::WriteOnly)) throw EInOutError(FBeside->errorString());
+            FConn = std::make_unique<TADOConnection>(QStringLiteral("Data Source=") + ConnectionStringValue(FBeside->tempFileName()));
+            FConn->BeginTrans();
+        } else {
+            FConn = std::make_unique<TADOConnection>(FConnectionString);
+            FConn->Open();
+            FConn->BeginTrans();
+        }
+        PrepareEmptySchema(*FConn, FKind);
+    }
+    TADOConnection& connection() { return *FConn; }
+    void commit() {
+        FConn->CommitTrans();
+        AnalyzeDatabase(*FConn);
+        if (!FBeside) return;
+        FConn->Close();
+        if (!FBeside->commit()) throw EInOutError(FBeside->errorString());
+    }
+
+private:
+    QString FFile, FConnectionString;
+    TSchemaKind FKind;
+    // Declared first, so the connection closes before the file is given up.
+    std::unique_ptr<SafeFile> FBeside;
+    std::unique_ptr<TADOConnection> FConn;
+};
+
+// The folder of the installation and its group folder: created private. The
+// group folder that is a symbolic link (another user's, in a shared folder) is
+// never followed; the installation folder is the one the user named, link or not.
+void preparePrivateFolder(const QString& dir, bool userNamed) {
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat st {};
+    if ((userNamed ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) == 0) {
+        if (S_ISLNK(st.st_mode))
+            throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
+                                  .arg(QDir::toNativeSeparators(dir)));
+        if (!S_ISDIR(st.st_mode))
+            throw EInOutError(QStringLiteral("%1 ist kein Ordner.").arg(QDir::toNativeSeparators(dir)));
+        return;
+    }
+    if (!SafeFile::makePrivatePath(dir))
+        throw EInOutError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2")
+                              .arg(QDir::toNativeSeparators(dir), SysErrorMessage(errno)));
 }
 
 // The plan layer stamps the file's creation and every record with its clock;
@@ -713,20 +757,39 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
         inst.InternDb.clear();
         inst.InternConnectionString = options.InternDatabase;
     }
+    if (options.Pupils < DemoMinPupils || options.Pupils > DemoMaxPupils)
+        throw EConvertError(QStringLiteral("Die Demo-Schule hat %1 bis %2 Schüler, nicht %3.").arg(DemoMinPupils).arg(DemoMaxPupils).arg(options.Pupils));
     for (const QString& file : {inst.HostDb, inst.InternDb})
         if (!force && !file.isEmpty() && SafeFile::entryExists(file))
             throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
                                   .arg(QDir::toNativeSeparators(inst.Dir)));
-    if (!QDir().mkpath(inst.GroupDir))
-        throw EInOutError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(inst.GroupDir)));
-    const auto fillHost = [&](TADOConnection& c) { inst.Summary = FillDemoSchool(c, options); };
-    const auto fillIntern = [](TADOConnection& c) { FillDemoIntern(c); };
-    if (inst.HostDb.isEmpty()) fillDatabase(inst.HostConnectionString, TSchemaKind::Host, fillHost);
-    else buildDatabase(inst.HostDb, TSchemaKind::Host, fillHost);
-    if (inst.InternDb.isEmpty()) fillDatabase(inst.InternConnectionString, TSchemaKind::Intern, fillIntern);
-    else buildDatabase(inst.InternDb, TSchemaKind::Intern, fillIntern);
+    // Every file the installation writes must be one that may be replaced.
+    const QString phraseFile = QDir(inst.GroupDir).filePath(QStringLiteral("floskeln.txt"));
+    for (const QString& file : {inst.HostDb, inst.InternDb, inst.PlanFile, phraseFile}) {
+        const QString refusal = SafeFile::replaceRefusal(file);
+        if (!refusal.isEmpty()) throw EInOutError(refusal);
+    }
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(inst.GroupDir).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
+                                  .arg(QDir::toNativeSeparators(inst.GroupDir)));
+    }
+
+    // Both databases are complete before either becomes visible.
+    DemoTarget host(inst.HostDb, inst.HostConnectionString, TSchemaKind::Host);
+    DemoTarget intern(inst.InternDb, inst.InternConnectionString, TSchemaKind::Intern);
+    if (!inst.HostDb.isEmpty() || !inst.InternDb.isEmpty()) preparePrivateFolder(inst.Dir, true);
+    host.prepare();
+    intern.prepare();
+    inst.Summary = FillDemoSchool(host.connection(), options);
+    FillDemoIntern(intern.connection());
+    preparePrivateFolder(inst.Dir, true);
+    preparePrivateFolder(inst.GroupDir, false);
+    host.commit();
+    intern.commit();
     // The phrase file is an "ANSI" file with CR LF line ends.
-    SafeFile file(QDir(inst.GroupDir).filePath(QStringLiteral("floskeln.txt")));
+    SafeFile file(phraseFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(Codec1252::encode(DemoPhrases().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
         !file.commit())
         throw EInOutError(file.errorString());

@@ -20,6 +20,10 @@ struct TDemoOptions {
     QString InternDatabase;
 };
 
+// The sizes of a demo school: at least one pupil in every grade.
+constexpr int DemoMinPupils = 9;
+constexpr int DemoMaxPupils = 200000;
+
 // The school number of the demo school (SchulnrEigner).
 constexpr int DemoSchulnr = 156789;
 // Current school year and section of the demo school: the second half-year,

@@ -6,11 +6,18 @@
 #include "DatabaseCopy.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
+#include "SysErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,7 +57,7 @@ const char* const kDemoUsage =
     "                       keine hat)\n"
     "  --intern VERBINDUNG  ebenso für die interne Datenbank statt ORDNER/intern.db\n"
     "  --seed N             Startwert des Zufallsgenerators, 0 bis 4294967295 (Vorgabe 1)\n"
-    "  --pupils N           Zahl der Schüler, 1 bis 200000 (Vorgabe 600; 5000 für Messungen)\n"
+    "  --pupils N           Zahl der Schüler, 9 bis 200000 (Vorgabe 600; 5000 für Messungen)\n"
     "  --force              vorhandene Datenbankdateien in ORDNER ersetzen\n"
     "  --install            nur anlegen, wenn noch keine Installation vorhanden ist\n"
     "%2"
@@ -75,29 +82,19 @@ int usageError(std::FILE* err, const QString& text, const QString& usage) {
 }
 
 // A SQLite target that does not exist yet is created as an empty database, as
-// a new file only (never through a link or over a file that appeared meanwhile).
+// a new file only (never through a link or over a file that appeared meanwhile)
+// and private to its owner: it will hold pupil data.
 // Returns the file to remove again when the job fails, or empty.
 QString createMissingSqliteFile(const QString& connectionString) {
     const TConnectionParams params = ParseConnectionString(connectionString);
     if (params.Engine != TDbEngine::SQLite || QFileInfo(params.FileName).exists() || QFileInfo(params.FileName).isSymLink())
         return {};
-    QFile f(params.FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const int fd = ::open(QFile::encodeName(params.FileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                              .arg(QDir::toNativeSeparators(params.FileName), f.errorString()));
+                              .arg(QDir::toNativeSeparators(params.FileName), SysErrorMessage(errno)));
+    ::close(fd);
     return params.FileName;
-}
-
-void initDatabase(const QString& connectionString, TSchemaKind kind) {
-    const QString created = createMissingSqliteFile(connectionString);
-    try {
-        TADOConnection conn(connectionString);
-        CreateSchema(conn, kind);
-        AnalyzeDatabase(conn);
-    } catch (...) {
-        if (!created.isEmpty()) QFile::remove(created);
-        throw;
-    }
 }
 
 bool sameDatabase(const QString& a, const QString& b) {
@@ -110,19 +107,41 @@ bool sameDatabase(const QString& a, const QString& b) {
     return pa.Host == pb.Host && pa.Port == pb.Port && pa.Database == pb.Database;
 }
 
+// Both databases are checked and their tables created in one transaction each,
+// committed only when both are ready: a failure leaves every database as it was
+// and removes the files the run created.
 int runInit(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
     const QString host = opts.Value(QStringLiteral("--db"));
     const QString intern = opts.Value(QStringLiteral("--intern"));
     QString current = host;
+    QStringList created;
     try {
-        initDatabase(host, TSchemaKind::Host);
-        PrintLine(out, QStringLiteral("Tabellen der Host-Datenbank angelegt."));
-        if (!intern.isEmpty()) {
-            current = intern;
-            initDatabase(intern, TSchemaKind::Intern);
-            PrintLine(out, QStringLiteral("Tabellen der internen Datenbank angelegt."));
+        std::vector<std::pair<QString, TSchemaKind>> targets{{host, TSchemaKind::Host}};
+        if (!intern.isEmpty()) targets.push_back({intern, TSchemaKind::Intern});
+        if (!intern.isEmpty() && sameDatabase(host, intern)) throw EDatabaseError(QStringLiteral("--db und --intern nennen dieselbe Datenbank."));
+        std::vector<std::unique_ptr<TADOConnection>> connections;
+        for (const auto& [connectionString, kind] : targets) {
+            current = connectionString;
+            const QString file = createMissingSqliteFile(connectionString);
+            if (!file.isEmpty()) created << file;
+            auto conn = std::make_unique<TADOConnection>(connectionString);
+            conn->Open();
+            const QStringList existing = ExistingSchemaTables(*conn, kind);
+            if (!existing.isEmpty())
+                throw EDatabaseError(QStringLiteral("Die Datenbank enthält bereits die Tabelle %1.").arg(existing.first()));
+            conn->BeginTrans();
+            PrepareEmptySchema(*conn, kind);
+            connections.push_back(std::move(conn));
         }
+        for (size_t i = 0; i < connections.size(); ++i) {
+            current = targets[i].first;
+            connections[i]->CommitTrans();
+            AnalyzeDatabase(*connections[i]);
+        }
+        PrintLine(out, QStringLiteral("Tabellen der Host-Datenbank angelegt."));
+        if (!intern.isEmpty()) PrintLine(out, QStringLiteral("Tabellen der internen Datenbank angelegt."));
     } catch (const Exception& e) {
+        for (const QString& file : created) QFile::remove(file);
         QString where;
         try {
             where = QStringLiteral(" in %1").arg(DatabaseDisplayName(current));
@@ -227,8 +246,9 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         return 1;
     }
     if (opts.Has(QStringLiteral("--seed"))) options.Seed = quint32(n);
-    if (!numberOption(opts, QStringLiteral("--pupils"), 1, 200000, n)) {
-        PrintLine(err, QStringLiteral("--pupils erwartet eine Zahl von 1 bis 200000."));
+    if (!numberOption(opts, QStringLiteral("--pupils"), DemoMinPupils, DemoMaxPupils, n)) {
+        PrintLine(err, QStringLiteral("--pupils erwartet eine Zahl von %1 bis %2 (in jedem der neun Jahrgänge mindestens einen Schüler).")
+                           .arg(DemoMinPupils).arg(DemoMaxPupils));
         return 1;
     }
     if (opts.Has(QStringLiteral("--pupils"))) options.Pupils = int(n);

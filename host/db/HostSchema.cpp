@@ -196,5 +196,17 @@ bool PrepareEmptySchema(TADOConnection& connection, TSchemaKind kind) {
     return false;
 }
 
-void AnalyzeDatabase(TADOConnection& connection) { connection.Execute(QStringLiteral("ANALYZE")); }
+void AnalyzeDatabase(TADOConnection& connection) {
+    connection.Open();
+    if (connection.Engine() != TDbEngine::PostgreSQL) {
+        connection.Execute(QStringLiteral("ANALYZE"));
+        return;
+    }
+    // A plain ANALYZE on PostgreSQL visits every table of the database, the
+    // system's too, and a user who does not own them gets a warning for each:
+    // only the tables of our schemas are analysed.
+    QStringList tables;
+    for (const TSchemaKind kind : {TSchemaKind::Host, TSchemaKind::Intern}) tables += ExistingSchemaTables(connection, kind);
+    if (!tables.isEmpty()) connection.Execute(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")));
+}
 

@@ -116,6 +116,16 @@ TEST_F(KvUtilsTest, GridToCsvQuotesLikeDelimitedText) {
     EXPECT_THROW(SaveGridToCsv(grid, tempDir() + "/fehlt/grid.csv"), EInOutError);
 }
 
+// A spreadsheet runs a cell that begins like a formula; such cells are written as text.
+TEST_F(KvUtilsTest, GridToCsvWritesFormulaLikeCellsAsText) {
+    QTableWidget grid(1, 6);
+    const char* cells[] = {"=HYPERLINK(\"x\")", "+49 30", "-2", "@SUMME(A1)", "2-", "a=b"};
+    for (int c = 0; c < 6; ++c) grid.setItem(0, c, new QTableWidgetItem(QString::fromUtf8(cells[c])));
+    const QString path = tempDir() + "/formeln.csv";
+    SaveGridToCsv(grid, path);
+    EXPECT_EQ(readFile(path), QByteArray("\"'=HYPERLINK(\"\"x\"\")\",\"'+49 30\",'-2,'@SUMME(A1),2-,a=b\r\n"));
+}
+
 TEST_F(KvUtilsTest, ColumnWidthsInTheRegistry) {
     QCoreApplication::setApplicationName("Veltra");
     QTableWidget grid(1, 3);

@@ -418,6 +418,31 @@ TEST_F(DatabaseTest, ErrorsCarryTheEngineMessageAndTheStatement) {
     EXPECT_THROW(noConnection.Open(), EDatabaseError);
 }
 
+// A full disk and a lost server are said as what they are, not as the engine
+// noticed them.
+TEST_F(DatabaseTest, AFullDiskAndALostServerAreSaidInGerman) {
+    const QString insert = QStringLiteral("INSERT INTO Schueler (ID, Name, Bemerkung) VALUES (%1, 'X', '%2')");
+    QString expected;
+    if (!db_testing::usePostgres()) {
+        // The file may not grow: as a full disk does it.
+        const QVariant pages = RunStatement(*conn, QStringLiteral("PRAGMA page_count")).Rows.value(0).value(0);
+        conn->Execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.toInt()));
+        expected = QString::fromUtf8("Der Datenträger ist voll");
+    } else {
+        // The server ends the session, as a restart or a cut network does.
+        TADOConnection admin(conn->ConnectionString());
+        const QVariant pid = RunStatement(*conn, QStringLiteral("SELECT pg_backend_pid()")).Rows.value(0).value(0);
+        admin.Execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
+        expected = QStringLiteral("Verbindung zum Datenbankserver verloren");
+    }
+    try {
+        for (int i = 0; i < 200; ++i) conn->Execute(insert.arg(1000 + i).arg(QString(4000, QLatin1Char('x'))));
+        FAIL() << "wrote without room or server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().endsWith(expected)) << e.what();
+    }
+}
+
 TEST_F(DatabaseTest, EditAndPostWriteTheCurrentRow) {
     TADOQuery q(conn.get());
     q.SetSQL(QStringLiteral("SELECT * FROM Leistungen L WHERE Abschnitt_ID = 11 ORDER BY ID"));

@@ -2,6 +2,7 @@
 #include "PlanCalendar.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSchool.h"
+#include "SysErrors.h"
 #include "TestSupport.h"
 
 #include <QDate>
@@ -141,7 +142,7 @@ TEST(PlanCommand, ListAndExportTheChosenPlans) {
     EXPECT_FALSE(QFile::exists(out + "/none.txt"));
     EXPECT_EQ(veltra({"plan", "export", file, "--kind", "fach", "--all", "--format", "lines", "--out", out + "/x"}).code, 1);
     EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--format", "lines", "--out", out + "/x"}).code, 2);
-    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", out + "/x"}).code, 1);
+    EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", out + "/x"}).code, 2);
 }
 
 TEST(PlanCommand, CalendarParsesWithWeeklyRecurrenceInTheWeeksOfEachVariant) {
@@ -188,7 +189,7 @@ QStringList entries(const QString& dir) {
 
 bool isLink(const QString& path) { return QFileInfo(path).isSymLink(); }
 
-QString systemText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+QString systemText(int error) { return SysErrorMessage(error); }
 
 // Runs the command after a shell line has prepared the folder DIR. As root the
 // line runs in a private mount namespace (a read-only bind mount, a full
@@ -245,7 +246,7 @@ TEST(PlanCommand, ExportNeverReplacesThePlanFileNorAnExistingFileUnasked) {
     for (const QStringList& args : {lines, pages}) {
         r = veltra(args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.endsWith(" besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(" besteht bereits; --overwrite ersetzt sie.\n")) << r.err.toStdString();
     }
     // Every name is checked before anything is written: 5a.html was not written either.
     EXPECT_EQ(entries(out), (QStringList{"5b.html", "plan.txt"}));
@@ -273,7 +274,7 @@ TEST(PlanCommand, ADanglingLinkAsTheExportTargetIsReplacedNeverFollowed) {
         const QStringList args{"plan", "export", file, "--kind", "klasse", "--name", "5a", "--format", c.format, "--out", folder ? out : link};
         Result r = veltra(args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "Die Datei " + link + " besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n");
+        EXPECT_EQ(r.err, "Die Datei " + link + " besteht bereits; --overwrite ersetzt sie.\n");
         EXPECT_TRUE(isLink(link));
         r = veltra(args + QStringList{"--overwrite"});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -363,16 +364,17 @@ TEST(PlanCommand, MessagesNameWhatIsWrongAndExitCodesSeparateValuesFromCalls) {
         {{"plan", "info", "/dev/null"}, 1, "/dev/null ist keine gewöhnliche Datei und damit keine Plandatei."},
         {{"plan", "list", file, "--kind", "schueler"}, 1, "Unbekannte Kürzelart \"schueler\": --kind muss lehrer, klasse, raum, fach, kopplung, abteilung oder raumgruppe sein."},
         {{"plan", "export", file, "--kind", "fach", "--all", "--format", "lines", "--out", x}, 1, "Unbekannte Planart \"fach\": --kind muss lehrer, klasse oder raum sein."},
-        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", x}, 1, "Unbekanntes Format \"pdf\": --format muss html, xml, lines, dump oder ical sein."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--number", "drei", "--out", x}, 1, "\"drei\" ist keine ganze Zahl: --number erwartet eine ganze Zahl."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "ical", "--from", "2027-13-01", "--out", dir}, 1, "\"2027-13-01\" ist kein Datum: --from erwartet ein Datum JJJJ-MM-TT."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "ical", "--from", "2027-03-01", "--until", "2027-02-01", "--out", dir}, 1, "--until (2027-02-01) liegt vor --from (2027-03-01)."},
-        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", dir}, 1, "Die Ausgabedatei " + dir + " ist ein Verzeichnis."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", dir}, 1, dir + " ist ein Verzeichnis, keine Datei."},
         {{"plan", "info", file, "--frob"}, 2, "Unbekannte Option \"--frob\"."},
         {{"plan", "list", file}, 2, "Die Option --kind fehlt."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--name", "5a", "--format", "lines", "--out", x}, 2, "Genau eine der Optionen --name und --all ist anzugeben."},
         {{"plan", "export", file, "--kind"}, 2, "Zur Option --kind fehlt der Wert."},
-        {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\"."},
+        {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\" (new, info, list, export oder show)."},
+        {{"plan", "bogus"}, 2, "Unbekannter Auftrag \"bogus\" (new, info, list, export oder show)."},
+        {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", x}, 2, "Unbekanntes Format \"pdf\": --format muss html, xml, lines, dump oder ical sein."},
         {{"plan", "info", file, file}, 2, "Überzähliges Argument \"" + file + "\"."},
         {{"plan", "export", file, "--kind", "klasse", "--all=ja", "--format", "lines", "--out", x}, 2, "Die Option --all erwartet keinen Wert."},
     };
@@ -440,12 +442,12 @@ TEST(PlanCommand, ShowDrawsThePlanWindowIntoAPng) {
 
     struct Case { QStringList args; int code; QString err; };
     const Case cases[] = {
-        {{"--class", "5a", "--png", png}, 1, "Die Datei " + png + " besteht bereits und wurde nicht verändert; --overwrite überschreibt sie.\n"},
+        {{"--class", "5a", "--png", png}, 1, "Die Datei " + png + " besteht bereits; --overwrite ersetzt sie.\n"},
         {{"--class", "5c", "--png", png, "--overwrite"}, 1, "Die Plandatei " + file + " hat keine Klasse mit dem Kürzel \"5c\".\n"},
         {{"--teacher", "XY", "--png", png, "--overwrite"}, 1, "Die Plandatei " + file + " hat keinen Lehrer mit dem Kürzel \"XY\".\n"},
         {{"--class", "5a", "--room", "R1", "--png", png}, 2, "Genau eine der Optionen --class, --teacher und --room ist anzugeben.\n"},
         {{"--png", png}, 2, "Genau eine der Optionen --class, --teacher und --room ist anzugeben.\n"},
-        {{"--class", "5a"}, 1, "Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei.\n"},
+        {{"--class", "5a"}, 2, "Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei.\n"},
         {{"--room", "R1", "--png", file}, 1, "Die Ausgabedatei " + file + " ist die Plandatei " + file + " selbst; sie wird nicht überschrieben.\n"},
     };
     for (const Case& c : cases) {

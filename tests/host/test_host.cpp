@@ -264,6 +264,54 @@ TEST_F(HostTest, WithoutADisplayTheWindowSaysSoInGermanAndCommandsStillRun) {
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
 }
 
+// A display that is named but cannot be used (a closed "ssh -X", a cron job,
+// a mistyped platform) never stops a batch command; a window says in German
+// that it cannot open and ends with the code of a window without display.
+TEST_F(HostTest, AnUnusableDisplayStopsOnlyTheWindows) {
+    const QString dir = tempDir() + "/ohne_bildschirm";
+    QDir(dir).removeRecursively();
+    struct Setting {
+        const char* Name;
+        QStringList Set;  // NAME=VALUE; the other display variables are removed
+        QString Said;
+    } settings[] = {
+        {"DISPLAY", {"DISPLAY=:97"}, "DISPLAY=:97"},
+        {"WAYLAND_DISPLAY", {"WAYLAND_DISPLAY=nirgends"}, "WAYLAND_DISPLAY=nirgends"},
+        {"QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=bogus"}, "QT_QPA_PLATFORM=bogus"},
+    };
+    bool first = true;
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.Name);
+        auto run = [&](const QStringList& args, QString* err) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+            for (const QString& set : s.Set) env.insert(set.section('=', 0, 0), set.section('=', 1));
+            p.setProcessEnvironment(env);
+            p.start(VELTRA_BIN_DIR "/veltra", args);
+            p.waitForFinished(120000);
+            *err = QString::fromUtf8(p.readAllStandardError());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString err;
+        if (first) {
+            ASSERT_EQ(run({"demo", "--dir", dir, "--pupils", "9"}, &err), 0) << err.toStdString();
+            first = false;
+        }
+        const QString plan = dir + "/stundenplan.wpl", png = dir + "/plan_" + s.Name + ".png";
+        EXPECT_EQ(run({"plan", "info", plan}, &err), 0) << err.toStdString();
+        EXPECT_EQ(run({"plan", "show", plan, "--class", "05a", "--png", png}, &err), 0) << err.toStdString();
+        EXPECT_TRUE(QFileInfo(png).isFile());
+        EXPECT_EQ(run({}, &err), 2);
+        EXPECT_EQ(err, QString::fromUtf8("Das Hauptfenster von Veltra braucht einen Bildschirm, aber die eingestellte Anzeige (%1) "
+                                         "lässt sich nicht öffnen.\n"
+                                         "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie.\n")
+                           .arg(s.Said));
+        EXPECT_EQ(run({"plan", "show", plan, "--class", "05a"}, &err), 2);
+        EXPECT_TRUE(err.startsWith(QString::fromUtf8("Das Planfenster braucht einen Bildschirm"))) << err.toStdString();
+    }
+}
+
 // Qt's own buttons and dialogs speak German, like the rest of the program.
 TEST_F(HostTest, QtsOwnTextsAreGermanAfterTheSetUp) {
     ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance())) << QtTranslationsDir().toStdString();

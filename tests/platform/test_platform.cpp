@@ -8,12 +8,15 @@
 #include "IniFile.h"
 #include "Registry.h"
 #include "SafeFile.h"
+#include "StringList.h"
+#include "SysErrors.h"
 #include "TestSupport.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -24,6 +27,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +142,50 @@ TEST(RegistryChild, DISABLED_WriteForever) {
     for (int i = 0;; ++i) reg.WriteString(QString("Wert%1").arg(i % 200), QString(500, QChar('x' + i % 3)));
 }
 
+// The store holds the database password: private to its owner from the first
+// write on, and an older store with wider rights is narrowed at the next one.
+TEST_F(RegistryTest, TheStoreIsPrivateAndNarrowedAtTheNextWrite) {
+    const QString home = "/tmp/veltra_registry_" + QString::number(QCoreApplication::applicationPid());
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    ::chmod(QFile::encodeName(home).constData(), 0755);
+    const QByteArray registryBefore = qgetenv("VELTRA_REGISTRY"), configBefore = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("VELTRA_REGISTRY");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
+    const mode_t umaskBefore = ::umask(022);
+    auto write = [](const QString& value) {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        ASSERT_TRUE(reg.OpenKey("Software\\Veltra\\Test", true));
+        reg.WriteString("Passwort", value);
+    };
+    auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    const QString folder = home + "/config/veltra", store = folder + "/registry.json";
+    write("geheim");
+    EXPECT_EQ(mode(store), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(home + "/config"), 0700u);
+    ::chmod(QFile::encodeName(store).constData(), 0644);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    write("anders");
+    EXPECT_EQ(mode(store), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    if (::geteuid() == 0) {
+        QProcess p;
+        p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "cat", store});
+        p.waitForFinished(30000);
+        EXPECT_NE(p.exitCode(), 0) << "nobody read the store";
+    }
+    ::umask(umaskBefore);
+    qputenv("VELTRA_REGISTRY", registryBefore);
+    if (configBefore.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", configBefore);
+    QDir(home).removeRecursively();
+}
+
 TEST_F(RegistryTest, AnUnreadableStoreIsKeptAsideNotOverwritten) {
     const QString file = TRegistry::StoreFileName();
     writeFile(file, "{ kaputt");
@@ -235,7 +283,7 @@ TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
         SafeFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("halb");
-        EXPECT_EQ(entries(dir).size(), before.size() + 1);
+        EXPECT_EQ(entries(dir), before);  // the bytes have no name yet
     }  // abandoned
     {
         SafeFile f(target);
@@ -263,7 +311,7 @@ TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
         std::signal(SIGXFSZ, previous);
         EXPECT_EQ(written, -1);
         EXPECT_FALSE(f.commit());
-        EXPECT_EQ(f.errorString(), "Die Datei " + target + " kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(EFBIG)));
+        EXPECT_EQ(f.errorString(), "Die Datei " + target + " kann nicht geschrieben werden: " + SysErrorMessage(EFBIG));
     }
     EXPECT_EQ(entries(dir), before);
     EXPECT_EQ(readFile(target), QByteArray("alt"));
@@ -272,14 +320,135 @@ TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
     SafeFile missing(dir + "/fehlt/out.txt");
     EXPECT_FALSE(missing.open(QIODevice::WriteOnly));
     EXPECT_EQ(missing.errorString(),
-              "Die Datei " + dir + "/fehlt/out.txt kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(ENOENT)));
+              "Die Datei " + dir + "/fehlt/out.txt kann nicht geschrieben werden: " + SysErrorMessage(ENOENT));
     QDir().mkpath(dir + "/ordner");
     SafeFile folder(dir + "/ordner");
     ASSERT_TRUE(folder.open(QIODevice::WriteOnly));
     folder.write("x");
     EXPECT_FALSE(folder.commit());
-    EXPECT_EQ(folder.errorString(), "Die Datei " + dir + "/ordner kann nicht geschrieben werden: " + QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(folder.errorString(), "Die Datei " + dir + "/ordner kann nicht geschrieben werden: " + SysErrorMessage(EISDIR));
     EXPECT_EQ(entries(dir), (QStringList{"ordner", "out.txt", "out.txt.neu"}));
+}
+
+// Only a regular file, or a link to one, is ever replaced: a device, a pipe or
+// a link to one stays what it is; "-" is standard output.
+TEST(SafeFileTest, ReplacesOnlyRegularFilesAndWritesADashToStandardOutput) {
+    const QString dir = freshFolder("sonder");
+    const QString fifo = dir + "/fifo", toFifo = dir + "/zur_fifo", toNull = dir + "/zu_null", toFile = dir + "/zur_datei";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    ASSERT_TRUE(QFile::link("/dev/null", toNull));
+    writeFile(dir + "/datei", "alt");
+    ASSERT_TRUE(QFile::link(dir + "/datei", toFile));
+    struct Case {
+        QString Path;
+        QString Refusal;
+    } cases[] = {
+        {fifo, fifo + QString::fromUtf8(" ist eine benannte Pipe, keine gewöhnliche Datei, und wird nicht ersetzt.")},
+        {toFifo, toFifo + QString::fromUtf8(" ist eine benannte Pipe, keine gewöhnliche Datei, und wird nicht ersetzt.")},
+        {toNull, toNull + QString::fromUtf8(" ist ein Gerät, keine gewöhnliche Datei, und wird nicht ersetzt.")},
+        {toFile, {}},
+        {dir + "/neu", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        EXPECT_EQ(SafeFile::replaceRefusal(c.Path), c.Refusal);
+        SafeFile f(c.Path);
+        const bool opened = f.open(QIODevice::WriteOnly);
+        EXPECT_EQ(opened, c.Refusal.isEmpty());
+        if (!opened) {
+            EXPECT_EQ(f.errorString(), c.Refusal);
+            continue;
+        }
+        f.write("neu");
+        EXPECT_TRUE(f.commit()) << f.errorString().toStdString();
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(toNull).isSymLink());
+    EXPECT_FALSE(QFileInfo(toFile).isSymLink());
+    EXPECT_EQ(readFile(dir + "/datei"), "alt");
+
+    // The checks of the commands, in their order.
+    EXPECT_EQ(SafeFile::outputRefusal(dir + "/datei", false, true), "Die Datei " + dir + "/datei besteht bereits; --overwrite ersetzt sie.");
+    EXPECT_EQ(SafeFile::outputRefusal(dir + "/datei", true, true), QString());
+    EXPECT_EQ(SafeFile::outputRefusal(dir, true, true), dir + " ist ein Verzeichnis, keine Datei.");
+    EXPECT_EQ(SafeFile::outputRefusal("-", false, true), QString());
+    EXPECT_EQ(SafeFile::outputRefusal("-", true, false), "Die Standardausgabe (-) nimmt nur Textformate auf; bitte eine Datei angeben.");
+
+    // Standard output, caught in a file for the test.
+    const QString caught = dir + "/stdout.txt";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int fd = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+    {
+        SafeFile out("-");
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Zeile\n");
+        EXPECT_TRUE(out.commit());
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(readFile(caught), "Zeile\n");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/-"));
+}
+
+// The system's reasons read in German, the same text wherever they appear.
+TEST(SysErrorsTest, CommonReasonsHaveGermanTexts) {
+    EXPECT_EQ(SysErrorMessage(ENOSPC), QString::fromUtf8("Der Datenträger ist voll"));
+    EXPECT_EQ(SysErrorMessage(EACCES), QStringLiteral("Keine Berechtigung"));
+    EXPECT_EQ(SysErrorMessage(ENOENT), QStringLiteral("Die Datei oder der Ordner ist nicht vorhanden"));
+    EXPECT_EQ(SysErrorMessage(EROFS), QString::fromUtf8("Der Datenträger ist schreibgeschützt"));
+    EXPECT_EQ(SysErrorMessage(99999), QStringLiteral("Systemfehler 99999"));
+    // A failing write says it in German.
+    SafeFile f(freshFolder("ohne") + "/fehlt/x.txt");
+    EXPECT_FALSE(f.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(f.errorString().endsWith(QStringLiteral(": Die Datei oder der Ordner ist nicht vorhanden"))) << f.errorString().toStdString();
+    // And so does a file that cannot be read.
+    const QString missing = freshFolder("ohne_lesen") + "/fehlt.txt";
+    TStringList list;
+    EXPECT_EQ(ThrownMessage<EInOutError>([&] { list.LoadFromFile(missing); }),
+              QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: Die Datei oder der Ordner ist nicht vorhanden").arg(missing));
+}
+
+// A writer killed while it writes leaves no temporary file: its bytes never had a name.
+TEST(SafeFileTest, AKilledWriterLeavesNothingBehind) {
+    const QString dir = freshFolder("getoetet");
+    writeFile(dir + "/out.txt", "alt");
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=SafeFileChild.DISABLED_WriteForever", "--gtest_also_run_disabled_tests"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTRA_SAFEFILE_CHILD", dir + "/out.txt");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed once it has written for a while.
+    QElapsedTimer waited;
+    waited.start();
+    while (!child.readAllStandardError().contains("schreibt") && waited.elapsed() < 20000) child.waitForReadyRead(100);
+    QThread::msleep(200);
+    child.kill();
+    child.waitForFinished();
+    EXPECT_EQ(entries(dir), QStringList{"out.txt"});
+    EXPECT_EQ(readFile(dir + "/out.txt"), "alt");
+}
+
+// The writer of the test above, run only in its child process.
+TEST(SafeFileChild, DISABLED_WriteForever) {
+    if (qEnvironmentVariableIsEmpty("VELTRA_SAFEFILE_CHILD")) return;
+    SafeFile f(qEnvironmentVariable("VELTRA_SAFEFILE_CHILD"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    std::fputs("schreibt\n", stderr);
+    std::fflush(stderr);
+    for (;;) {
+        f.write(QByteArray(4096, 'x'));
+        QThread::msleep(1);
+    }
 }
 
 TEST(SafeFileTest, EntriesAndIdentityWithoutAndWithFollowingLinks) {

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -203,6 +204,18 @@ TEST_F(ReportTest, AShrinkingTextIsPrintedWholeInItsWidth) {
     EXPECT_GT(whole.front().XMin, (6.35 + 49) * pdf_probe::kPtPerMm);
     EXPECT_LT(whole.front().XMax, (6.35 + 50 + 16) * pdf_probe::kPtPerMm + 0.5);
     EXPECT_TRUE(ReportTemplate::FromJson(ReportTemplate::ToJson(report.Layout)) == report.Layout);
+}
+
+// Data that would fill more pages than any conference needs ends with a
+// message naming the limit instead of eating the machine's memory.
+TEST_F(ReportTest, MoreThanAThousandPagesAreRefusedNamingTheLimit) {
+    report.Layout.Detail.Height = 250;  // one record per page
+    for (int i = 61; i <= 1000; ++i) People.Rows << QStringList{QStringLiteral("Person %1").arg(i), QStringLiteral("Ort")};
+    EXPECT_EQ(report.Document().Pages.size(), 1000u);
+    People.Rows << QStringList{QStringLiteral("Person 1001"), QStringLiteral("Ort")};
+    report.Reset();
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
+              QString::fromUtf8("Der Bericht hätte mehr als 1000 Seiten; erlaubt sind höchstens 1000 Seiten."));
 }
 
 TEST_F(ReportTest, ADynamicBandGrowsWithWrappedTextAndStretchesItsFrames) {
@@ -521,6 +534,53 @@ TEST_F(ReportTemplateTest, DamagedTemplatesAreRefusedWithTheProblemAndLeaveTheLa
     EXPECT_TRUE(ThrownMessage<EReportError>([&] { report.LoadFromFile(file); }).startsWith(prefix + "Kein gültiges JSON"));
     EXPECT_EQ(ThrownMessage<EInOutError>([&] { report.LoadFromFile(file + ".fehlt"); }).left(60),
               QString("Die Berichtsvorlage " + file + ".fehlt kann nicht gelesen werden: ").left(60));
+}
+
+// A sub-report unfolds its elements once per row of its data: a report that
+// would draw more than the limit is refused, naming it.
+TEST_F(ReportTemplateTest, UnfoldedSubReportsAreLimitedToo) {
+    TReportElement& sub = report.Layout.Detail.Elements[1];
+    ASSERT_EQ(sub.Kind, TReportElementKind::SubReport);
+    sub.Children.assign(2000, label("x", 0, 0, 5, 4));
+    // 60 people, each with the 60 people of the sub-report, 2000 elements each.
+    report.Reset();
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
+              QString::fromUtf8("Der Bericht hätte mehr als 200000 gezeichnete Elemente (Unterberichte je Datensatz ausgefaltet); "
+                                "erlaubt sind höchstens 200000."));
+}
+
+// A template within the file size limit can still cost minutes and gigabytes
+// when laid out; its cost is limited, and the message names the limit. A file
+// that is no regular file (a pipe would block, a device never end) is not read.
+TEST_F(ReportTemplateTest, TemplatesThatWouldCostTooMuchAreRefusedNamingTheLimit) {
+    const QString prefix = "Die Berichtsvorlage " + file + " ist unbrauchbar: ";
+    QJsonObject root = QJsonDocument::fromJson(ReportTemplate::ToJson(report.Layout)).object();
+    QJsonObject bands = root["bands"].toObject();
+    QJsonObject detail = bands["detail"].toObject();
+    QJsonObject sub = detail["elements"].toArray().at(1).toObject();
+    ASSERT_EQ(sub["type"].toString(), "subreport");
+    const QJsonObject child = sub["elements"].toArray().at(0).toObject();
+    QJsonArray children;
+    for (int i = 0; i < 2000; ++i) children.append(child);
+    sub["elements"] = children;
+    detail["elements"] = QJsonArray{sub, sub, sub};
+    bands["detail"] = detail;
+    root["bands"] = bands;
+    writeFile(file, QJsonDocument(root).toJson());
+    const QString many = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
+    EXPECT_TRUE(many.startsWith(prefix + "Die Vorlage hat ")) << many.toStdString();
+    EXPECT_TRUE(many.endsWith(QString::fromUtf8("Elemente (die der Unterberichte mitgezählt); erlaubt sind höchstens 5000."))) << many.toStdString();
+
+    writeFile(file, changed({"bands", "title", "elements", "0", "text"}, QString(5000, QLatin1Char('a'))));
+    const QString longText = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
+    EXPECT_TRUE(longText.endsWith(QString::fromUtf8("Der Text hat 5000 Zeichen; erlaubt sind höchstens 4000 Zeichen je Text."))) << longText.toStdString();
+
+    const QString fifo = file + ".fifo";
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& special : {fifo, QStringLiteral("/dev/zero")})
+        EXPECT_EQ(ThrownMessage<EInOutError>([&] { report.LoadFromFile(special); }),
+                  QString::fromUtf8("Die Berichtsvorlage %1 ist keine gewöhnliche Datei.").arg(special));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "SysErrors.h"
 #include "PlanFileIO.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
@@ -417,7 +418,7 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
         TWplFile f(path(), 1);
         ASSERT_EQ(f.Status(), 0);
         QFile::setPermissions(path(), QFileDevice::ReadOwner);
-        EXPECT_EQ(testing_support::ThrownMessage<EInOutError>([&] { f.Close(); }), prefix + QString::fromLocal8Bit(strerror(EACCES)));
+        EXPECT_EQ(testing_support::ThrownMessage<EInOutError>([&] { f.Close(); }), prefix + SysErrorMessage(EACCES));
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(readFile(path()), before);
@@ -437,7 +438,7 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
     }
-    EXPECT_EQ(messages, QStringList{prefix + QString::fromLocal8Bit(strerror(EFBIG))});
+    EXPECT_EQ(messages, QStringList{prefix + SysErrorMessage(EFBIG)});
     EXPECT_EQ(readFile(path()), before);
     { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 0); }
     EXPECT_EQ(uint8_t(readFile(path())[231]), 2);
@@ -468,9 +469,9 @@ TEST(PlanIOErrorTest, SystemFailuresAndOwnFailuresAreToldApart) {
         {EPlanIOError(K::WriteIncomplete), K::WriteIncomplete, 101, 0, "Die Datei wurde nicht vollständig geschrieben."},
         {EPlanIOError(K::NotOpen), K::NotOpen, 103, 0, "Die Datei ist nicht geöffnet."},
         {EPlanIOError(K::BeforeStart), K::BeforeStart, 131, 0, "Die Position liegt vor dem Anfang der Datei."},
-        {EPlanIOError::System(100), K::System, 100, 100, QString::fromLocal8Bit(std::strerror(100))},
-        {EPlanIOError::System(131), K::System, 131, 131, QString::fromLocal8Bit(std::strerror(131))},
-        {EPlanIOError::System(EACCES), K::System, EACCES, EACCES, QString::fromLocal8Bit(std::strerror(EACCES))},
+        {EPlanIOError::System(100), K::System, 100, 100, SysErrorMessage(100)},
+        {EPlanIOError::System(131), K::System, 131, 131, SysErrorMessage(131)},
+        {EPlanIOError::System(EACCES), K::System, EACCES, EACCES, SysErrorMessage(EACCES)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.Kind(), c.kind) << c.code;

@@ -60,8 +60,7 @@ TEST_F(Eq10CommandTest, ExportsLikeTheDialogAndRefusesToOverwriteUnasked) {
     writeFile(file, "alt\r\n");
     r = run(exportArgs());
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.startsWith("Die Datei " + file + " existiert bereits.\nSoll die Datei überschrieben werden?\n"))
-        << r.err.toStdString();
+    EXPECT_EQ(r.err, "Die Datei " + file + " besteht bereits; --overwrite ersetzt sie.\n");
     EXPECT_EQ(readFile(file), QByteArray("alt\r\n"));
 
     r = run(exportArgs({"--overwrite", "--diagnostic"}));
@@ -181,7 +180,7 @@ TEST_F(Eq10CommandTest, ADanglingLinkAsTheExportFileIsReplacedNeverFollowed) {
     ASSERT_TRUE(QFile::link(outside, file));
     Result r = run(exportArgs());
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.startsWith("Die Datei " + file + " existiert bereits.")) << r.err.toStdString();
+    EXPECT_EQ(r.err, "Die Datei " + file + " besteht bereits; --overwrite ersetzt sie.\n");
     EXPECT_TRUE(QFileInfo(file).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(outside));
 

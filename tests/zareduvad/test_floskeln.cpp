@@ -7,6 +7,7 @@
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
 #include "FakeDialogs.h"
+#include "FloskelExport.h"
 #include "Form_VelTRAEditor.h"
 #include "KonfFixture.h"
 #include "Konferenz.h"
@@ -397,6 +398,20 @@ TEST_F(FloskelEditorTest, ScreenshotOnTheDemoPhrases) {
 }
 
 // ---------------------------------------------------------------- remark editor
+
+// A key with "=" would read back from the phrase file as another key and text;
+// the spreadsheet table holds it as it is.
+TEST(FloskelExport, AKeyWithAnEqualsSignIsRefusedOnlyInThePhraseFile) {
+    const QString dir = tempDir() + "/gleich";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QList<TFloskel> phrases{{"#a=b", "Text"}};
+    EXPECT_EQ(ThrownMessage<EInOutError>([&] { SaveFloskelnAlsText(phrases, dir + "/f.txt"); }),
+              QString::fromUtf8("Der Schlüssel der Floskel #a=b enthält \"=\", das in der Floskeldatei Schlüssel und Text trennt."));
+    EXPECT_FALSE(QFile::exists(dir + "/f.txt"));
+    SaveFloskelnAlsCsv(phrases, dir + "/f.csv");
+    EXPECT_EQ(readFile(dir + "/f.csv"), QByteArray("Schl\xFCssel;Text\r\n#a=b;Text\r\n"));
+}
 
 TEST(ReplacePlaceholders, NamesAndGenderForms) {
     struct Case {

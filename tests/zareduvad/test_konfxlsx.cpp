@@ -5,6 +5,7 @@
 #include "FakeDialogs.h"
 #include "KonfFixture.h"
 #include "KonfSettings.h"
+#include "SysErrors.h"
 #include "TestSupport.h"
 #include "Zareduvadform.h"
 
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -136,7 +138,7 @@ QString joined(const QString& s) { return QString(s).replace("-\n", "-").replace
 const QString kRed = "FFFF0000";
 const QString kGrey = "FF808080";
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error) { return SysErrorMessage(error); }
 
 QStringList entries(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
@@ -226,6 +228,49 @@ TEST_F(KonfXlsxTest, CommandWritesTheTableAsTheGridShowsIt) {
 }
 
 // In points display a grade is red when its grade is a deficit, whatever the points look like.
+// A text that holds "_xHHHH_" reads back as written, not as the character
+// Excel would make of it.
+TEST_F(KonfXlsxTest, ALiteralEscapeOfExcelReadsBackAsWritten) {
+    const QString dir = folder("escape");
+    const auto cells = konf_testing::RunConferenceCommand(base("cells", dir + "/07a.txt"));
+    ASSERT_EQ(cells.Code, 0) << cells.Err.toStdString();
+    int remarkCol = -1;
+    for (const QString& line : QString::fromUtf8(readFile(dir + "/07a.txt")).split('\n')) {
+        const QStringList f = line.split('\t');
+        if (f.size() == 4 && f.at(0) == "0" && f.at(2).startsWith("ZeugnisBem")) remarkCol = f.at(1).toInt();
+    }
+    ASSERT_GT(remarkCol, 0);
+    const QString text = "Code _x0041_ und _X00e4_ bleiben";
+    QStringList args = base("xlsx", dir + "/07a.xlsx") << "--remark" << QStringLiteral("1,%1=%2").arg(remarkCol).arg(text);
+    args[0] = "edit";
+    const auto r = konf_testing::RunConferenceCommand(args);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    // As Excel reads a shared string: every _xHHHH_ is the character HHHH.
+    QString read = readXlsx(dir + "/07a.xlsx").Cells.value(ref(remarkCol, 1)).Text;
+    static const QRegularExpression escape("_x([0-9A-Fa-f]{4})_");
+    for (QRegularExpressionMatch m = escape.match(read); m.hasMatch(); m = escape.match(read, m.capturedStart() + 1))
+        read.replace(m.capturedStart(), m.capturedLength(), QChar(char16_t(m.captured(1).toUShort(nullptr, 16))));
+    EXPECT_EQ(joined(read).trimmed(), text);
+}
+
+// A full disk while the library packs the workbook: one German message, none
+// of the library's own English "[ERROR]" lines.
+TEST_F(KonfXlsxTest, AFullDiskIsSaidInGermanOnly) {
+    if (geteuid() != 0) GTEST_SKIP() << "braucht ein eigenes kleines Dateisystem (root)";
+    const QString dir = folder("voll");
+    const QString out = dir + "/07a.xlsx";
+    QProcess p;
+    p.start("unshare", QStringList{"-m", "sh", "-c", "mount -t tmpfs -o size=4k tmpfs \"$1\" && shift && exec \"$@\"", "sh", dir,
+                                   VELTRA_BIN_DIR "/veltra", "conference"} +
+                           base("xlsx", out));
+    p.waitForFinished(60000);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("Die Datei " + out + " kann nicht geschrieben werden: ")) << err.toStdString();
+    EXPECT_FALSE(err.contains("[ERROR]")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+}
+
 TEST_F(KonfXlsxTest, PointsAreRedWhenTheirGradeIsADeficit) {
     const QString dir = folder("punkte");
     const auto r = konf_testing::RunConferenceCommand(base("xlsx", dir + "/07a.xlsx") << "--points");
@@ -326,7 +371,7 @@ TEST_F(KonfXlsxTest, ExistingFileIsReplacedOnlyWithOverwrite) {
     r = konf_testing::RunConferenceCommand(tooLong << "--remark" << "3,28=" + QString(32768, 'x'));
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "Die Datei " + dir + "/lang.xlsx kann nicht geschrieben werden: Zelle 3,28: " +
-                         "String exceeds Excel's limit of 32,767 characters.\n");
+                         QString::fromUtf8("Ein Text ist länger als die 32767 Zeichen einer Excel-Zelle\n"));
     EXPECT_EQ(entries(dir), QStringList{"07a.xlsx"});
 
     r = konf_testing::RunConferenceCommand(QStringList(base("xls", out)));
