@@ -291,7 +291,7 @@ TEST_F(KonfMehrbenutzerTest, AReadOnlyDatabaseGivesOneMessageAndExit1) {
     const QStringList lines = r.Err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << r.Err.toStdString();
     EXPECT_TRUE(lines.first().startsWith("Es wurde nichts gespeichert: ")) << r.Err.toStdString();
-    EXPECT_TRUE(lines.first().contains("readonly")) << r.Err.toStdString();
+    EXPECT_TRUE(lines.first().contains("schreibgeschützt")) << r.Err.toStdString();
     EXPECT_EQ(everything(), before);
 }
 
@@ -321,7 +321,7 @@ TEST_F(KonfMehrbenutzerTest, AFullDiskLeavesTheDatabaseAsItWas) {
     const TKonfSaveResult saved = k->SaveLeistungsdaten();
     EXPECT_FALSE(saved.Complete());
     EXPECT_TRUE(saved.Aborted.startsWith("Es wurde nichts gespeichert: ")) << saved.Messages().join('\n').toStdString();
-    EXPECT_TRUE(saved.Aborted.contains("full")) << saved.Aborted.toStdString();
+    EXPECT_TRUE(saved.Aborted.contains("Der Datenträger ist voll")) << saved.Aborted.toStdString();
     EXPECT_EQ(saved.Messages().size(), 1);
     k.reset();
     EXPECT_EQ(everything(), before);

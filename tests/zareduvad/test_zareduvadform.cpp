@@ -151,7 +151,7 @@ TEST_F(ZareduvadFormTest, DrawingMarksDeficitsMissingGradesAndTheHighlight) {
 }
 
 TEST_F(ZareduvadFormTest, KeysStepOverHiddenConductMarks) {
-    storeSettings([](TKonfSettings&) {});  // read past "FehlendeNoten": conduct marks hidden
+    storeSettings([](TKonfSettings& s) { s.KopfnotenAusblenden = true; });  // hidden when the user left them so
     auto f = open();
     EXPECT_EQ(f->DataGrid1->ColWidths(3), -1);
     EXPECT_EQ(f->lblUeberschrift->text(), "FehlStd.      Leistungen");
