@@ -199,6 +199,8 @@ TEST_F(JourneyTest, ClassTeacherEntersSavesAndFindsEverythingTheNextDay) {
         .step("Schülerfenster offen", [] { return topLevel("TfrmSchueler") != nullptr; },
               [&] {
                   QWidget* w = topLevel("TfrmSchueler");
+                  testing_support::Screenshot(*w, QStringLiteral("journey_schuelerfenster"));
+                  testing_support::Screenshot(*QApplication::activeModalWidget(), QStringLiteral("journey_konferenz"));
                   // The overview page answers the mouse while the conference runs modally.
                   auto* tabs = child<QTabWidget>(w, QStringLiteral("PageControl1"));
                   click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
