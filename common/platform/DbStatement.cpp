@@ -206,6 +206,26 @@ QStringList uniqueFieldNames(const QSqlRecord& rec) {
 
 }  // namespace dbinternal
 
+namespace {
+// The rows of an executed query, or the rows it changed.
+TStatementResult readResult(QSqlQuery& q, const QString& sql, const QString& database) {
+    TStatementResult result;
+    if (q.isSelect()) {
+        result.FieldNames = dbinternal::uniqueFieldNames(q.record());
+        const int cols = result.FieldNames.size();
+        while (q.next()) {
+            QVector<QVariant> row(cols);
+            for (int i = 0; i < cols; ++i) row[i] = q.value(i);
+            result.Rows.append(std::move(row));
+        }
+        if (q.lastError().isValid()) throwStatementError(q, sql, database);
+    } else {
+        result.RowsAffected = q.numRowsAffected();
+    }
+    return result;
+}
+}  // namespace
+
 TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
                               const std::vector<TParameter>& params) {
     QSqlDatabase& db = connection.Database();
@@ -214,19 +234,7 @@ TStatementResult RunStatement(TADOConnection& connection, const QString& sql,
         QSqlQuery q(db);
         q.setForwardOnly(true);
         execStatement(q, sql, params, connection.DisplayName());
-        if (q.isSelect()) {
-            result.FieldNames = uniqueFieldNames(q.record());
-            const int cols = result.FieldNames.size();
-            while (q.next()) {
-                QVector<QVariant> row(cols);
-                for (int i = 0; i < cols; ++i) row[i] = q.value(i);
-                result.Rows.append(std::move(row));
-            }
-            if (q.lastError().isValid())
-                throw EDatabaseError(statementError(connection.DisplayName(), sql, engineMessage(q.lastError())), sql);
-        } else {
-            result.RowsAffected = q.numRowsAffected();
-        }
+        result = readResult(q, sql, connection.DisplayName());
     }
     return result;
 }
@@ -263,19 +271,7 @@ TStatementResult TPreparedStatements::Run(const QString& sql, const std::vector<
     }
     QSqlQuery& q = *entry->Query;
     if (!execPrepared(q, entry->Parsed, sql, params)) throwStatementError(q, sql, FConnection.DisplayName());
-    TStatementResult result;
-    if (q.isSelect()) {
-        result.FieldNames = uniqueFieldNames(q.record());
-        const int cols = result.FieldNames.size();
-        while (q.next()) {
-            QVector<QVariant> row(cols);
-            for (int i = 0; i < cols; ++i) row[i] = q.value(i);
-            result.Rows.append(std::move(row));
-        }
-        if (q.lastError().isValid()) throwStatementError(q, sql, FConnection.DisplayName());
-    } else {
-        result.RowsAffected = q.numRowsAffected();
-    }
+    TStatementResult result = readResult(q, sql, FConnection.DisplayName());
     // Done with the result; the statement stays prepared for the next run.
     q.finish();
     return result;

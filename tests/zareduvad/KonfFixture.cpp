@@ -128,4 +128,18 @@ void KonfWindowTest::TearDown() {
     }
     dialogs.reset();
 }
+QStringList Rows(const QString& connection, const QString& sql) {
+    TADOConnection con(connection);
+    TADOQuery q(&con);
+    q.SetSQL(sql);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList values;
+        for (int i = 0; i < q.FieldCount(); ++i) values << (q.Fields(i).IsNull() ? QStringLiteral("null") : q.Fields(i).AsString());
+        out << values.join('|');
+    }
+    return out;
+}
+
 }  // namespace konf_testing

@@ -22,6 +22,8 @@ void FillSchool(const QString& hostConn, const QString& internConn);
 // Runs `veltra conference ARGS…` in this process; stderr comes back as text.
 using TCommandResult = testing_support::TCommandRun;
 TCommandResult RunConferenceCommand(const QStringList& args);
+// The rows of a statement on a database, each row's values joined by "|" (NULL as "null").
+QStringList Rows(const QString& connection, const QString& sql);
 
 // Tests on that school: it is made once per test binary on the engine of the
 // run; every test starts with a fresh registry store and the conference's grade scale.

@@ -50,19 +50,7 @@ protected:
     }
 
     // Rows of a statement, each row's values joined by "|".
-    QStringList rows(const QString& sql) {
-        TADOConnection con(host);
-        TADOQuery q(&con);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i) values << (q.Fields(i).IsNull() ? QStringLiteral("null") : q.Fields(i).AsString());
-            out << values.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return konf_testing::Rows(host, sql); }
     QStringList grades() { return rows("SELECT ID, NotenKrz FROM SchuelerLeistungsdaten ORDER BY ID"); }
     QStringList sections() {
         return rows("SELECT ID, SumFehlstd, SumFehlstdU, Gesamtnote_GS, Gesamtnote_NW, VersetzungKrz, Abschluss, AV_Leist "

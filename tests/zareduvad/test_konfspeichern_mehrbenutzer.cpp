@@ -57,19 +57,7 @@ protected:
             extra);
     }
 
-    QStringList rows(const QString& sql, const QString& conn = {}) {
-        TADOConnection con(conn.isEmpty() ? host : conn);
-        TADOQuery q(&con);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i) values << (q.Fields(i).IsNull() ? QStringLiteral("null") : q.Fields(i).AsString());
-            out << values.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql, const QString& conn = {}) { return konf_testing::Rows(conn.isEmpty() ? host : conn, sql); }
     // Everything a save may touch, to compare before and after.
     QStringList everything(const QString& conn = {}) {
         return rows("SELECT ID, NotenKrz, Warnung FROM SchuelerLeistungsdaten ORDER BY ID", conn) +
