@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 TReportPreview::TReportPreview(QWidget* aParent, const TReportDocument& aDoc)
@@ -121,6 +122,9 @@ bool TReportPreview::SaveAsPdf() {
     if (file.isEmpty()) return false;
     ReportRenderer::WritePdf(FDoc, file);
     storePdfFolder(QFileInfo(file).absolutePath());
+    // A short confirmation where the user clicked, gone by itself: no box to close.
+    LastPdfConfirmation = QStringLiteral("Gespeichert: ") + QDir::toNativeSeparators(file);
+    QToolTip::showText(btnPdf->mapToGlobal(QPoint(0, btnPdf->height())), LastPdfConfirmation, btnPdf, QRect(), 4000);
     return true;
 }
 

@@ -21,6 +21,8 @@ public:
     // Asks for a file name and writes the PDF there; false when cancelled. The
     // dialog proposes DocumentName in the folder of the last PDF saved.
     bool SaveAsPdf();
+    // The confirmation shown after the last "Als PDF speichern…" ("Gespeichert: <Datei>").
+    QString LastPdfConfirmation;
     QString DocumentName;
     void PrintDocument();
 

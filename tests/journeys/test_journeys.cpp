@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace journey;
@@ -367,7 +368,7 @@ QString run(const QString& program, const QStringList& args) {
 TEST_F(JourneyTest, PrintoutAndExcelFileOpenInOtherPrograms) {
     const QString pdf = dir + QStringLiteral("/uebersicht05a.pdf");
     const QString xlsx = dir + QStringLiteral("/uebersicht05a.xlsx");
-    QString firstPupil;
+    QString firstPupil, pdfConfirmation;
     Script script;
     script
         .step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); },
@@ -385,7 +386,10 @@ TEST_F(JourneyTest, PrintoutAndExcelFileOpenInOtherPrograms) {
                   return QFile::exists(pdf) && QApplication::activeModalWidget() &&
                          QApplication::activeModalWidget()->inherits("TReportPreview");
               },
-              [] { click(buttonWithText(QApplication::activeModalWidget(), QStringLiteral("Schließen"))); })
+              [&] {
+                  pdfConfirmation = QToolTip::text();
+                  click(buttonWithText(QApplication::activeModalWidget(), QStringLiteral("Schließen")));
+              })
         .step("Excel-Export", [] { return conference() != nullptr; },
               [] { click(child<QToolButton>(conference(), QStringLiteral("btnExcel"))); })
         .step("Dateiauswahl für die Excel-Datei", [] { return fileDialog() != nullptr; }, [&] { typeIntoFileDialog(xlsx); })
@@ -393,6 +397,8 @@ TEST_F(JourneyTest, PrintoutAndExcelFileOpenInOtherPrograms) {
               [] { click(child<QToolButton>(conference(), QStringLiteral("btnBeenden"))); });
     runConference(*host, script);
 
+    EXPECT_TRUE(pdfConfirmation.startsWith(QStringLiteral("Gespeichert: ")) && pdfConfirmation.endsWith(QStringLiteral("uebersicht05a.pdf")))
+        << pdfConfirmation.toStdString();
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("05a"))) << text.left(400).toStdString();
     const QString surname = firstPupil.section(QLatin1Char(','), 0, 0).section(QLatin1Char(' '), -1).trimmed();
