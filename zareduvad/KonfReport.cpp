@@ -108,8 +108,10 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
 
     FReport.AddPipeline(&FSchueler);
     FReport.AddPipeline(&FLeistungen);
-    TKonferenz* konf = &FKonf;
-    FReport.AddRule(DeficitRuleName(), [konf](const QString& s) { return konf->IsDeficitText(s); });
+    // The rule is asked for the grade of the subject record being printed: a
+    // learning area's grade stays a grade in points display.
+    FReport.AddRule(DeficitRuleName(),
+                    [this](const QString& s) { return FKonf.IsDeficitText(s, 7 + 2 * FLeistungen.CurrentRecord()); });
     FReport.Layout = DefaultLayout();
     FReport.DefaultLayout = FReport.Layout;
 }

@@ -215,6 +215,7 @@ struct TColourCase {
     const char* Grade;
     bool Points;
     bool Red;
+    const char* Subject = "D";
 };
 
 TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
@@ -223,11 +224,13 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
         {"!5", false, true},  {"5-", false, true}, {"4-", false, true}, {"6", false, true},  {"4", false, false},
         {"E1", false, false}, {"AT", false, false}, {"*3", false, false}, {"!!5", false, false},
         {"5", true, false},   {"3", true, true},   {"!3", true, true},   {"10", true, false},
+        // A learning area's grade is a grade in points display too.
+        {"1", true, false, "LB-GW"}, {"5", true, true, "LB-GW"},
     };
-    const int col = gradeCol("D");
-    konf->Table().Cell(col - 1, 3).Text.clear();  // no course text beside the grade
     constexpr int dpi = 100;
     for (const TColourCase& c : cases) {
+        const int col = gradeCol(c.Subject);
+        konf->Table().Cell(col - 1, 3).Text.clear();  // no course text beside the grade
         konf->SetPunkteStattNoten(c.Points);
         konf->Table().Cell(col, 3).Text = c.Grade;
         const QString file = pdf("farbe");
@@ -239,10 +242,10 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
         std::vector<pdf_probe::TWord> found;
         for (const pdf_probe::TWord& w : pdf_probe::Find(words, c.Grade))
             if (onLineOf(w, zander.front()) && w.XMin > left && w.XMax < left + 10.769 * mm) found.push_back(w);
-        ASSERT_EQ(found.size(), 1u) << c.Grade;
+        ASSERT_EQ(found.size(), 1u) << c.Grade << " " << c.Subject;
         const QImage page = pdf_probe::PageImage(file, 1, dpi);
         const QRect box = pdf_probe::PixelBox(found.front(), dpi);
-        EXPECT_EQ(pdf_probe::HasRed(page, box), c.Red) << c.Grade << (c.Points ? " Punkte" : "");
+        EXPECT_EQ(pdf_probe::HasRed(page, box), c.Red) << c.Grade << (c.Points ? " Punkte " : " ") << c.Subject;
         EXPECT_EQ(pdf_probe::HasDark(page, box), !c.Red) << c.Grade;
     }
 }
