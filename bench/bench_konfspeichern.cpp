@@ -30,7 +30,7 @@ struct School {
         const QString grade = ++round % 2 ? QStringLiteral("2") : QStringLiteral("3");
         TKonfTable& t = konf->Table();
         for (int r = 1; r <= pupils; ++r)
-            for (int c = 7; c <= konf->LastGradeCol(); c += 2)
+            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->LastGradeCol(); c = TKonfColumns::Grade(++i))
                 if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) t.Cell(c, r).Text = grade;
     }
     School() {
@@ -40,7 +40,7 @@ struct School {
         konf->LoadKlasse(kKlasse, konf->AktJahr(), konf->AktAbschnitt());
         pupils = konf->Table().RowCount() - 1;
         for (int r = 1; r <= pupils; ++r)
-            for (int c = 7; c <= konf->LastGradeCol(); c += 2) results += konf->Table().Tag(c, r) != 0;
+            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->LastGradeCol(); c = TKonfColumns::Grade(++i)) results += konf->Table().Tag(c, r) != 0;
         // Two saves make every grade "2" and then "3"; the next two, with SQLite's
         // statement trace on, record "3" to "2" and "2" to "3".
         for (int i = 0; i < 2; ++i) {

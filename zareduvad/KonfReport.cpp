@@ -111,7 +111,7 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
     // The rule is asked for the grade of the subject record being printed: a
     // learning area's grade stays a grade in points display.
     FReport.AddRule(DeficitRuleName(),
-                    [this](const QString& s) { return FKonf.IsDeficitText(s, 7 + 2 * FLeistungen.CurrentRecord()); });
+                    [this](const QString& s) { return FKonf.IsDeficitText(s, TKonfColumns::Grade(FLeistungen.CurrentRecord())); });
     FReport.Layout = DefaultLayout();
     FReport.DefaultLayout = FReport.Layout;
 }
@@ -142,8 +142,8 @@ QVariant TKonfReport::schuelerValue(const QString& f, int r) const {
     if (f == QStringLiteral("VersetzungsKrz")) return cell(FKonf.VersCol());
     if (f == QStringLiteral("Abschluss")) return cell(FKonf.AbschlCol());
     if (f == QStringLiteral("Wiederholungen")) return FKonf.RepeatNote(r);
-    if (f == QStringLiteral("GW")) return FKonf.LernbereicheShown() ? cell(FKonf.VersCol() - 3) : QVariant();
-    if (f == QStringLiteral("NW")) return FKonf.LernbereicheShown() ? cell(FKonf.VersCol() - 1) : QVariant();
+    if (f == QStringLiteral("GW")) return FKonf.LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 2)) : QVariant();
+    if (f == QStringLiteral("NW")) return FKonf.LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 1)) : QVariant();
     return {};  // AV_Selbst, SV_Konfl, SV_Koop, SV_Verant: declared, no value
 }
 
@@ -151,9 +151,9 @@ QVariant TKonfReport::leistungValue(const QString& f, int k) const {
     const TKonfTable& t = FKonf.Table();
     const int r = FSchueler.CurrentRecord();
     if (f == QStringLiteral("Schueler_ID")) return r;
-    if (f == QStringLiteral("Fach")) return t.Text(7 + 2 * k, 0);
-    if (f == QStringLiteral("Zensur")) return t.Text(7 + 2 * k, r);
-    if (f == QStringLiteral("Kursart")) return t.Text(6 + 2 * k, r);
+    if (f == QStringLiteral("Fach")) return t.Text(TKonfColumns::Grade(k), 0);
+    if (f == QStringLiteral("Zensur")) return t.Text(TKonfColumns::Grade(k), r);
+    if (f == QStringLiteral("Kursart")) return t.Text(TKonfColumns::Course(k), r);
     return {};
 }
 

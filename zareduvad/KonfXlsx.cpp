@@ -228,7 +228,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             } else if (c == 0) {
                 look.Fill = kBtnFace;
             } else if (grade) {
-                if (k.Settings.SpaltenFaerben && c % 4 == 3) look.Fill = kMoneyGreen;
+                if (k.Settings.SpaltenFaerben && TKonfColumns::IsTinted(c)) look.Fill = kMoneyGreen;
                 // A subject the pupil does not take has no result behind its cell.
                 if (cell.Tag == 0) look.Fill = kGrau;
                 else if (k.IsDeficitText(cell.Text, c)) look.Font = kRot;

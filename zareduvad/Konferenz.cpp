@@ -144,7 +144,7 @@ void TKonferenz::SetPunkteStattNoten(bool aValue) {
     BuildNotenListe();
     for (int i = 0; i < FFaecher.size(); ++i) {
         if (FFaecher.at(i).startsWith(QStringLiteral("LB-"))) continue;
-        const int c = 7 + 2 * i;
+        const int c = TKonfColumns::Grade(i);
         for (int r = 1; r < FTable.RowCount(); ++r) {
             QString& cell = FTable.Cell(c, r).Text;
             cell = ConvertGradeCell(cell, aValue);
@@ -645,11 +645,7 @@ void TKonferenz::FillGrid() {
     auto indexOf = [&entryIndex](const QString& name) { return entryIndex.value(name.toUpper(), -1); };
 
     FTable.Resize(2 * n + 11, pupils + 1);
-    FVersCol = 2 * n + 6;
-    FAbschlCol = FVersCol + 1;
-    FBemCol = FVersCol + 2;
-    FAUECol = FVersCol + 3;
-    FASVCol = FVersCol + 4;
+    FColumns = TKonfColumns(n);
     FBemerkungen.clear();
     FAUE.clear();
     FASV.clear();
@@ -679,11 +675,11 @@ void TKonferenz::FillGrid() {
             FTable.Cell(3, row).Text = s.AV_Leist;
             FTable.Cell(4, row).Text = s.AV_Zuv;
             FTable.Cell(5, row).Text = s.SV_Verant;
-            FTable.Cell(FVersCol, row).Text = s.VersetzungKrz;
-            FTable.Cell(FAbschlCol, row).Text = s.Abschluss;
-            FTable.Cell(FBemCol, row).Text = RtfToText(s.ZeugnisBem);
-            FTable.Cell(FAUECol, row).Text = RtfToText(p.LELS);
-            FTable.Cell(FASVCol, row).Text = RtfToText(p.ASV);
+            FTable.Cell(FColumns.Vers(), row).Text = s.VersetzungKrz;
+            FTable.Cell(FColumns.Abschluss(), row).Text = s.Abschluss;
+            FTable.Cell(FColumns.Bem(), row).Text = RtfToText(s.ZeugnisBem);
+            FTable.Cell(FColumns.AUE(), row).Text = RtfToText(p.LELS);
+            FTable.Cell(FColumns.ASV(), row).Text = RtfToText(p.ASV);
         }
         FBemerkungen.push_back({p.Section ? p.Section->ZeugnisBem : QString(), false});
         FAUE.push_back({p.LELS, false});
@@ -704,29 +700,29 @@ void TKonferenz::FillGrid() {
                         entry = kind + QString::number(j);
                         if (j == maxkm) break;
                         const int i = indexOf(entry);
-                        if (i >= 0 && FTable.Cell(6 + 2 * i, row).Text.isEmpty()) break;
+                        if (i >= 0 && FTable.Cell(TKonfColumns::Course(i), row).Text.isEmpty()) break;
                     }
                 }
                 const int i = indexOf(entry);
                 if (i < 0) continue;
                 const bool courseRow = !r.Kurs_ID.isNull() && kurse.contains(r.Kurs_ID.toInt());
-                FTable.Cell(6 + 2 * i, row) = {(courseRow ? kurse.value(r.Kurs_ID.toInt()) : r.Fachkrz) +
+                FTable.Cell(TKonfColumns::Course(i), row) = {(courseRow ? kurse.value(r.Kurs_ID.toInt()) : r.Fachkrz) +
                                                    QLatin1Char('-') + r.FachLehrer,
                                                0};
-                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, false), r.ID};
+                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, false), r.ID};
             } else if (isReligion(r.StatFachkrz)) {
                 const int i = indexOf(QStringLiteral("REL"));
                 if (i < 0) continue;
-                FTable.Cell(6 + 2 * i, row) = {r.Fachkrz + QLatin1Char('-') + r.FachLehrer, 0};
-                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+                FTable.Cell(TKonfColumns::Course(i), row) = {r.Fachkrz + QLatin1Char('-') + r.FachLehrer, 0};
+                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
             } else {
                 const int i = indexOf(r.Fachkrz);
                 if (i < 0) continue;
-                FTable.Cell(7 + 2 * i, row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
                 const QString course = kind.startsWith(QStringLiteral("PU"))
                                            ? r.FachLehrer
                                            : kursarten.Values(kind) + QLatin1Char('-') + r.FachLehrer;
-                FTable.Cell(6 + 2 * i, row) = {course, AdmitsCourseLevel(r.Fachkrz) ? r.Fach_ID : 0};
+                FTable.Cell(TKonfColumns::Course(i), row) = {course, AdmitsCourseLevel(r.Fachkrz) ? r.Fach_ID : 0};
             }
         }
         if (p.Section) {
@@ -734,21 +730,21 @@ void TKonferenz::FillGrid() {
                                               std::pair{QStringLiteral("LB-NW"), p.Section->Gesamtnote_NW}}) {
                 const int i = indexOf(name);
                 if (i < 0) continue;
-                FTable.Cell(6 + 2 * i, row) = {QString(), 0};
-                FTable.Cell(7 + 2 * i, row) = {grade, p.Section->ID};
+                FTable.Cell(TKonfColumns::Course(i), row) = {QString(), 0};
+                FTable.Cell(TKonfColumns::Grade(i), row) = {grade, p.Section->ID};
             }
         }
         if (OnProgressStep) OnProgressStep();
     }
     for (int i = 0; i < n; ++i) {
-        FTable.Cell(6 + 2 * i, 0).Text.clear();
-        FTable.Cell(7 + 2 * i, 0).Text = FFaecher.at(i);
+        FTable.Cell(TKonfColumns::Course(i), 0).Text.clear();
+        FTable.Cell(TKonfColumns::Grade(i), 0).Text = FFaecher.at(i);
     }
-    FTable.Cell(FVersCol, 0).Text = QStringLiteral("Vers.");
-    FTable.Cell(FAbschlCol, 0).Text = QStringLiteral("Abschluss");
-    FTable.Cell(FBemCol, 0).Text = QStringLiteral("ZeugnisBem.");
-    FTable.Cell(FAUECol, 0).Text = QStringLiteral("AUE");
-    FTable.Cell(FASVCol, 0).Text = QStringLiteral("ASV");
+    FTable.Cell(FColumns.Vers(), 0).Text = QStringLiteral("Vers.");
+    FTable.Cell(FColumns.Abschluss(), 0).Text = QStringLiteral("Abschluss");
+    FTable.Cell(FColumns.Bem(), 0).Text = QStringLiteral("ZeugnisBem.");
+    FTable.Cell(FColumns.AUE(), 0).Text = QStringLiteral("AUE");
+    FTable.Cell(FColumns.ASV(), 0).Text = QStringLiteral("ASV");
     if (OnProgressEnd) OnProgressEnd();
     FModified = false;
 }

@@ -3,6 +3,7 @@
 // start (school record, class and section lists, settings), the loading of a
 // class into the conference table and the per-class settings. The conference
 // window shows the table and adds editing; `veltra conference` runs the same code.
+#include "KonfColumns.h"
 #include "KonfSettings.h"
 #include "KonfTable.h"
 #include "StringList.h"
@@ -136,7 +137,7 @@ public:
     // The last column that carries grades to save or warn.
     int LastGradeCol() const;
     // Whether a column holds grades (the second column of a subject entry).
-    bool IsGradeColumn(int aCol) const { return aCol >= 6 && aCol < FVersCol && aCol % 2 == 1; }
+    bool IsGradeColumn(int aCol) const { return FColumns.IsGrade(aCol); }
 
     // --- saving ---
     // Writes back what was changed since the load, in one transaction. Each value
@@ -150,7 +151,7 @@ public:
     const QStringList& NotenFor(int aCol) const;
     // Whether a column holds one of the learning-area grades (LB-GW, LB-NW).
     bool IsLernbereichColumn(int aCol) const;
-    // A remark of a row (column FBemCol, FAUECol or FASVCol) as the remark editor
+    // A remark of a row (column BemCol, AUECol or ASVCol) as the remark editor
     // hands it back: the list entry and the cell take the text, the entry is marked
     // changed. False for another column or row.
     bool SetRemark(int aCol, int aRow, const QString& aText);
@@ -175,11 +176,13 @@ public:
     TKonfTable& Table() { return FTable; }
     const QStringList& Faecher() const { return FFaecher; }
     int FaecherZahl() const { return int(FFaecher.size()); }
-    int VersCol() const { return FVersCol; }
-    int AbschlCol() const { return FAbschlCol; }
-    int BemCol() const { return FBemCol; }
-    int AUECol() const { return FAUECol; }
-    int ASVCol() const { return FASVCol; }
+    // Which column holds what, for the table of the last load.
+    const TKonfColumns& Columns() const { return FColumns; }
+    int VersCol() const { return FColumns.Vers(); }
+    int AbschlCol() const { return FColumns.Abschluss(); }
+    int BemCol() const { return FColumns.Bem(); }
+    int AUECol() const { return FColumns.AUE(); }
+    int ASVCol() const { return FColumns.ASV(); }
     QVector<TKonfRemark>& Bemerkungen() { return FBemerkungen; }
     QVector<TKonfRemark>& AUE() { return FAUE; }
     QVector<TKonfRemark>& ASV() { return FASV; }
@@ -310,7 +313,7 @@ private:
     bool gradeChanged(const QString& aCell, const TPupil::TResult& r) const;
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
-    int FVersCol = 0, FAbschlCol = 0, FBemCol = 0, FAUECol = 0, FASVCol = 0;
+    TKonfColumns FColumns;
     TKonfTable FTable;
     QVector<TKonfRemark> FBemerkungen, FAUE, FASV;
 };

@@ -80,7 +80,7 @@ void TKonferenz::BuildNotenListe() {
 }
 
 bool TKonferenz::IsLernbereichColumn(int aCol) const {
-    return IsGradeColumn(aCol) && FFaecher.value((aCol - 7) / 2).startsWith(QStringLiteral("LB-"));
+    return IsGradeColumn(aCol) && FFaecher.value(TKonfColumns::SubjectOf(aCol)).startsWith(QStringLiteral("LB-"));
 }
 
 const QStringList& TKonferenz::NotenFor(int aCol) const {
@@ -129,7 +129,7 @@ bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool 
     };
     const QString v = aValue.trimmed();
     if (aRow <= 0 || v.isEmpty()) return true;
-    if (aCol == 1 || aCol == 2) {
+    if (TKonfColumns::IsHours(aCol)) {
         // Plain digits only: what is accepted is what is saved.
         if (!plainHours.match(v).hasMatch()) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
         const int n = v.toInt();
@@ -144,15 +144,15 @@ bool TKonferenz::CheckCellValue(const QString& aValue, int aCol, int aRow, bool 
             return refuse(QStringLiteral("Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"));
         return true;
     }
-    if (aCol >= 3 && aCol <= 5) return isNameIn(Kopfnoten(), v) || refuse(kUnzulaessig);
-    if (aCol >= 6 && aCol < FVersCol && aCol % 2 == 1 && FTable.Tag(aCol, aRow) != 0) {
+    if (TKonfColumns::IsKopfnote(aCol)) return isNameIn(Kopfnoten(), v) || refuse(kUnzulaessig);
+    if (FColumns.IsGrade(aCol) && FTable.Tag(aCol, aRow) != 0) {
         if (IsLernbereichColumn(aCol)) return isNameIn(NotenFor(aCol), v) || refuse(kUnzulaessig);
         const QString grade = withoutWarnings(v);
         // A completed subject's grade keeps its mark; no other grade carries one.
         if (grade.startsWith(QLatin1Char('*'))) return IstAbgeschlossen(aCol, aRow) || refuse(kUnzulaessig);
         return grade.isEmpty() || isNameIn(FNoten, grade) || refuse(kUnzulaessig);
     }
-    if (const char* column = sectionColumn(aCol, FVersCol, FAbschlCol)) {
+    if (const char* column = sectionColumn(aCol, FColumns.Vers(), FColumns.Abschluss())) {
         const int length = KonfColumnLength(QStringLiteral("SchuelerLernabschnittsdaten"), QString::fromLatin1(column));
         if (length > 0 && v.size() > length)
             return refuse(QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(v, QString::number(length)));
@@ -170,9 +170,9 @@ const TKonferenz::TPupil* TKonferenz::pupilOfRow(int aRow) const {
 bool TKonferenz::IstAbgeschlossen(int aCol, int aRow, QString* aText) const {
     const int tag = FTable.Tag(aCol, aRow);
     const TPupil* p = pupilOfRow(aRow);
-    if (!p || tag == 0 || aCol < 6 || aCol >= FVersCol || aCol % 2 == 0) return false;
+    if (!p || tag == 0 || !FColumns.IsGrade(aCol)) return false;
     // Course choices (WP, AGGT, ZUV) show completed grades without the "*".
-    const QString entry = FFaecher.value((aCol - 7) / 2);
+    const QString entry = FFaecher.value(TKonfColumns::SubjectOf(aCol));
     const bool courseChoice = entry.startsWith(QStringLiteral("WP")) || entry.startsWith(QStringLiteral("AGGT")) ||
                               entry.startsWith(QStringLiteral("ZUV"));
     for (const TPupil::TResult& r : p->Results)
@@ -186,19 +186,19 @@ bool TKonferenz::IstAbgeschlossen(int aCol, int aRow, QString* aText) const {
 
 bool TKonferenz::CellEditable(int aCol, int aRow) const {
     if (aRow < 1 || aCol < 1) return false;
-    if (aCol < 6 || aCol >= FVersCol) return aCol != FBemCol && aCol != FAUECol && aCol != FASVCol;
-    if (aCol % 2 == 0) return FTable.Tag(aCol, aRow) != 0 || AdmitsCourseLevel(FFaecher.value((aCol - 6) / 2));
+    if (!FColumns.IsSubject(aCol)) return !FColumns.IsRemark(aCol);
+    if (FColumns.IsCourse(aCol)) return FTable.Tag(aCol, aRow) != 0 || AdmitsCourseLevel(FFaecher.value(TKonfColumns::SubjectOf(aCol)));
     return FTable.Tag(aCol, aRow) != 0;
 }
 
 bool TKonferenz::EditStart(int aCol, int aRow) {
-    if (aCol < 6 || aCol >= FVersCol) {
+    if (!FColumns.IsSubject(aCol)) {
         FModified = true;
         return CellEditable(aCol, aRow);
     }
     if (IstAbgeschlossen(aCol, aRow)) return true;  // typing is answered by TextChanged
-    const bool courseColumn = aCol % 2 == 0;
-    const bool editable = courseColumn ? AdmitsCourseLevel(FFaecher.value((aCol - 6) / 2)) && FTable.Tag(aCol, aRow) != 0
+    const bool courseColumn = FColumns.IsCourse(aCol);
+    const bool editable = courseColumn ? AdmitsCourseLevel(FFaecher.value(TKonfColumns::SubjectOf(aCol))) && FTable.Tag(aCol, aRow) != 0
                                        : FTable.Tag(aCol, aRow) != 0;
     if (editable) FModified = true;
     return editable;
@@ -208,8 +208,8 @@ QString TKonferenz::TextChanged(int aCol, int aRow, const QString& aText) {
     if (!FTable.Contains(aCol, aRow)) return aText;
     TKonfCell& cell = FTable.Cell(aCol, aRow);
     cell.Text = aText;
-    if (aCol >= 6 && aCol < FVersCol) {
-        if (aCol % 2 == 0) {
+    if (FColumns.IsSubject(aCol)) {
+        if (FColumns.IsCourse(aCol)) {
             // A negative key marks a changed course level; its value stays the subject's.
             if (cell.Tag > 0) cell.Tag = -cell.Tag;
         } else {
@@ -228,10 +228,10 @@ bool TKonferenz::LernbereicheShown() const {
            FFaecher.last() == QStringLiteral("LB-NW");
 }
 
-int TKonferenz::LastGradeCol() const { return LernbereicheShown() ? FVersCol - 4 : FVersCol - 1; }
+int TKonferenz::LastGradeCol() const { return LernbereicheShown() ? FColumns.Vers() - 4 : FColumns.Vers() - 1; }
 
 bool TKonferenz::ToggleMahnung(int aCol, int aRow) {
-    if (!FTable.Contains(aCol, aRow) || aRow < 1 || aCol <= 5 || aCol % 2 == 0 || aCol > LastGradeCol()) return false;
+    if (!FTable.Contains(aCol, aRow) || aRow < 1 || !FColumns.IsGrade(aCol) || aCol > LastGradeCol()) return false;
     QString& text = FTable.Cell(aCol, aRow).Text;
     if (text.isEmpty()) return false;
     if (text.startsWith(QLatin1Char('!'))) text.remove(0, 1);
@@ -355,7 +355,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         w.NameVorname = p ? p->Name + QStringLiteral(", ") + p->Vorname : FTable.Text(0, row);
         if (!p) continue;
         bool anyChange = false;
-        for (int c = 1; c <= FASVCol && !anyChange; ++c) anyChange = CellChanged(c, row);
+        for (int c = 1; c <= FColumns.ASV() && !anyChange; ++c) anyChange = CellChanged(c, row);
         if (!anyChange) continue;
         if (!p->Section) {
             w.Failure = QStringLiteral("(Kein Lernabschnittsdatensatz gefunden)");
@@ -392,16 +392,18 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                          col == 1 ? &TPupil::TSection::SumFehlstd : &TPupil::TSection::SumFehlstdU);
         }
         const std::pair<int, QString TPupil::TSection::*> texts[] = {
-            {3, &TPupil::TSection::AV_Leist},       {4, &TPupil::TSection::AV_Zuv},
-            {5, &TPupil::TSection::SV_Verant},      {FVersCol, &TPupil::TSection::VersetzungKrz},
-            {FAbschlCol, &TPupil::TSection::Abschluss}};
+            {TKonfColumns::LE, &TPupil::TSection::AV_Leist},
+            {TKonfColumns::ZU, &TPupil::TSection::AV_Zuv},
+            {TKonfColumns::SV, &TPupil::TSection::SV_Verant},
+            {FColumns.Vers(), &TPupil::TSection::VersetzungKrz},
+            {FColumns.Abschluss(), &TPupil::TSection::Abschluss}};
         for (const auto& [col, member] : texts) {
             if (!CellChanged(col, row)) continue;
             QString now = FTable.Text(col, row).trimmed();
             // In the spelling of the pick list.
-            for (const QString& entry : col == FVersCol ? Versetzungen() : col <= 5 ? Kopfnoten() : QStringList())
+            for (const QString& entry : col == FColumns.Vers() ? Versetzungen() : TKonfColumns::IsKopfnote(col) ? Kopfnoten() : QStringList())
                 if (entryName(entry).compare(now, Qt::CaseInsensitive) == 0) now = entryName(entry);
-            const char* column = sectionColumn(col, FVersCol, FAbschlCol);
+            const char* column = sectionColumn(col, FColumns.Vers(), FColumns.Abschluss());
             const int length = KonfColumnLength(section.Table, QString::fromLatin1(column));
             if (length > 0 && now.size() > length)
                 w.Failure = QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(now, QString::number(length));
@@ -409,8 +411,8 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         }
         if (lernbereiche) {
             for (const auto& [col, column, member] :
-                 {std::tuple{FVersCol - 3, "Gesamtnote_GS", &TPupil::TSection::Gesamtnote_GS},
-                  std::tuple{FVersCol - 1, "Gesamtnote_NW", &TPupil::TSection::Gesamtnote_NW}}) {
+                 {std::tuple{TKonfColumns::Grade(FColumns.Subjects() - 2), "Gesamtnote_GS", &TPupil::TSection::Gesamtnote_GS},
+                  std::tuple{TKonfColumns::Grade(FColumns.Subjects() - 1), "Gesamtnote_NW", &TPupil::TSection::Gesamtnote_NW}}) {
                 if (!CellChanged(col, row)) continue;
                 const QString now = FTable.Text(col, row).trimmed();
                 if (!now.isEmpty() && !isNameIn(NotenFor(col), now))
@@ -421,8 +423,8 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         }
         if (FBemerkungen.value(row - 1).Changed && FBemerkungen.value(row - 1).Text != s.ZeugnisBem) {
             const QString now = FBemerkungen.value(row - 1).Text;
-            sectionField(FBemCol, "ZeugnisBem", false, s.ZeugnisBem, now, &TPupil::TSection::ZeugnisBem, nullptr);
-            section.Fields.last().What = QStringLiteral("Die Bemerkung in ") + FTable.Text(FBemCol, 0);
+            sectionField(FColumns.Bem(), "ZeugnisBem", false, s.ZeugnisBem, now, &TPupil::TSection::ZeugnisBem, nullptr);
+            section.Fields.last().What = QStringLiteral("Die Bemerkung in ") + FTable.Text(FColumns.Bem(), 0);
             const int index = row - 1;
             auto apply = section.Fields.last().Apply;
             section.Fields.last().Apply = [this, apply, index] {
@@ -442,11 +444,11 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
         }
 
         // Course levels and grades.
-        for (int c = 6; c <= lastCol; ++c) {
+        for (int c = TKonfColumns::FirstSubject; c <= lastCol; ++c) {
             const int tag = FTable.Tag(c, row);
             if (tag == 0 || !CellChanged(c, row)) continue;
-            const QString subject = FFaecher.value((c - 6) / 2);
-            if (c % 2 == 0) {
+            const QString subject = FFaecher.value(TKonfColumns::SubjectOf(c));
+            if (FColumns.IsCourse(c)) {
                 const int fach = -tag;
                 const QString level = FTable.Text(c, row).trimmed();
                 TStatement st;
@@ -691,8 +693,8 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                     }
                 }
                 for (const TRemarkWrite& rw : w.Remarks) {
-                    doing = QStringLiteral("Die Bemerkung in ") + (rw.Column == QStringLiteral("LELS") ? FTable.Text(FAUECol, 0)
-                                                                                                      : FTable.Text(FASVCol, 0));
+                    doing = QStringLiteral("Die Bemerkung in ") + (rw.Column == QStringLiteral("LELS") ? FTable.Text(FColumns.AUE(), 0)
+                                                                                                      : FTable.Text(FColumns.ASV(), 0));
                     ensureRemarkRecord(w);
                     TStatement st;
                     st.Table = QStringLiteral("SchuelerLD_PSFachBem");
@@ -747,37 +749,37 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
 bool TKonferenz::CellChanged(int aCol, int aRow) const {
     const TPupil* p = pupilOfRow(aRow);
     if (!p || aCol < 1 || aCol >= FTable.ColCount()) return false;
-    if (aCol == FBemCol || aCol == FAUECol || aCol == FASVCol) {
+    if (aCol == FColumns.Bem() || aCol == FColumns.AUE() || aCol == FColumns.ASV()) {
         const TKonfRemark remark =
-            (aCol == FBemCol ? FBemerkungen : aCol == FAUECol ? FAUE : FASV).value(aRow - 1);
-        const QString loaded = aCol == FBemCol ? (p->Section ? p->Section->ZeugnisBem : QString())
-                               : aCol == FAUECol ? p->LELS
+            (aCol == FColumns.Bem() ? FBemerkungen : aCol == FColumns.AUE() ? FAUE : FASV).value(aRow - 1);
+        const QString loaded = aCol == FColumns.Bem() ? (p->Section ? p->Section->ZeugnisBem : QString())
+                               : aCol == FColumns.AUE() ? p->LELS
                                                  : p->ASV;
         return remark.Changed && remark.Text != loaded;
     }
     const QString cell = FTable.Text(aCol, aRow).trimmed();
     const TPupil::TSection* s = p->Section ? &*p->Section : nullptr;
-    if (aCol == 1 || aCol == 2) {
+    if (TKonfColumns::IsHours(aCol)) {
         // An empty or unreadable count keeps what is stored.
         if (!plainHours.match(cell).hasMatch()) return false;
-        const QVariant loaded = !s ? QVariant() : aCol == 1 ? s->SumFehlstd : s->SumFehlstdU;
+        const QVariant loaded = !s ? QVariant() : aCol == TKonfColumns::Fehlstd ? s->SumFehlstd : s->SumFehlstdU;
         return loaded.isNull() ? cell.toInt() != 0 : cell.toLongLong() != loaded.toLongLong();
     }
-    if (aCol <= 5 || aCol == FVersCol || aCol == FAbschlCol) {
+    if (TKonfColumns::IsKopfnote(aCol) || aCol == FColumns.Vers() || aCol == FColumns.Abschluss()) {
         QString loaded;
         if (s) {
-            if (aCol == 3) loaded = s->AV_Leist;
-            else if (aCol == 4) loaded = s->AV_Zuv;
-            else if (aCol == 5) loaded = s->SV_Verant;
-            else if (aCol == FVersCol) loaded = s->VersetzungKrz;
+            if (aCol == TKonfColumns::LE) loaded = s->AV_Leist;
+            else if (aCol == TKonfColumns::ZU) loaded = s->AV_Zuv;
+            else if (aCol == TKonfColumns::SV) loaded = s->SV_Verant;
+            else if (aCol == FColumns.Vers()) loaded = s->VersetzungKrz;
             else loaded = s->Abschluss;
         }
-        return cell != loaded.trimmed() && !(cell.compare(loaded.trimmed(), Qt::CaseInsensitive) == 0 && aCol != FAbschlCol);
+        return cell != loaded.trimmed() && !(cell.compare(loaded.trimmed(), Qt::CaseInsensitive) == 0 && aCol != FColumns.Abschluss());
     }
-    if (aCol < 6 || aCol > LastGradeCol() + (LernbereicheShown() ? 3 : 0)) return false;
+    if (aCol < TKonfColumns::FirstSubject || aCol > LastGradeCol() + (LernbereicheShown() ? 3 : 0)) return false;
     const int tag = FTable.Tag(aCol, aRow);
     if (tag == 0) return false;
-    if (aCol % 2 == 0) {
+    if (FColumns.IsCourse(aCol)) {
         if (tag > 0 || !s) return false;
         const QString level = cell;
         if (level != QStringLiteral("E") && level != QStringLiteral("G")) return false;
@@ -785,7 +787,7 @@ bool TKonferenz::CellChanged(int aCol, int aRow) const {
     }
     if (IsLernbereichColumn(aCol)) {
         if (!s) return false;
-        const QString loaded = FFaecher.value((aCol - 7) / 2) == QStringLiteral("LB-GW") ? s->Gesamtnote_GS : s->Gesamtnote_NW;
+        const QString loaded = FFaecher.value(TKonfColumns::SubjectOf(aCol)) == QStringLiteral("LB-GW") ? s->Gesamtnote_GS : s->Gesamtnote_NW;
         return cell != loaded;
     }
     for (const TPupil::TResult& r : p->Results) {
@@ -806,9 +808,9 @@ bool TKonferenz::gradeChanged(const QString& aCell, const TPupil::TResult& r) co
 }
 
 QVector<TKonfRemark>* TKonferenz::RemarkList(int aCol) {
-    if (aCol == FBemCol) return &FBemerkungen;
-    if (aCol == FAUECol) return &FAUE;
-    if (aCol == FASVCol) return &FASV;
+    if (aCol == FColumns.Bem()) return &FBemerkungen;
+    if (aCol == FColumns.AUE()) return &FAUE;
+    if (aCol == FColumns.ASV()) return &FASV;
     return nullptr;
 }
 

@@ -313,8 +313,10 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
     if (aValue == FKonf->PunkteStattNoten) return;
     DataGrid1->HideEditor();
     FKonf->SetPunkteStattNoten(aValue);
-    for (int c = 7; c < FKonf->VersCol() && c < DataGrid1->Columns()->Count(); c += 2)
+    for (int i = 0; i < FKonf->Columns().Subjects() && TKonfColumns::Grade(i) < DataGrid1->Columns()->Count(); ++i) {
+        const int c = TKonfColumns::Grade(i);
         for (int r = 1; r < DataGrid1->RowCount(); ++r) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
+    }
     if (FLastPos.y() < FKonf->Table().RowCount()) FAcceptedText = FKonf->Table().Text(FLastPos.x(), FLastPos.y());
     handOutGradeLists();
     if (FSchuelerWin) FSchuelerWin->ConvertDisplay(aValue);
@@ -323,7 +325,8 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
 
 void TfrmZareduvad::handOutGradeLists() {
     TDataGridColumns* cols = DataGrid1->Columns();
-    for (int c = 7; c < FKonf->VersCol() && c < cols->Count(); c += 2) cols->GetColumn(c)->SetPickList(FKonf->NotenFor(c));
+    for (int i = 0; i < FKonf->Columns().Subjects() && TKonfColumns::Grade(i) < cols->Count(); ++i)
+        cols->GetColumn(TKonfColumns::Grade(i))->SetPickList(FKonf->NotenFor(TKonfColumns::Grade(i)));
     gradeDropDownWidths();
     if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Noten());
 }
@@ -584,8 +587,7 @@ void TfrmZareduvad::restoreColumnLayout() {
     const int versCol = FKonf->VersCol();
     const QFontMetrics fm(DataGrid1->font());
     for (int c = 1; c < DataGrid1->ColCount(); ++c) {
-        const bool course = c >= 6 && c < versCol && c % 2 == 0;
-        if (course || (c >= 3 && c <= 5)) continue;
+        if (FKonf->Columns().IsCourse(c) || TKonfColumns::IsKopfnote(c)) continue;
         int wanted = FKonf->Settings.Spaltenbreite;
         if (c == FKonf->AbschlCol()) wanted = 120;
         else if (c == FKonf->BemCol() || c == FKonf->AUECol() || c == FKonf->ASVCol()) wanted = 100;
@@ -603,7 +605,7 @@ void TfrmZareduvad::SetKopfnotenSichtbar(bool aVisible) {
         btnKopfnoten->setChecked(aVisible);
     }
     lblUeberschrift->setText(aVisible ? kUeberschriftMitKopfnoten : kUeberschriftOhneKopfnoten);
-    for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c)
+    for (int c = TKonfColumns::LE; c <= TKonfColumns::SV && c < DataGrid1->ColCount(); ++c)
         DataGrid1->SetColWidths(c, aVisible ? std::max(FKonf->Settings.Spaltenbreite, 25) : -1);
 }
 
@@ -625,13 +627,13 @@ void TfrmZareduvad::setupColumns() {
             // Hours through the calculator, remarks through the remark editor (the cells
             // themselves take no typing: see TKonferenz::CellEditable).
             col->SetButtonStyle(cbsEllipsis);
-        } else if (c >= 3 && c <= 5) {
+        } else if (TKonfColumns::IsKopfnote(c)) {
             col->SetPickList(TKonferenz::Kopfnoten());
-        } else if (c >= 6 && c < versCol && c % 2 == 0) {
+        } else if (FKonf->Columns().IsCourse(c)) {
             col->SetAlignment(taCenter);
-            if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value((c - 6) / 2))) col->SetPickList(TKonferenz::Kurszuweisungen());
+            if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value(TKonfColumns::SubjectOf(c)))) col->SetPickList(TKonferenz::Kurszuweisungen());
             else col->SetReadOnly(true);
-        } else if (c >= 6 && c < versCol) {
+        } else if (FKonf->Columns().IsGrade(c)) {
             col->SetPickList(FKonf->NotenFor(c));
         } else if (c == versCol) {
             col->SetPickList(TKonferenz::Versetzungen());
@@ -679,19 +681,21 @@ void TfrmZareduvad::ApplyViewOptions() {
 }
 
 void TfrmZareduvad::SetColumnWidths(int w) {
-    for (int c : {1, 2})
+    for (int c : {TKonfColumns::Fehlstd, TKonfColumns::FehlstdU})
         if (c < DataGrid1->ColCount()) DataGrid1->SetColWidths(c, w);
-    for (int c = 6; c < FKonf->VersCol() && c < DataGrid1->ColCount(); ++c) DataGrid1->SetColWidths(c, w);
+    for (int c = TKonfColumns::FirstSubject; FKonf->Columns().IsSubject(c) && c < DataGrid1->ColCount(); ++c)
+        DataGrid1->SetColWidths(c, w);
 }
 
 void TfrmZareduvad::ShowKursSpalten() {
-    for (int c = 6; c < FKonf->VersCol() - 1; c += 2) DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
+    for (int i = 0; i < FKonf->Columns().Subjects(); ++i) DataGrid1->SetColWidths(TKonfColumns::Course(i), FKonf->Settings.Spaltenbreite);
 }
 
 void TfrmZareduvad::HideEmptyKursSpalten() {
-    for (int c = 6; c <= FKonf->VersCol() && c < DataGrid1->ColCount(); ++c)
+    for (int c = TKonfColumns::FirstSubject; c <= FKonf->VersCol() && c < DataGrid1->ColCount(); ++c)
         DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
-    for (int c = 6; c < FKonf->VersCol() - 1; c += 2) {
+    for (int i = 0; i < FKonf->Columns().Subjects(); ++i) {
+        const int c = TKonfColumns::Course(i);
         bool empty = true;
         for (int r = 1; r < DataGrid1->RowCount() && empty; ++r) empty = DataGrid1->Cells(c, r).isEmpty();
         if (empty) DataGrid1->SetColWidths(c, -1);
@@ -699,7 +703,7 @@ void TfrmZareduvad::HideEmptyKursSpalten() {
 }
 
 void TfrmZareduvad::HideKopfnoten() {
-    for (int c = 3; c <= 5 && c < DataGrid1->ColCount(); ++c) DataGrid1->SetColWidths(c, -1);
+    for (int c = TKonfColumns::LE; c <= TKonfColumns::SV && c < DataGrid1->ColCount(); ++c) DataGrid1->SetColWidths(c, -1);
 }
 
 QColor TfrmZareduvad::FachFarbe(const QString& aName, const QColor& aDefault) const {
@@ -803,9 +807,9 @@ QString TfrmZareduvad::ColumnHint(int c) const {
     }
     if (c >= 6 && c < FKonf->VersCol()) {
         const QString what =
-            c % 2 == 1 ? QStringLiteral("Noten") : QStringLiteral("Kursart (Kein Eintrag: Unterricht im Klassenverband)");
+            FKonf->Columns().IsGrade(c) ? QStringLiteral("Noten") : QStringLiteral("Kursart (Kein Eintrag: Unterricht im Klassenverband)");
         // Headings are cut to the column: the full subject tells the columns apart.
-        const QString subject = FKonf->Table().Text(c % 2 == 1 ? c : c + 1, 0);
+        const QString subject = FKonf->Table().Text(TKonfColumns::Grade(TKonfColumns::SubjectOf(c)), 0);
         const QString name = FKonf->Fachname(subject);
         return (name.isEmpty() ? subject : subject + QStringLiteral(" – ") + name) + QStringLiteral(": ") + what;
     }
@@ -938,12 +942,11 @@ void TfrmZareduvad::drawWrapped(const QRect& r, const QString& s) {
 void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState) {
     TGridCanvas& cv = Sender->Canvas();
     const QString s = Sender->Cells(ACol, ARow);
-    const int versCol = FKonf->VersCol();
     const QColor highlight = clMarkierung();
     if (ARow == 0) {
-        if (ACol >= 6 && ACol < versCol) {
-            const bool readOnly = ACol % 2 == 0;  // course columns are shown read-only
-            const QString name = readOnly ? Sender->Cells(ACol + 1, 0) : s;
+        if (FKonf->Columns().IsSubject(ACol)) {
+            // A course column takes the colour of its subject.
+            const QString name = Sender->Cells(TKonfColumns::Grade(TKonfColumns::SubjectOf(ACol)), 0);
             cv.Brush = FachFarbe(name, palette().color(QPalette::Button));
         }
         if (ACol >= 1) {
@@ -968,7 +971,7 @@ void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, c
     QString shown = s;
     const bool grade = isGradeColumn(ACol);
     if (grade) {
-        if (FKonf->Settings.SpaltenFaerben) cv.Brush = ACol % 4 == 1 ? Sender->palette().color(QPalette::Base) : kMoneyGreen;
+        if (FKonf->Settings.SpaltenFaerben) cv.Brush = TKonfColumns::IsTinted(ACol) ? kMoneyGreen : Sender->palette().color(QPalette::Base);
         if (Sender->Objects(ACol, ARow).toInt() == 0) {
             cv.Brush = kGrau;
         } else {
