@@ -479,3 +479,47 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
     EXPECT_TRUE(!backIsNumber || backValue <= 6) << "05a zeigt nach Q1 Punkte: " << afterBack.toStdString();
 }
 
+
+// Learning areas stay grades when 05a is shown in points: a learning-area
+// cell keeps its grade, takes only grades, and its grade is what is saved.
+TEST_F(JourneyTest, LearningAreasStayGradesInPointsDisplay) {
+    const int row = 1;
+    int gw = -1, pupil = 0;
+    QString shownBefore, shownInPoints;
+    QStringList refusals;
+    Script script;
+    script
+        .step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); },
+              [&] {
+                  QTableWidget* g = grid();
+                  gw = column(g, QStringLiteral("LB-GW"));
+                  ASSERT_GT(gw, 0) << "05a zeigt keine Lernbereiche";
+                  pupil = tag(g, 0, row);
+                  shownBefore = cell(g, gw, row);
+                  click(child<QPushButton>(conference(), QStringLiteral("btnPunkte")));
+                  shownInPoints = cell(g, gw, row);
+                  clickCell(g, gw, row);
+                  type(g, QStringLiteral("12"));  // points, not a grade
+                  key(g, Qt::Key_Return);
+                  clickCell(g, 1, row + 1);
+              })
+        .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
+        .then("Note 2",
+              [&] {
+                  QTableWidget* g = grid();
+                  type(g, QStringLiteral("2"));
+                  key(g, Qt::Key_Return);
+                  click(child<QToolButton>(conference(), QStringLiteral("btnSpeichern")));
+              })
+        .maybeBox(QStringLiteral("Gespeichert"), QStringLiteral("OK"), 2000)
+        .then("Schließen", [] { click(child<QToolButton>(conference(), QStringLiteral("btnBeenden"))); });
+    runConference(*host, script);
+    EXPECT_EQ(shownInPoints, shownBefore) << "der Lernbereich wurde in Punkte umgerechnet";
+    EXPECT_EQ(refusals.size(), 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Gesamtnote_GS FROM SchuelerLernabschnittsdaten WHERE Schueler_ID=%1 AND Jahr=%2 "
+                                     "AND Abschnitt=%3")
+                          .arg(pupil)
+                          .arg(DemoSchuljahr)
+                          .arg(DemoAbschnitt)),
+              "2");
+}
