@@ -415,9 +415,7 @@ void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
 bool TfrmZareduvad::revertLastCell() {
     const int c = FLastPos.x(), r = FLastPos.y();
     if (r < 1 || c < 1 || c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return false;
-    if (DataGrid1->Cells(c, r) == FAcceptedText && !(DataGrid1->InplaceEditor() && DataGrid1->InplaceEditor()->isVisible()))
-        return false;
-    DataGrid1->HideEditor();
+    DataGrid1->HideEditor();  // what is being typed reaches the cell first
     if (DataGrid1->Cells(c, r) == FAcceptedText) return false;
     DataGrid1->SetCells(c, r, FKonf->TextChanged(c, r, FAcceptedText));
     DataGrid1->viewport()->update();

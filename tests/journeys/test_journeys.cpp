@@ -62,6 +62,12 @@ QRect cellRect(QTableWidget* g, int c, int r) {
 void clickCell(QTableWidget* g, int c, int r, Qt::MouseButton b = Qt::LeftButton) {
     click(g->viewport(), cellRect(g, c, r).center(), b);
 }
+// A value typed into a cell and confirmed with Return, as a teacher enters it.
+void enter(QTableWidget* g, int c, int r, const QString& text) {
+    clickCell(g, c, r);
+    type(g, text);
+    key(g, Qt::Key_Return);
+}
 template <typename T>
 T* child(QWidget* w, const QString& name) {
     return w ? w->findChild<T*>(name) : nullptr;
@@ -173,9 +179,7 @@ TEST_F(JourneyTest, ClassTeacherEntersSavesAndFindsEverythingTheNextDay) {
                   type(g, QStringLiteral("1"));  // ZU
                   key(g, Qt::Key_Right);
                   type(g, QStringLiteral("3"));  // SV
-                  clickCell(g, s.gradeCol, s.row);
-                  type(g, s.grade);
-                  key(g, Qt::Key_Return);
+                  enter(g, s.gradeCol, s.row, s.grade);
               })
         .then("Mahnung über das Kontextmenü",
               [&] {
@@ -278,7 +282,6 @@ TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
     QString before, afterEscape, afterTyping, afterSecondEscape;
     bool openAfterEscape = false, openAfterCancel = false;
     QStringList questions, buttons, refusals;
-    QString typed;
     Script script;
     script
         .step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); },
@@ -287,11 +290,8 @@ TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
                   col = gradeColumnOf(g, row);
                   ASSERT_GT(col, 0);
                   before = cell(g, col, row);
-                  clickCell(g, col, row);
-                  type(g, QStringLiteral("8"));  // no grade
-                  typed = cell(g, col, row) + "|" + (g->findChild<QLineEdit*>() ? g->findChild<QLineEdit*>()->text() : "-") +
-                          "|" + QString::number(g->currentColumn()) + "," + QString::number(g->currentRow());
-                  key(g, Qt::Key_Return);  // refused without a word: the cell keeps it and the selection
+                  // No grade: Return refuses it without a word, the cell keeps it and the selection.
+                  enter(g, col, row, QStringLiteral("8"));
                   clickCell(g, 1, row + 1);  // leaving it asks
               })
         .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
@@ -327,7 +327,7 @@ TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
               })
         .box(QStringLiteral("Änderungen"), QStringLiteral("Nein"), &questions);
     runConference(*host, script);
-    EXPECT_EQ(afterEscape, before) << "Escape holte die vorige Note nicht zurück; getippt: " << typed.toStdString();
+    EXPECT_EQ(afterEscape, before) << "Escape holte die vorige Note nicht zurück";
     EXPECT_TRUE(openAfterEscape) << "Escape schloss die Konferenz";
     EXPECT_EQ(afterTyping, "1");
     EXPECT_EQ(afterSecondEscape, before);
@@ -446,9 +446,7 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
                   ASSERT_GT(col, 0);
                   q1Sample = cell(g, col, row);
                   result = tag(g, col, row);
-                  clickCell(g, col, row);
-                  type(g, QStringLiteral("16"));  // off the points scale
-                  key(g, Qt::Key_Return);
+                  enter(g, col, row, QStringLiteral("16"));  // off the points scale
                   clickCell(g, 1, row + 1);
               })
         .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
@@ -498,9 +496,7 @@ TEST_F(JourneyTest, LearningAreasStayGradesInPointsDisplay) {
                   shownBefore = cell(g, gw, row);
                   click(child<QPushButton>(conference(), QStringLiteral("btnPunkte")));
                   shownInPoints = cell(g, gw, row);
-                  clickCell(g, gw, row);
-                  type(g, QStringLiteral("12"));  // points, not a grade
-                  key(g, Qt::Key_Return);
+                  enter(g, gw, row, QStringLiteral("12"));  // points, not a grade
                   clickCell(g, 1, row + 1);
               })
         .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
