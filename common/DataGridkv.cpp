@@ -316,6 +316,8 @@ QString TkvDataGrid::GetEditText(int ACol, int ARow) {
 
 void TkvDataGrid::SetEditText(int ACol, int ARow, const QString& Value) {
     SetCells(ACol, ARow, Value);
+    // The model's rules may keep another text than was typed, even the one the cell had.
+    if (FCellModel && Cells(ACol, ARow) != Value) InvalidateEditor();
     if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
 }
 
