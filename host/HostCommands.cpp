@@ -4,7 +4,9 @@
 #include "Exceptions.h"
 #include "Guards.h"
 #include "PluginLoader.h"
+#include "VersionInfo.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
@@ -36,16 +38,36 @@ QString PluginLibraryForCommand(const QString& command) {
     return {};
 }
 
+QStringList PluginLibraries() {
+    QStringList libraries;
+    for (const auto& c : kPluginCommands) libraries << QString::fromLatin1(c.Library);
+    return libraries;
+}
+
+QString HostVersion() {
+    return ReadVersionRecord(QCoreApplication::applicationFilePath()).value(QStringLiteral("ProductVersion"));
+}
+
 QString HostUsage() {
     QString s = QStringLiteral(
         "Aufruf: veltra                     öffnet das Hauptfenster\n"
         "        veltra BEFEHL [ARGUMENTE]  führt einen Befehl aus\n"
-        "        veltra BEFEHL --help       Hilfe zu einem Befehl\n\nBefehle:\n");
+        "        veltra BEFEHL --help       Hilfe zu einem Befehl\n"
+        "        veltra --version           zeigt die Version\n\nBefehle:\n");
     for (const auto& c : kPluginCommands)
         s += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.Name).leftJustified(12), QString::fromUtf8(c.Summary));
     for (const auto& c : HostCommands())
         s += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.Name).leftJustified(12), QString::fromUtf8(c.Summary));
     s += QStringLiteral("\nExit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
+    QStringList libraries = PluginLibraries();
+    const QString last = libraries.takeLast();
+    s += QStringLiteral(
+             "\nDie Erweiterungen (%1 und %2) sucht veltra\n"
+             "in seinem eigenen Ordner, dann in %3 daneben\n"
+             "(installiert: %4). Die Umgebungsvariable\n"
+             "VELTRA_PLUGIN_DIR nennt stattdessen den einen Ordner, in dem sie liegen.\n")
+             .arg(libraries.join(QStringLiteral(", ")), last, QStringLiteral(VELTRA_PLUGIN_DIR_FROM_HOST),
+                  QStringLiteral(VELTRA_INSTALLED_PLUGIN_DIR));
     return s;
 }
 
@@ -54,6 +76,14 @@ int RunHostCommandLine(int argc, char** argv) {
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
         std::fputs(HostUsage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!std::strcmp(cmd, "--version")) {
+        if (argc > 2) {
+            printErr(QStringLiteral("Überzähliges Argument \"%1\".\n").arg(QString::fromLocal8Bit(argv[2])) + HostUsage());
+            return 2;
+        }
+        PrintLine(stdout, QStringLiteral("veltra %1").arg(HostVersion()));
         return 0;
     }
     for (const auto& c : HostCommands())
