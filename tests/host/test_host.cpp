@@ -178,13 +178,13 @@ TEST_F(HostTest, TheStatusBarNamesThePluginFolderAndWhatDidNotLoad) {
     ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_tavex.so", dir + "/libhoravia.so"));
     qputenv("VELTRA_PLUGIN_DIR", QFile::encodeName(dir));
     THostWindow w;
+    w.show();  // as the program does: the window first, then the libraries
     w.LoadPlugins();
     qunsetenv("VELTRA_PLUGIN_DIR");
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.statusBar()->currentMessage(), "Erweiterungen aus " + dir + "; nicht geladen: libtavex.so");
-    if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS")) {
-        w.show();
+    if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
         w.grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + "/host_erweiterungen.png");
-    }
 }
 
 TEST_F(HostTest, WindowFieldsPersistAndAMissingPluginIsReported) {
