@@ -144,7 +144,7 @@ bool QtDialogs::PrintDialog(const QString& caption, TPrintChoice& choice) {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* box = new QGroupBox(QStringLiteral("Drucken"), &dialog);
+    auto* box = new QGroupBox(QStringLiteral("Umfang"), &dialog);
     auto* boxLayout = new QVBoxLayout(box);
     QButtonGroup ranges;
     for (int i = 0; i < choice.Ranges.size(); ++i) {

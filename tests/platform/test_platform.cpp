@@ -549,6 +549,7 @@ TEST(DialogsTest, PrintDialogReturnsTheRangeAndTheTargetChosen) {
             QWidget* box = QApplication::activeModalWidget();
             if (!box) return;
             poll.stop();
+            testing_support::Screenshot(*box, "druckdialog");
             for (QRadioButton* r : box->findChildren<QRadioButton*>()) {
                 offered << r->text();
                 if (r->text() == choice.Ranges[c.range]) r->click();
