@@ -17,8 +17,8 @@ namespace {
 QString planFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString p = dir.path() + QStringLiteral("/bench.wpl");
-        TWplFile f(p, 2);
+        const QString file = dir.path() + QStringLiteral("/bench.wpl");
+        TWplFile f(file, 2);
         // A school of 60 teachers, 30 classes and 40 rooms, every class planned 5 x 8.
         for (int n = 1; n <= 60; ++n) f.WriteKuerzel(leh, int16_t(n), tKueStr::fromString(QStringLiteral("L%1").arg(n, 2, 10, QLatin1Char('0'))));
         for (int n = 1; n <= 30; ++n) f.WriteKuerzel(kla, int16_t(n), tKueStr::fromString(QStringLiteral("K%1").arg(n)));
@@ -31,7 +31,7 @@ QString planFile() {
                     plan.cell(p, d) = TPlanCell{0, 0, 0, {int16_t(1 + (n + p + d) % 60), int16_t(KueFirst[fac]), int16_t(KueFirst[rau] + 1 + (n + d) % 40), 0}};
             for (int v = 1; v <= 2; ++v) f.PutPlanVar(kla, n, plan, v);
         }
-        return p;
+        return file;
     }();
     return path;
 }

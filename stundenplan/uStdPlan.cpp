@@ -565,12 +565,6 @@ int JahrgangIndex(const QString& s) {
     return 0;
 }
 
-int TIntegerList::Add(int Item) {
-    if (!FDuplicates && contains(Item)) return -1;
-    append(Item);
-    return int(size()) - 1;
-}
-
 namespace {
 int compareText(const QString& a, const QString& b) {
     return FormatSettings().Locale.toUpper(a).localeAwareCompare(FormatSettings().Locale.toUpper(b));
@@ -587,41 +581,3 @@ int TJahrgangComparer::Compare(int Left, int Right) const { return compareText(j
 const TValueComparer& ValueComparer() { static const TValueComparer c; return c; }
 const TKuerzelComparer& KuerzelComparer() { static const TKuerzelComparer c; return c; }
 const TJahrgangComparer& JahrgangComparer() { static const TJahrgangComparer c; return c; }
-
-void TScanList::AddRec(int aStd, int aTag, const QString& aKue) {
-    if (aStd <= 0 || aTag <= 0)
-        throw EAssertionFailed(QStringLiteral("Assertion fehlgeschlagen"), QStringLiteral("Stundenplan\\Common\\ScanKoll"), __LINE__);
-    const QString kue = aKue.left(6);
-    for (const auto& it : FItems)
-        if (it->aStd == aStd && it->aTag == aTag && it->aKue == kue) return;
-    FItems.push_back(std::make_unique<TScanItem>(TScanItem{aStd, aTag, kue}));
-}
-
-bool TScanList::First(int aStd, int aTag, QString& aKue) {
-    FStd = aStd;
-    FTag = aTag;
-    FPos = 0;
-    return Next(aKue);
-}
-
-bool TScanList::Next(QString& aKue) {
-    for (; FPos < int(FItems.size()); ++FPos) {
-        const TScanItem& it = *FItems[size_t(FPos)];
-        if (it.aStd == FStd && it.aTag == FTag) {
-            aKue = it.aKue;
-            ++FPos;
-            return true;
-        }
-    }
-    return false;
-}
-
-void TScanList::Reset() {
-    FItems.clear();
-    FPos = 0;
-}
-
-TScanList& ScanList() { static TScanList l; return l; }
-TStackList& UndoList() { static TStackList l(QStringLiteral("Undo")); return l; }
-TStackList& MoveList() { static TStackList l(QStringLiteral("Move")); return l; }
-TStackList& CopyList() { static TStackList l(QStringLiteral("Copy")); return l; }

@@ -172,17 +172,6 @@ QString PlanFileName(const QString& aKuerzel);
 extern const std::array<const char*, 23> JahrgangTexts;
 int JahrgangIndex(const QString& s);
 
-class TIntegerList : public QList<int> {
-public:
-    TIntegerList() = default;
-    void SetDuplicates(bool aValue) { FDuplicates = aValue; }
-    bool Duplicates() const { return FDuplicates; }
-    int Add(int Item);  // position of the new item, -1 when nothing was added
-
-private:
-    bool FDuplicates = false;
-};
-
 class TIntegerComparer {
 public:
     virtual ~TIntegerComparer() = default;
@@ -204,43 +193,3 @@ public:
 const TValueComparer& ValueComparer();
 const TKuerzelComparer& KuerzelComparer();
 const TJahrgangComparer& JahrgangComparer();
-
-struct TScanItem {
-    int aStd = 0;
-    int aTag = 0;
-    QString aKue;
-};
-
-class TScanList {
-public:
-    TScanList() = default;
-    void AddRec(int aStd, int aTag, const QString& aKue);
-    bool First(int aStd, int aTag, QString& aKue);
-    bool Next(QString& aKue);
-    void Reset();
-    int Count() const { return int(FItems.size()); }
-    int FStd = -1;
-    int FTag = -1;
-    int FPos = 0;
-
-private:
-    std::vector<std::unique_ptr<TScanItem>> FItems;
-};
-TScanList& ScanList();
-
-// Undo, move and copy stacks: lists of owned memory blocks with a name.
-class TStackList {
-public:
-    explicit TStackList(const QString& aName) : FUsername(aName) {}
-    const QString& Username() const { return FUsername; }
-    void Push(QByteArray block) { FItems.push_back(std::move(block)); }
-    int Count() const { return int(FItems.size()); }
-    void Clear() { FItems.clear(); }
-
-private:
-    QString FUsername;
-    std::vector<QByteArray> FItems;
-};
-TStackList& UndoList();
-TStackList& MoveList();
-TStackList& CopyList();

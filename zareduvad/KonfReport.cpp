@@ -88,11 +88,11 @@ constexpr TColumn kNr{0, 6}, kName{6, 42}, kFehl{48, 12}, kKopf{60, 18}, kBem{78
 TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText)
     : FKonf(aKonf), FKlasseText(std::move(aKlasseText)), FSchueler(QStringLiteral("Schueler"), 1),
       FLeistungen(QStringLiteral("Leistungen"), 0) {
-    struct TField {
+    struct TEntry {
         const char* Name;
         int Length;
     };
-    for (const TField& f : {TField{"Id", 10}, {"NameVorname", 10}, {"Name", 64}, {"FehlStd", 10}, {"uFehlStd", 10}, {"AV_Leist", 10},
+    for (const TEntry& f : {TEntry{"Id", 10}, {"NameVorname", 10}, {"Name", 64}, {"FehlStd", 10}, {"uFehlStd", 10}, {"AV_Leist", 10},
                             {"AV_ZUV", 10}, {"SV_Sozial", 10}, {"ZeugnisBem", 255}, {"AUE", 255}, {"ASV", 255},
                             {"Klasse", 10}, {"Schuljahr", 10}, {"Klassenlehrer", 10}, {"VersetzungsKrz", 2},
                             {"Abschluss", 64}, {"Wiederholungen", 64}, {"AV_Selbst", 10}, {"SV_Konfl", 10},
@@ -184,9 +184,9 @@ TReportLayout TKonfReport::DefaultLayout() {
                                                          {"Abschluss", kAbschl}};
     for (const auto& [name, col] : headings) {
         l.Header.Elements.push_back(frame(col.Left, 0, col.Width, kHeaderHeight));
-        TReportElement heading = label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10);
-        heading.ShrinkToFit = true;  // "Kopfnoten" is wider than its three columns
-        l.Header.Elements.push_back(heading);
+        TReportElement caption = label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10);
+        caption.ShrinkToFit = true;  // "Kopfnoten" is wider than its three columns
+        l.Header.Elements.push_back(caption);
     }
     TReportElement faecher = subReport(kHeaderHeight);
     faecher.Children = {frame(0, 0, kColumnWidth, kHeaderHeight),

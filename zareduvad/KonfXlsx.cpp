@@ -41,11 +41,29 @@ struct TLxw {
     QString Error;  // why the library is not usable, empty when it is
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRA_SANITIZED 1
+#endif
+#endif
+
+void* openLibrary() {
+#ifdef VELTRA_SANITIZED
+    // The sanitizer runtime refuses RTLD_DEEPBIND; a link-map namespace of its
+    // own separates the two zip codes just as well (the sanitized test build).
+    return ::dlmopen(LM_ID_NEWLM, VELTRA_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+#else
+    return ::dlopen(VELTRA_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
+}
+
 // Loaded once, at the first workbook; kept until the process ends.
 const TLxw& lxw() {
     static const TLxw lib = [] {
         TLxw l;
-        void* handle = ::dlopen(VELTRA_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        void* handle = openLibrary();
         if (!handle) {
             l.Error = QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: %2")
                           .arg(QString::fromLatin1(VELTRA_XLSXWRITER_LIBRARY), QString::fromLocal8Bit(::dlerror()));
@@ -230,7 +248,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
                 // The grid's looks: a subject not taken, every other subject tinted, deficits in red.
                 const QModelIndex i = k.Model().index(r, c);
                 if (const QVariant fill = i.data(Qt::BackgroundRole); fill.isValid()) look.Fill = rgbOf(fill);
-                if (const QVariant font = i.data(Qt::ForegroundRole); font.isValid()) look.Font = rgbOf(font);
+                if (const QVariant ink = i.data(Qt::ForegroundRole); ink.isValid()) look.Font = rgbOf(ink);
             }
             look.Centre = r > 0 && k.Columns().IsSubject(c) && !grade;
             look.Wrap = text.contains(QLatin1Char('\n'));

@@ -334,13 +334,14 @@ QString TKonferenz::GradeText(const QString& aNotenKrz, int aHochrechnung, const
 void TKonferenz::readPupils() {
     TdmKonf& d = dm();
     FPupils.clear();
-    TADOQuery& q = d.qrySchueler;
-    if (!q.Active()) return;
-    const TField id = q.FieldByName(QStringLiteral("Id")), name = q.FieldByName(QStringLiteral("Name")),
-                 vorname = q.FieldByName(QStringLiteral("Vorname")), klasse = q.FieldByName(QStringLiteral("Klasse")),
-                 geschlecht = q.FieldByName(QStringLiteral("Geschlecht"));
-    FPupils.reserve(size_t(q.RecordCount()));
-    for (q.First(); !q.Eof(); q.Next()) {
+    TADOQuery& pupils = d.qrySchueler;
+    if (!pupils.Active()) return;
+    const TField id = pupils.FieldByName(QStringLiteral("Id")), name = pupils.FieldByName(QStringLiteral("Name")),
+                 vorname = pupils.FieldByName(QStringLiteral("Vorname")),
+                 klasse = pupils.FieldByName(QStringLiteral("Klasse")),
+                 geschlecht = pupils.FieldByName(QStringLiteral("Geschlecht"));
+    FPupils.reserve(size_t(pupils.RecordCount()));
+    for (pupils.First(); !pupils.Eof(); pupils.Next()) {
         TPupil p;
         p.Id = integer(id);
         p.Name = text(name);
@@ -349,7 +350,7 @@ void TKonferenz::readPupils() {
         p.Geschlecht = integer(geschlecht);
         FPupils.push_back(std::move(p));
     }
-    q.First();
+    pupils.First();
     // Row numbers address pupils (in the window, the print and the commands): the order
     // is German and fixed here, not left to the engine's collation.
     {
@@ -419,8 +420,8 @@ void TKonferenz::readPupils() {
                          fKrz = d.qryFaecher.FieldByName(QStringLiteral("FachKrz")),
                          fStat = d.qryFaecher.FieldByName(QStringLiteral("StatistikKrz"));
             for (d.qryFaecher.First(); !d.qryFaecher.Eof(); d.qryFaecher.Next()) {
-                const int id = integer(fId);
-                if (!faecher.contains(id)) faecher.insert(id, {text(fKrz), text(fStat)});
+                const int key = integer(fId);
+                if (!faecher.contains(key)) faecher.insert(key, {text(fKrz), text(fStat)});
             }
             d.qryFaecher.First();
         }

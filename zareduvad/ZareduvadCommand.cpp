@@ -341,9 +341,9 @@ int runExport(const TArgs& a, std::FILE* err) {
     }
 
     if (a.Job == QStringLiteral("pupil")) {
-        bool ok = false;
-        const int row = a.Values.value(QStringLiteral("--row")).toInt(&ok);
-        if (!ok || row < 1 || row >= k.Table().RowCount())
+        bool rowOk = false;
+        const int row = a.Values.value(QStringLiteral("--row")).toInt(&rowOk);
+        if (!rowOk || row < 1 || row >= k.Table().RowCount())
             throw TValueError{QStringLiteral("Die Zeile \"%1\" gibt es nicht; die Klasse hat die Zeilen 1 bis %2.")
                                   .arg(a.Values.value(QStringLiteral("--row")))
                                   .arg(k.Table().RowCount() - 1)};

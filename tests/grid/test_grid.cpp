@@ -213,13 +213,15 @@ TEST_F(GridTest, DeleteRowEmptiesInsteadOfShrinkingBelowTheLimits) {
         {4, 0, 2, 3, {"r1", "r3"}},         // else removed and the rest moves up
         {4, 3, 1, 3, {"r2", "r3"}},         // above the minimum it may still shrink to it
     };
+    // Outside the loop: the handler stays set for the deletions after it.
+    int before = 0;
+    grid->BeforeDelete = [&](QObject*) { ++before; };
     for (const Case& c : cases) {
         grid->SetRowCountMin(0);
         fillRows(c.rows - 1);
         grid->SetCells(0, 2 < c.rows ? 2 : 1, "fix");
         grid->SetRowCountMin(c.rowCountMin);
-        int before = 0;
-        grid->BeforeDelete = [&](QObject*) { ++before; };
+        before = 0;
         grid->DeleteRow(c.deleteRow);
         EXPECT_EQ(before, 1);
         EXPECT_EQ(grid->RowCount(), c.rowsAfter) << c.rows << "/" << c.rowCountMin;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -315,6 +316,11 @@ TEST_F(HostTest, DemoCommandPointsTheHostWindowAtTheInstallation) {
         klasse->grab().save(qEnvironmentVariable("VELTRA_SCREENSHOT_DIR") + "/host_klassenplan.png");
         lehrer->grab().save(qEnvironmentVariable("VELTRA_SCREENSHOT_DIR") + "/host_lehrerplan.png");
     }
+    // The host ends as it does for the user: on the way out the library frees
+    // its plan windows while the application still runs.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    EXPECT_TRUE(planWindows().isEmpty());
 }
 
 // Without any display the window cannot open: a German message that names the

@@ -345,17 +345,11 @@ TEST_F(StdPlanTest, ExportsOfAnOlderFileVersion) {
     EXPECT_EQ(p.cell(1, 1).blocked, 1);
 }
 
-TEST(StdPlanCompanions, GradeLevelsIntegerListAndComparers) {
+TEST(StdPlanCompanions, GradeLevelsAndComparers) {
     EXPECT_EQ(JahrgangIndex("Q1"), 22);
     EXPECT_EQ(JahrgangIndex("q1"), 0);
     EXPECT_EQ(JahrgangIndex("EP"), 1);
     EXPECT_EQ(JahrgangIndex("Q2xx"), 0);  // cut to "Q2x"
-    TIntegerList l;
-    l.Add(3);
-    EXPECT_EQ(l.Add(3), -1);
-    l.SetDuplicates(true);
-    l.Add(3);
-    EXPECT_EQ(l, (QList<int>{3, 3}));
     EXPECT_LT(ValueComparer().Compare(2, 5), 0);
     EXPECT_GT(JahrgangComparer().Compare(1, 7), 0);  // "EP" after "01"
     EXPECT_LT(JahrgangComparer().Compare(22, 23), 0);
@@ -363,26 +357,4 @@ TEST(StdPlanCompanions, GradeLevelsIntegerListAndComparers) {
     PlanContext().KueNames[11] = tKueStr::fromBytes("ABD");
     EXPECT_LT(KuerzelComparer().Compare(10, 11), 0);
     EXPECT_EQ(KuerzelComparer().Compare(10, 10), 0);
-}
-
-TEST(StdPlanCompanions, ScanListFindsAbbreviationsPerPeriod) {
-    TScanList s;
-    EXPECT_EQ(s.FStd, -1);
-    EXPECT_EQ(s.FPos, 0);
-    s.AddRec(3, 2, "MUE");
-    s.AddRec(1, 1, "X");
-    s.AddRec(3, 2, "SCHMIDTKE");
-    s.AddRec(3, 2, "MUE");  // present: nothing added
-    EXPECT_EQ(s.Count(), 3);
-    QString k;
-    ASSERT_TRUE(s.First(3, 2, k));
-    EXPECT_EQ(k, "MUE");
-    ASSERT_TRUE(s.Next(k));
-    EXPECT_EQ(k, "SCHMID");
-    EXPECT_FALSE(s.Next(k));
-    EXPECT_FALSE(s.First(4, 2, k));
-    EXPECT_THROW(s.AddRec(0, 1, "A"), EAssertionFailed);
-    s.Reset();
-    EXPECT_EQ(s.Count(), 0);
-    EXPECT_EQ(UndoList().Username(), "Undo");
 }

@@ -39,8 +39,8 @@ protected:
         konf_testing::CreateSchool(host, intern);
     }
 
-    std::unique_ptr<TKonferenz> load(const QString& klasse = QStringLiteral("07a"), const QString& hostConn = {}) {
-        auto k = std::make_unique<TKonferenz>(hostConn.isEmpty() ? host : hostConn, intern, tempDir(), konf_testing::kSchule);
+    std::unique_ptr<TKonferenz> load(const QString& klasse = QStringLiteral("07a"), const QString& conn = {}) {
+        auto k = std::make_unique<TKonferenz>(conn.isEmpty() ? host : conn, intern, tempDir(), konf_testing::kSchule);
         k->OnMessage = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
         k->InitZareduvad();
         k->LoadSettings();
