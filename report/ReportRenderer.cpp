@@ -90,7 +90,7 @@ void DrawPage(QPainter& p, const TReportPage& aPage, bool aCheckBoxesAsText) {
             p.drawLine(QPointF(l->Rect.left() * s, l->Rect.top() * s), QPointF(l->Rect.right() * s, l->Rect.bottom() * s));
         } else if (const auto* f = dynamic_cast<const TDrawShape*>(c.get())) {
             p.setPen(QPen(f->Color, f->PenWidth * s));
-            p.setBrush(Qt::NoBrush);
+            p.setBrush(f->Fill.isValid() ? QBrush(f->Fill) : QBrush(Qt::NoBrush));
             p.drawRect(QRectF(f->Rect.left() * s, f->Rect.top() * s, f->Rect.width() * s, f->Rect.height() * s));
         }
     }
