@@ -458,8 +458,9 @@ TEST_F(StatistikTest, ThePrintEndsWithTheStatisticsPageWhenSwitchedOn) {
     for (const char* chart : {"BI\\s+Ø\\s+4,23", "M\\s+Ø\\s+3,40", "LB-NW\\s+Ø\\s+3,00"})
         EXPECT_TRUE(QRegularExpression(QString::fromUtf8(chart)).match(page).hasMatch()) << chart;
     // The deficit bars are red.
-    const QImage image = pdf_probe::PageImage(on, 2, 50);
+    const QImage image = pdf_probe::PageImage(on, 2, 60);
     EXPECT_TRUE(pdf_probe::HasRed(image, image.rect()));
+    SaveScreenshot(QPixmap::fromImage(image), "konferenz_statistikseite");
 }
 
 // --- Excel -------------------------------------------------------------------------
