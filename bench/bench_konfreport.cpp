@@ -33,8 +33,7 @@ struct Overview {
         konf->LoadKlasse(QStringLiteral("07a"), konf->AktJahr(), konf->AktAbschnitt());
         // 200 pupil rows: the class's own rows over and over.
         const TKonfTable loaded = konf->Table();
-        TKonfTable& t = konf->Table();
-        t.Resize(loaded.ColCount(), kPupils + 1);
+        TKonfModel::TRebuild t = konf->Model().Rebuild(loaded.ColCount(), kPupils + 1);
         for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, 0) = loaded.Cell(c, 0);
         for (int r = 1; r <= kPupils; ++r)
             for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, r) = loaded.Cell(c, 1 + (r - 1) % (loaded.RowCount() - 1));

@@ -28,10 +28,10 @@ struct School {
     // Every grade of an ordinary result gets the other of two grades.
     void changeAll() {
         const QString grade = ++round % 2 ? QStringLiteral("2") : QStringLiteral("3");
-        TKonfTable& t = konf->Table();
+        const TKonfTable& t = konf->Table();
         for (int r = 1; r <= pupils; ++r)
             for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->LastGradeCol(); c = TKonfColumns::Grade(++i))
-                if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) t.Cell(c, r).Text = grade;
+                if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) konf->Model().SetText(c, r, grade);
     }
     School() {
         inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);

@@ -1,5 +1,7 @@
 #include "CsvCell.h"
 
+#include "StringList.h"
+
 QString SpreadsheetCell(const QString& aText) {
     if (aText.isEmpty()) return aText;
     switch (aText.front().unicode()) {
@@ -9,4 +11,14 @@ QString SpreadsheetCell(const QString& aText) {
     case '@': return QLatin1Char('\'') + aText;
     default: return aText;
     }
+}
+
+void SaveCellsToCsv(int aRows, int aCols, const std::function<QString(int row, int col)>& aCell, const QString& aFileName) {
+    TStringList lines;
+    for (int r = 0; r < aRows; ++r) {
+        TStringList cells;
+        for (int c = 0; c < aCols; ++c) cells.Add(SpreadsheetCell(aCell(r, c)));
+        lines.Add(cells.CommaText());
+    }
+    lines.SaveToFile(aFileName);
 }

@@ -5,4 +5,11 @@
 // its cells through here.
 #include <QString>
 
+#include <functional>
+
 QString SpreadsheetCell(const QString& aText);
+
+// Writes a table of texts as CSV (Windows-1252, CR LF, written beside and
+// renamed), every cell through SpreadsheetCell. Raises EInOutError when the file
+// cannot be written.
+void SaveCellsToCsv(int aRows, int aCols, const std::function<QString(int row, int col)>& aCell, const QString& aFileName);

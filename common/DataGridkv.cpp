@@ -114,13 +114,22 @@ void TkvDataGrid::SetFixedRows(int value) {
     viewport()->update();
 }
 
+QModelIndex TkvDataGrid::cellIndex(int ACol, int ARow) const {
+    return FCellModel ? FCellModel->index(ARow, ACol) : QModelIndex();
+}
+
 QString TkvDataGrid::Cells(int ACol, int ARow) const {
+    if (FCellModel) return cellIndex(ACol, ARow).data(Qt::DisplayRole).toString();
     const QTableWidgetItem* it = item(ARow, ACol);
     return it ? it->text() : QString();
 }
 
 void TkvDataGrid::SetCells(int ACol, int ARow, const QString& value) {
     if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount()) return;
+    if (FCellModel) {
+        if (const QModelIndex i = cellIndex(ACol, ARow); i.isValid()) FCellModel->setData(i, value, Qt::EditRole);
+        return;
+    }
     if (QTableWidgetItem* it = item(ARow, ACol)) {
         it->setText(value);
     } else if (!value.isEmpty()) {
@@ -129,12 +138,56 @@ void TkvDataGrid::SetCells(int ACol, int ARow, const QString& value) {
 }
 
 QVariant TkvDataGrid::Objects(int ACol, int ARow) const {
+    if (FCellModel) return cellIndex(ACol, ARow).data(Qt::UserRole);
     const QTableWidgetItem* it = item(ARow, ACol);
     return it ? it->data(Qt::UserRole) : QVariant();
 }
 
+bool TkvDataGrid::CellEditable(int ACol, int ARow) const {
+    if (FCellModel && !(FCellModel->flags(cellIndex(ACol, ARow)) & Qt::ItemIsEditable)) return false;
+    return !OnCanEditCell || OnCanEditCell(const_cast<TkvDataGrid*>(this), ACol, ARow);
+}
+
+void TkvDataGrid::SetCellModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& c : std::as_const(FCellModelConnections)) disconnect(c);
+    FCellModelConnections.clear();
+    FCellModel = model;
+    if (!model) return;
+    clearContents();
+    auto resized = [this] { followCellModelSize(); };
+    FCellModelConnections << connect(model, &QAbstractItemModel::modelReset, this, resized)
+                          << connect(model, &QAbstractItemModel::rowsInserted, this, resized)
+                          << connect(model, &QAbstractItemModel::rowsRemoved, this, resized)
+                          << connect(model, &QAbstractItemModel::columnsInserted, this, resized)
+                          << connect(model, &QAbstractItemModel::columnsRemoved, this, resized)
+                          << connect(model, &QAbstractItemModel::dataChanged, this, &TkvDataGrid::cellModelChanged)
+                          << connect(model, &QObject::destroyed, this, [this] { FCellModelConnections.clear(); });
+    followCellModelSize();
+}
+
+void TkvDataGrid::followCellModelSize() {
+    if (!FCellModel) return;
+    if (ColCount() != FCellModel->columnCount()) SetColCount(FCellModel->columnCount());
+    if (RowCount() != FCellModel->rowCount()) SetRowCount(FCellModel->rowCount());
+    viewport()->update();
+}
+
+void TkvDataGrid::cellModelChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    // Text changed under the open editor (a take-back, a hand-over from another
+    // window): the editor shows what the cell holds now.
+    if (FEditor && FEditor->Col() >= 0 && FEditor->Col() >= topLeft.column() && FEditor->Col() <= bottomRight.column() &&
+        FEditor->Row() >= topLeft.row() && FEditor->Row() <= bottomRight.row() &&
+        FEditor->text() != Cells(FEditor->Col(), FEditor->Row()))
+        InvalidateEditor();
+    viewport()->update();
+}
+
 void TkvDataGrid::SetObjects(int ACol, int ARow, const QVariant& value) {
     if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount()) return;
+    if (FCellModel) {
+        if (const QModelIndex i = cellIndex(ACol, ARow); i.isValid()) FCellModel->setData(i, value, Qt::UserRole);
+        return;
+    }
     QTableWidgetItem* it = item(ARow, ACol);
     if (!it) {
         if (!value.isValid()) return;
@@ -263,6 +316,8 @@ QString TkvDataGrid::GetEditText(int ACol, int ARow) {
 
 void TkvDataGrid::SetEditText(int ACol, int ARow, const QString& Value) {
     SetCells(ACol, ARow, Value);
+    // The model's rules may keep another text than was typed, even the one the cell had.
+    if (FCellModel && Cells(ACol, ARow) != Value) InvalidateEditor();
     if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
 }
 
@@ -322,6 +377,7 @@ void TkvDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
 }
 
 void TkvDataGrid::AppendRow() {
+    if (FCellModel) return;  // the model's rows and columns
     if (BeforeInsert) BeforeInsert(this);
     setRowCount(RowCount() + 1);
     const int r = RowCount() - 1;
@@ -330,6 +386,7 @@ void TkvDataGrid::AppendRow() {
 }
 
 void TkvDataGrid::InsertRow(int ARow) {
+    if (FCellModel) return;  // the model's rows and columns
     if (BeforeInsert) BeforeInsert(this);
     ARow = qBound(0, ARow, RowCount());
     const int row = Row(), col = Col();
@@ -341,6 +398,7 @@ void TkvDataGrid::InsertRow(int ARow) {
 }
 
 void TkvDataGrid::DeleteRow(int ARow) {
+    if (FCellModel) return;  // the model's rows and columns
     if (BeforeDelete) BeforeDelete(this);
     if (ARow < FFixedRows || ARow >= RowCount()) return;  // fixed rows stay
     const int row = Row(), col = Col();
@@ -355,6 +413,7 @@ void TkvDataGrid::DeleteRow(int ARow) {
 }
 
 void TkvDataGrid::ExchangeRows(int aRow1, int aRow2) {
+    if (FCellModel) return;  // the model's rows and columns
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
     for (int c = 0; c < ColCount(); ++c) {
         QTableWidgetItem* a = takeItem(aRow1, c);
@@ -366,6 +425,7 @@ void TkvDataGrid::ExchangeRows(int aRow1, int aRow2) {
 }
 
 void TkvDataGrid::MoveColumn(int FromIndex, int ToIndex) {
+    if (FCellModel) return;  // the model's rows and columns
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= ColCount() || ToIndex >= ColCount()) return;
     ColumnMoved(FromIndex, ToIndex);
 }

@@ -23,6 +23,8 @@ class TkvDataGrid : public QTableWidget {
     Q_OBJECT
     Q_PROPERTY(int FixedRows READ FixedRows WRITE SetFixedRows)
     Q_PROPERTY(int FixedCols READ FixedCols WRITE SetFixedCols)
+    // The model the cells are bound to, or none; readable across library copies.
+    Q_PROPERTY(QAbstractItemModel* CellModel READ CellModel)
 public:
     explicit TkvDataGrid(QWidget* parent = nullptr);
     ~TkvDataGrid() override;
@@ -40,6 +42,13 @@ public:
     void SetCells(int ACol, int ARow, const QString& value);
     QVariant Objects(int ACol, int ARow) const;
     void SetObjects(int ACol, int ARow, const QVariant& value);
+    // Binds the cells to a table model that holds them: Cells and Objects read
+    // its display and Qt::UserRole data, SetCells and SetObjects go through its
+    // setData (which decides what a cell keeps), its flags decide which cells take
+    // an entry, and the grid's size and picture follow its signals. Rows and
+    // columns are then the model's to add, move and remove. nullptr unbinds.
+    void SetCellModel(QAbstractItemModel* model);
+    QAbstractItemModel* CellModel() const { return FCellModel; }
     // Width -1 hides a column.
     int ColWidths(int ACol) const;
     void SetColWidths(int ACol, int value);
@@ -130,7 +139,7 @@ public:
     virtual bool SelectCell(int ACol, int ARow);
     virtual QString GetEditMask(int ACol, int ARow);
     virtual QString GetEditText(int ACol, int ARow);
-    bool CellEditable(int ACol, int ARow) const { return !OnCanEditCell || OnCanEditCell(const_cast<TkvDataGrid*>(this), ACol, ARow); }
+    bool CellEditable(int ACol, int ARow) const;
     virtual void SetEditText(int ACol, int ARow, const QString& Value);
     virtual bool CanEditAcceptKey(QChar) const { return true; }
     virtual bool CanEditModify() const;
@@ -218,6 +227,11 @@ private:
     QColor FFixedColor;
     TGridCanvas FCanvas;
     QPointer<TDataGridInplaceEdit> FEditor;
+    QPointer<QAbstractItemModel> FCellModel;
+    QList<QMetaObject::Connection> FCellModelConnections;
+    QModelIndex cellIndex(int ACol, int ARow) const;
+    void followCellModelSize();
+    void cellModelChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     int FMinEditorWidth = 0;
     bool FDestroying = false;
     int FSizingCol = -1;  // column being resized by the mouse

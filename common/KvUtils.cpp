@@ -96,16 +96,10 @@ void ErrorDlg(const QString& aMsg) {
 }
 
 void SaveGridToCsv(const QTableWidget& aGrid, const QString& aFileName) {
-    TStringList lines;
-    for (int r = 0; r < aGrid.rowCount(); ++r) {
-        TStringList cells;
-        for (int c = 0; c < aGrid.columnCount(); ++c) {
-            const QTableWidgetItem* item = aGrid.item(r, c);
-            cells.Add(SpreadsheetCell(item ? item->text() : QString()));
-        }
-        lines.Add(cells.CommaText());
-    }
-    lines.SaveToFile(aFileName);
+    SaveCellsToCsv(aGrid.rowCount(), aGrid.columnCount(), [&aGrid](int r, int c) {
+        const QTableWidgetItem* item = aGrid.item(r, c);
+        return item ? item->text() : QString();
+    }, aFileName);
 }
 
 namespace {

@@ -1,10 +1,10 @@
 #include "EinzelSchueler.h"
 
+#include "CsvCell.h"
 #include "Database.h"
 #include "KvUtils.h"
 #include "SysUtils.h"
 
-#include <QTableWidget>
 
 namespace {
 QString text(const TField& f) { return f.IsValid() ? f.AsString() : QString(); }
@@ -184,9 +184,5 @@ QString TEinzelSchueler::ExportFileName(TSchuelerSeite aSeite) const {
 }
 
 void SaveSeiteToCsv(const TKonfTable& aTable, const QString& aFileName) {
-    QTableWidget grid(aTable.RowCount(), aTable.ColCount());
-    for (int r = 0; r < aTable.RowCount(); ++r)
-        for (int c = 0; c < aTable.ColCount(); ++c)
-            if (!aTable.Text(c, r).isEmpty()) grid.setItem(r, c, new QTableWidgetItem(aTable.Text(c, r)));
-    SaveGridToCsv(grid, aFileName);
+    SaveCellsToCsv(aTable.RowCount(), aTable.ColCount(), [&aTable](int r, int c) { return aTable.Text(c, r); }, aFileName);
 }

@@ -120,11 +120,10 @@ QString escapedForExcel(const QString& text) {
     return r.replace(escape, QStringLiteral("_x005F_\\1"));
 }
 
-// The grid's colours as RGB values.
-constexpr lxw_color_t kRot = 0xFF0000;
-constexpr lxw_color_t kGrau = 0x808080;
-constexpr lxw_color_t kMoneyGreen = 0xC0DCC0;
+// The fixed cells' and the grid lines' colours as RGB values.
 constexpr lxw_color_t kBtnFace = 0xF0F0F0;
+constexpr lxw_color_t kGrau = 0x808080;
+lxw_color_t rgbOf(const QVariant& colour) { return lxw_color_t(colour.value<QColor>().rgb() & 0xFFFFFF); }
 constexpr lxw_color_t kNone = LXW_COLOR_UNSET;
 
 // Excel refuses these characters and more than 31 characters in a sheet name.
@@ -234,12 +233,12 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             } else if (c == 0) {
                 look.Fill = kBtnFace;
             } else if (grade) {
-                if (k.Settings.SpaltenFaerben && TKonfColumns::IsTinted(c)) look.Fill = kMoneyGreen;
-                // A subject the pupil does not take has no result behind its cell.
-                if (cell.Tag == 0) look.Fill = kGrau;
-                else if (k.IsDeficitText(cell.Text, c)) look.Font = kRot;
+                // The grid's looks: a subject not taken, every other subject tinted, deficits in red.
+                const QModelIndex i = k.Model().index(r, c);
+                if (const QVariant fill = i.data(Qt::BackgroundRole); fill.isValid()) look.Fill = rgbOf(fill);
+                if (const QVariant font = i.data(Qt::ForegroundRole); font.isValid()) look.Font = rgbOf(font);
             }
-            look.Centre = r > 0 && c >= 6 && c < k.VersCol() && !grade;
+            look.Centre = r > 0 && k.Columns().IsSubject(c) && !grade;
             look.Wrap = text.contains(QLatin1Char('\n'));
             lxw_format* f = b.format(look);
             const QByteArray utf8 = escapedForExcel(text).toUtf8();

@@ -142,13 +142,12 @@ void TKonferenz::SetPunkteStattNoten(bool aValue) {
     if (aValue == PunkteStattNoten) return;
     PunkteStattNoten = aValue;
     BuildNotenListe();
+    const TKonfModel::TBatch batch(FModel);
+    FModel.LooksChanged();  // the deficit rule reads the display
     for (int i = 0; i < FFaecher.size(); ++i) {
         if (FFaecher.at(i).startsWith(QStringLiteral("LB-"))) continue;
         const int c = TKonfColumns::Grade(i);
-        for (int r = 1; r < FTable.RowCount(); ++r) {
-            QString& cell = FTable.Cell(c, r).Text;
-            cell = ConvertGradeCell(cell, aValue);
-        }
+        for (int r = 1; r < FTable.RowCount(); ++r) FModel.SetText(c, r, ConvertGradeCell(FTable.Text(c, r), aValue));
     }
 }
 
@@ -644,13 +643,13 @@ void TKonferenz::FillGrid() {
     for (int i = n - 1; i >= 0; --i) entryIndex.insert(FFaecher.at(i).toUpper(), i);
     auto indexOf = [&entryIndex](const QString& name) { return entryIndex.value(name.toUpper(), -1); };
 
-    FTable.Resize(2 * n + 11, pupils + 1);
+    TKonfModel::TRebuild table = FModel.Rebuild(2 * n + 11, pupils + 1);
     FColumns = TKonfColumns(n);
     FBemerkungen.clear();
     FAUE.clear();
     FASV.clear();
     const char* const headings[] = {"Name", "F", "U", "LE", "ZU", "SV"};
-    for (int c = 0; c < 6; ++c) FTable.Cell(c, 0).Text = QString::fromLatin1(headings[c]);
+    for (int c = 0; c < 6; ++c) table.Cell(c, 0).Text = QString::fromLatin1(headings[c]);
 
     // Second pass: the rows.
     const int maxkm = std::max(k, m);
@@ -666,20 +665,20 @@ void TKonferenz::FillGrid() {
     for (const QString& entry : std::as_const(FKursarten)) kursarten.Add(entry);
     for (int row = 1; row <= pupils; ++row) {
         const TPupil& p = FPupils.at(size_t(row - 1));
-        FTable.Cell(0, row) = {nameText(row), p.Id};
+        table.Cell(0, row) = {nameText(row), p.Id};
         if (p.Section) {
             const TPupil::TSection& s = *p.Section;
             auto hours = [](const QVariant& v) { return v.isNull() ? QStringLiteral("0") : v.toString(); };
-            FTable.Cell(1, row).Text = hours(s.SumFehlstd);
-            FTable.Cell(2, row).Text = hours(s.SumFehlstdU);
-            FTable.Cell(3, row).Text = s.AV_Leist;
-            FTable.Cell(4, row).Text = s.AV_Zuv;
-            FTable.Cell(5, row).Text = s.SV_Verant;
-            FTable.Cell(FColumns.Vers(), row).Text = s.VersetzungKrz;
-            FTable.Cell(FColumns.Abschluss(), row).Text = s.Abschluss;
-            FTable.Cell(FColumns.Bem(), row).Text = RtfToText(s.ZeugnisBem);
-            FTable.Cell(FColumns.AUE(), row).Text = RtfToText(p.LELS);
-            FTable.Cell(FColumns.ASV(), row).Text = RtfToText(p.ASV);
+            table.Cell(1, row).Text = hours(s.SumFehlstd);
+            table.Cell(2, row).Text = hours(s.SumFehlstdU);
+            table.Cell(3, row).Text = s.AV_Leist;
+            table.Cell(4, row).Text = s.AV_Zuv;
+            table.Cell(5, row).Text = s.SV_Verant;
+            table.Cell(FColumns.Vers(), row).Text = s.VersetzungKrz;
+            table.Cell(FColumns.Abschluss(), row).Text = s.Abschluss;
+            table.Cell(FColumns.Bem(), row).Text = RtfToText(s.ZeugnisBem);
+            table.Cell(FColumns.AUE(), row).Text = RtfToText(p.LELS);
+            table.Cell(FColumns.ASV(), row).Text = RtfToText(p.ASV);
         }
         FBemerkungen.push_back({p.Section ? p.Section->ZeugnisBem : QString(), false});
         FAUE.push_back({p.LELS, false});
@@ -700,29 +699,29 @@ void TKonferenz::FillGrid() {
                         entry = kind + QString::number(j);
                         if (j == maxkm) break;
                         const int i = indexOf(entry);
-                        if (i >= 0 && FTable.Cell(TKonfColumns::Course(i), row).Text.isEmpty()) break;
+                        if (i >= 0 && table.Cell(TKonfColumns::Course(i), row).Text.isEmpty()) break;
                     }
                 }
                 const int i = indexOf(entry);
                 if (i < 0) continue;
                 const bool courseRow = !r.Kurs_ID.isNull() && kurse.contains(r.Kurs_ID.toInt());
-                FTable.Cell(TKonfColumns::Course(i), row) = {(courseRow ? kurse.value(r.Kurs_ID.toInt()) : r.Fachkrz) +
+                table.Cell(TKonfColumns::Course(i), row) = {(courseRow ? kurse.value(r.Kurs_ID.toInt()) : r.Fachkrz) +
                                                    QLatin1Char('-') + r.FachLehrer,
                                                0};
-                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, false), r.ID};
+                table.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, false), r.ID};
             } else if (isReligion(r.StatFachkrz)) {
                 const int i = indexOf(QStringLiteral("REL"));
                 if (i < 0) continue;
-                FTable.Cell(TKonfColumns::Course(i), row) = {r.Fachkrz + QLatin1Char('-') + r.FachLehrer, 0};
-                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+                table.Cell(TKonfColumns::Course(i), row) = {r.Fachkrz + QLatin1Char('-') + r.FachLehrer, 0};
+                table.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
             } else {
                 const int i = indexOf(r.Fachkrz);
                 if (i < 0) continue;
-                FTable.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
+                table.Cell(TKonfColumns::Grade(i), row) = {GradeText(r.NotenKrz, r.Hochrechnung, r.Warnung, true), r.ID};
                 const QString course = kind.startsWith(QStringLiteral("PU"))
                                            ? r.FachLehrer
                                            : kursarten.Values(kind) + QLatin1Char('-') + r.FachLehrer;
-                FTable.Cell(TKonfColumns::Course(i), row) = {course, AdmitsCourseLevel(r.Fachkrz) ? r.Fach_ID : 0};
+                table.Cell(TKonfColumns::Course(i), row) = {course, AdmitsCourseLevel(r.Fachkrz) ? r.Fach_ID : 0};
             }
         }
         if (p.Section) {
@@ -730,27 +729,28 @@ void TKonferenz::FillGrid() {
                                               std::pair{QStringLiteral("LB-NW"), p.Section->Gesamtnote_NW}}) {
                 const int i = indexOf(name);
                 if (i < 0) continue;
-                FTable.Cell(TKonfColumns::Course(i), row) = {QString(), 0};
-                FTable.Cell(TKonfColumns::Grade(i), row) = {grade, p.Section->ID};
+                table.Cell(TKonfColumns::Course(i), row) = {QString(), 0};
+                table.Cell(TKonfColumns::Grade(i), row) = {grade, p.Section->ID};
             }
         }
         if (OnProgressStep) OnProgressStep();
     }
     for (int i = 0; i < n; ++i) {
-        FTable.Cell(TKonfColumns::Course(i), 0).Text.clear();
-        FTable.Cell(TKonfColumns::Grade(i), 0).Text = FFaecher.at(i);
+        table.Cell(TKonfColumns::Course(i), 0).Text.clear();
+        table.Cell(TKonfColumns::Grade(i), 0).Text = FFaecher.at(i);
     }
-    FTable.Cell(FColumns.Vers(), 0).Text = QStringLiteral("Vers.");
-    FTable.Cell(FColumns.Abschluss(), 0).Text = QStringLiteral("Abschluss");
-    FTable.Cell(FColumns.Bem(), 0).Text = QStringLiteral("ZeugnisBem.");
-    FTable.Cell(FColumns.AUE(), 0).Text = QStringLiteral("AUE");
-    FTable.Cell(FColumns.ASV(), 0).Text = QStringLiteral("ASV");
+    table.Cell(FColumns.Vers(), 0).Text = QStringLiteral("Vers.");
+    table.Cell(FColumns.Abschluss(), 0).Text = QStringLiteral("Abschluss");
+    table.Cell(FColumns.Bem(), 0).Text = QStringLiteral("ZeugnisBem.");
+    table.Cell(FColumns.AUE(), 0).Text = QStringLiteral("AUE");
+    table.Cell(FColumns.ASV(), 0).Text = QStringLiteral("ASV");
     if (OnProgressEnd) OnProgressEnd();
     FModified = false;
 }
 
 void TKonferenz::RefreshNames() {
-    for (int row = 1; row < FTable.RowCount() && row <= int(FPupils.size()); ++row) FTable.Cell(0, row).Text = nameText(row);
+    const TKonfModel::TBatch batch(FModel);
+    for (int row = 1; row < FTable.RowCount() && row <= int(FPupils.size()); ++row) FModel.SetText(0, row, nameText(row));
 }
 
 int TKonferenz::GridZeile(int aSchuelerID) const {

@@ -4,6 +4,7 @@
 // class into the conference table and the per-class settings. The conference
 // window shows the table and adds editing; `veltra conference` runs the same code.
 #include "KonfColumns.h"
+#include "KonfModel.h"
 #include "KonfSettings.h"
 #include "KonfTable.h"
 #include "StringList.h"
@@ -172,8 +173,10 @@ public:
     TKonfSettings Settings;
     bool PunkteStattNoten = false;
 
-    const TKonfTable& Table() const { return FTable; }
-    TKonfTable& Table() { return FTable; }
+    // The table of the last load, and the model every view and writer reads it through.
+    const TKonfTable& Table() const { return FModel.Table(); }
+    TKonfModel& Model() { return FModel; }
+    const TKonfModel& Model() const { return FModel; }
     const QStringList& Faecher() const { return FFaecher; }
     int FaecherZahl() const { return int(FFaecher.size()); }
     // Which column holds what, for the table of the last load.
@@ -314,6 +317,7 @@ private:
     std::vector<TPupil> FPupils;
     QStringList FFaecher;
     TKonfColumns FColumns;
-    TKonfTable FTable;
+    TKonfModel FModel{*this};
+    const TKonfTable& FTable = FModel.Table();
     QVector<TKonfRemark> FBemerkungen, FAUE, FASV;
 };

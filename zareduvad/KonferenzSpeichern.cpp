@@ -206,21 +206,21 @@ bool TKonferenz::EditStart(int aCol, int aRow) {
 
 QString TKonferenz::TextChanged(int aCol, int aRow, const QString& aText) {
     if (!FTable.Contains(aCol, aRow)) return aText;
-    TKonfCell& cell = FTable.Cell(aCol, aRow);
-    cell.Text = aText;
+    const TKonfModel::TBatch batch(FModel);
+    FModel.SetText(aCol, aRow, aText);
     if (FColumns.IsSubject(aCol)) {
         if (FColumns.IsCourse(aCol)) {
             // A negative key marks a changed course level; its value stays the subject's.
-            if (cell.Tag > 0) cell.Tag = -cell.Tag;
+            if (const int tag = FTable.Tag(aCol, aRow); tag > 0) FModel.SetTag(aCol, aRow, -tag);
         } else {
             QString stored;
             if (IstAbgeschlossen(aCol, aRow, &stored)) {
                 if (OnInfo) OnInfo(QStringLiteral("Noten abgeschlossener Fächer können nicht verändert werden!"));
-                cell.Text = stored;
+                FModel.SetText(aCol, aRow, stored);
             }
         }
     }
-    return cell.Text;
+    return FTable.Text(aCol, aRow);
 }
 
 bool TKonferenz::LernbereicheShown() const {
@@ -232,10 +232,9 @@ int TKonferenz::LastGradeCol() const { return LernbereicheShown() ? FColumns.Ver
 
 bool TKonferenz::ToggleMahnung(int aCol, int aRow) {
     if (!FTable.Contains(aCol, aRow) || aRow < 1 || !FColumns.IsGrade(aCol) || aCol > LastGradeCol()) return false;
-    QString& text = FTable.Cell(aCol, aRow).Text;
+    const QString text = FTable.Text(aCol, aRow);
     if (text.isEmpty()) return false;
-    if (text.startsWith(QLatin1Char('!'))) text.remove(0, 1);
-    else text.prepend(QLatin1Char('!'));
+    FModel.SetText(aCol, aRow, text.startsWith(QLatin1Char('!')) ? text.mid(1) : QLatin1Char('!') + text);
     return true;
 }
 
@@ -455,7 +454,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
                 st.Table = QStringLiteral("SchuelerZuweisungen");
                 auto apply = [this, &s, fach, level, c, row] {
                     s.Zuweisungen.insert(fach, level);
-                    FTable.Cell(c, row).Tag = fach;
+                    FModel.SetTag(c, row, fach);
                 };
                 if (s.Zuweisungen.contains(fach)) {
                     st.KeyWhere = QStringLiteral("Abschnitt_ID=:key_a AND Fach_ID=:key_f");
@@ -511,7 +510,7 @@ TKonfSaveResult TKonferenz::SaveLeistungsdaten() {
             st.Fields << TFieldWrite{QStringLiteral("NotenKrz"), false, r->NotenKrz, g, QStringLiteral("Die Note in ") + fachName,
                                      [this, r, g, c, row] {
                                          r->NotenKrz = g;
-                                         FTable.Cell(c, row).Text = GradeText(g, r->Hochrechnung, r->Warnung, true);
+                                         FModel.SetText(c, row, GradeText(g, r->Hochrechnung, r->Warnung, true));
                                      }};
             w.Statements << st;
         }
@@ -818,7 +817,7 @@ bool TKonferenz::SetRemark(int aCol, int aRow, const QString& aText) {
     QVector<TKonfRemark>* list = RemarkList(aCol);
     if (!list || aRow < 1 || aRow > list->size() || !FTable.Contains(aCol, aRow)) return false;
     (*list)[aRow - 1] = {aText, true};
-    FTable.Cell(aCol, aRow).Text = RtfToText(aText);
+    FModel.SetText(aCol, aRow, RtfToText(aText));
     FModified = true;
     return true;
 }
@@ -834,7 +833,7 @@ void TKonferenz::Fachaktualisieren(int aZeile, int aFachId, const QString& aNote
                 if (r.ID == aFachId) result = &r;
         // The pupil window shows and hands over grades in the conference's display
         // (points in points display), so the table takes the text as it is.
-        FTable.Cell(c, aZeile).Text = aNote;
+        FModel.SetText(c, aZeile, aNote);
         if (!result) continue;
         if (result->Hochrechnung != 0) return;
         const QString shown = withoutWarnings(aNote).trimmed();

@@ -1,6 +1,7 @@
 #include "ZareduvadCommand.h"
 
 #include "CommandLine.h"
+#include "CsvCell.h"
 #include "Console.h"
 #include "Exceptions.h"
 #include "Guards.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QTableWidget>
 #include <limits>
 
 QString ZareduvadCommandUsage() {
@@ -270,8 +270,9 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
                 return false;
             }
         }
-        const QString kept = k.TextChanged(e.Col, e.Row, e.Value);
-        if (!k.CheckCellValue(kept, e.Col, e.Row, true)) return false;
+        // Through the table's model, as the window's grid enters a value.
+        k.Model().setData(k.Model().index(e.Row, e.Col), e.Value);
+        if (!k.CheckCellValue(t.Text(e.Col, e.Row), e.Col, e.Row, true)) return false;
     }
     return true;
 }
@@ -387,11 +388,7 @@ int runExport(const TArgs& a, std::FILE* err) {
         SaveKonfXlsx(k, out, KonfGridFont(k.Settings, designedGridFont()));
     } else {
         const TKonfTable& t = k.Table();
-        QTableWidget grid(t.RowCount(), t.ColCount());
-        for (int r = 0; r < t.RowCount(); ++r)
-            for (int c = 0; c < t.ColCount(); ++c)
-                if (!t.Cell(c, r).Text.isEmpty()) grid.setItem(r, c, new QTableWidgetItem(t.Cell(c, r).Text));
-        SaveGridToCsv(grid, out);
+        SaveCellsToCsv(t.RowCount(), t.ColCount(), [&t](int r, int c) { return t.Text(c, r); }, out);
     }
     return 0;
 }

@@ -40,8 +40,6 @@ const QString kUeberschriftMitKopfnoten = QStringLiteral("FehlStd.      Kopfnote
 const QString kUeberschriftOhneKopfnoten = QStringLiteral("FehlStd.      Leistungen");
 // The window's place is kept under the settings' own key.
 const QString kPlacementKey = RegistryPaths::ZareduvadDialogKey();
-const QColor kMoneyGreen = ColorFromTColor(0xC0DCC0);
-const QColor kGrau = ColorFromTColor(0x808080);
 
 // Small tool-bar pictures of our own where the style offers none.
 QIcon letterIcon(const QString& text, const QColor& color, bool bold) {
@@ -140,11 +138,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
         DataGrid1MouseMove(g, m, x, y);
     };
     DataGrid1->OnGetEditText = [this](QObject*, int c, int r, QString& v) { DataGrid1GetEditText(c, r, v); };
-    DataGrid1->OnSetEditText = [this](TkvDataGrid*, int c, int r, const QString& v) { DataGrid1SetEditText(c, r, v); };
-    // A past section is shown, not edited: its results can never be saved.
-    DataGrid1->OnCanEditCell = [this](TkvDataGrid*, int c, int r) {
-        return FKonf->Jahr() == FKonf->AktJahr() && FKonf->Abschnitt() == FKonf->AktAbschnitt() && FKonf->CellEditable(c, r);
-    };
+    // The grid shows the conference's table itself: entries go through its rules.
+    DataGrid1->SetCellModel(&FKonf->Model());
     DataGrid1->OnSelectCell = [this](TkvDataGrid*, int c, int r, bool& can) { DataGrid1SelectCell(c, r, can); };
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
@@ -219,10 +214,6 @@ void TfrmZareduvad::ShowSchuelerWin(int aRow) {
         FSchuelerWin->SetNotenPickList(FKonf->Noten());
         // OK there asks for freeing, which happens after its click has returned.
         connect(FSchuelerWin.get(), &TfrmSchueler::CloseRequested, this, &TfrmZareduvad::CloseSchuelerWin, Qt::QueuedConnection);
-        connect(FSchuelerWin.get(), &TfrmSchueler::HandedBack, this, [this](int row) {
-            for (int c = 0; c < FKonf->Table().ColCount(); ++c) DataGrid1->SetCells(c, row, FKonf->Table().Text(c, row));
-            DataGrid1->viewport()->update();
-        });
         FSchuelerWin->show();
         return;
     }
@@ -351,14 +342,9 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
     if (aValue == FKonf->PunkteStattNoten) return;
     DataGrid1->HideEditor();
     FKonf->SetPunkteStattNoten(aValue);
-    for (int i = 0; i < FKonf->Columns().Subjects() && TKonfColumns::Grade(i) < DataGrid1->Columns()->Count(); ++i) {
-        const int c = TKonfColumns::Grade(i);
-        for (int r = 1; r < DataGrid1->RowCount(); ++r) DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
-    }
     if (FLastPos.y() < FKonf->Table().RowCount()) FAcceptedText = FKonf->Table().Text(FLastPos.x(), FLastPos.y());
     handOutGradeLists();
     if (FSchuelerWin) FSchuelerWin->ConvertDisplay(aValue);
-    DataGrid1->viewport()->update();
 }
 
 void TfrmZareduvad::handOutGradeLists() {
@@ -393,11 +379,6 @@ void TfrmZareduvad::saveTable() {
         HourglassGuard wait;
         return FKonf->SaveLeistungsdaten();
     }();
-    // The save writes grades in the scale's spelling ("e1" as "E1"): the grid shows them so.
-    const TKonfTable& t = FKonf->Table();
-    for (int r = 1; r < t.RowCount() && r < DataGrid1->RowCount(); ++r)
-        for (int c = 1; c < t.ColCount() && c < DataGrid1->ColCount(); ++c)
-            if (DataGrid1->Cells(c, r) != t.Text(c, r)) DataGrid1->SetCells(c, r, t.Text(c, r));
     if (saved.Complete()) {
         FLastSaveSummary = saved.Summary();
         QToolTip::showText(btnSpeichern->mapToGlobal(QPoint(0, btnSpeichern->height())), FLastSaveSummary, btnSpeichern,
@@ -433,14 +414,6 @@ void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
     if (!FKonf->EditStart(c, r) && !FKonf->RemarkList(c)) QApplication::beep();
 }
 
-void TfrmZareduvad::DataGrid1SetEditText(int c, int r, const QString& v) {
-    const QString kept = FKonf->TextChanged(c, r, v);
-    if (kept != v) {
-        DataGrid1->SetCells(c, r, kept);
-        DataGrid1->InvalidateEditor();
-    }
-}
-
 void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
     if (QPoint(c, r) != FLastPos && !checkLastCell(true)) {
         can = false;
@@ -455,8 +428,7 @@ bool TfrmZareduvad::revertLastCell() {
     if (r < 1 || c < 1 || c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return false;
     DataGrid1->HideEditor();  // what is being typed reaches the cell first
     if (DataGrid1->Cells(c, r) == FAcceptedText) return false;
-    DataGrid1->SetCells(c, r, FKonf->TextChanged(c, r, FAcceptedText));
-    DataGrid1->viewport()->update();
+    DataGrid1->SetCells(c, r, FAcceptedText);
     return true;
 }
 
@@ -529,10 +501,7 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
         FKonf->LoadFloskeln();
         editor.FloskelTabelle = FKonf->Floskeln().List();
         editor.AutoErsetzen = true;
-        if (editor.exec() == QDialog::Accepted) {
-            FKonf->SetRemark(c, r, editor.Text);
-            DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
-        }
+        if (editor.exec() == QDialog::Accepted) FKonf->SetRemark(c, r, editor.Text);
         // Opened is as good as changed: the next save writes the remark.
         (*list)[r - 1].Changed = true;
         DataGrid1->InvalidateEditor();
@@ -543,20 +512,14 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
     calc.SetValue(StrToIntDef(DataGrid1->Cells(c, r).trimmed(), 0));
     calc.move(QCursor::pos());
     if (calc.exec() != QDialog::Accepted) return;
-    const QString value = QString::number(calc.Value());
-    DataGrid1->SetCells(c, r, value);
-    FKonf->TextChanged(c, r, value);
-    DataGrid1->InvalidateEditor();
+    DataGrid1->SetCells(c, r, QString::number(calc.Value()));
 }
 
 void TfrmZareduvad::mnMahnungClick() {
     const QPoint at = DataGrid1->viewport()->mapFromGlobal(FMenuPos);
     int c = -1, r = -1;
     DataGrid1->MouseToCell(at.x(), at.y(), c, r);
-    if (FKonf->ToggleMahnung(c, r)) {
-        DataGrid1->SetCells(c, r, FKonf->Table().Text(c, r));
-        DataGrid1->InvalidateEditor();
-    }
+    FKonf->ToggleMahnung(c, r);
 }
 
 bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
@@ -589,15 +552,6 @@ bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->IsGradeColumn(c);
 void TfrmZareduvad::FillGrid() {
     const TKonfTable& t = FKonf->Table();
     DataGrid1->setUpdatesEnabled(false);
-    DataGrid1->clearContents();
-    DataGrid1->SetColCount(t.ColCount());
-    DataGrid1->SetRowCount(std::max(t.RowCount(), 2));
-    for (int r = 0; r < t.RowCount(); ++r)
-        for (int c = 0; c < t.ColCount(); ++c) {
-            const TKonfCell& cell = t.Cell(c, r);
-            if (!cell.Text.isEmpty()) DataGrid1->SetCells(c, r, cell.Text);
-            if (cell.Tag != 0) DataGrid1->SetObjects(c, r, cell.Tag);
-        }
     setupColumns();
     DataGrid1->SetColWidths(FKonf->AbschlCol(), 120);
     for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) DataGrid1->SetColWidths(c, 100);
@@ -690,7 +644,6 @@ void TfrmZareduvad::gradeDropDownWidths() {
 
 void TfrmZareduvad::RefreshNames() {
     FKonf->RefreshNames();
-    for (int r = 1; r < FKonf->Table().RowCount(); ++r) DataGrid1->SetCells(0, r, FKonf->Table().Text(0, r));
     AdjustNameColumn();
 }
 
@@ -716,6 +669,7 @@ void TfrmZareduvad::ApplyViewOptions() {
     // Pseudo grades switched on or off: the lists of every grade cell follow at once.
     FKonf->BuildNotenListe();
     handOutGradeLists();
+    FKonf->Model().LooksChanged();  // colouring and missing-grade marks may have been switched
 }
 
 void TfrmZareduvad::SetColumnWidths(int w) {
@@ -1004,21 +958,16 @@ void TfrmZareduvad::DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, c
         cv.TextRect(Rect, Rect.left() + 1, Rect.top() + 1, s);
         return;
     }
-    cv.FontColor = Qt::black;
-    cv.Brush = Sender->palette().color(QPalette::Base);
+    // How a grade cell looks is the table's to say; the window adds the highlight.
+    const QModelIndex cell = FKonf->Model().index(ARow, ACol);
+    const QVariant background = cell.data(Qt::BackgroundRole), foreground = cell.data(Qt::ForegroundRole);
+    cv.Brush = background.isValid() ? background.value<QColor>() : Sender->palette().color(QPalette::Base);
+    cv.FontColor = foreground.isValid() ? foreground.value<QColor>() : QColor(Qt::black);
     QString shown = s;
     const bool grade = isGradeColumn(ACol);
-    if (grade) {
-        if (FKonf->Settings.SpaltenFaerben) cv.Brush = TKonfColumns::IsTinted(ACol) ? kMoneyGreen : Sender->palette().color(QPalette::Base);
-        if (Sender->Objects(ACol, ARow).toInt() == 0) {
-            cv.Brush = kGrau;
-        } else {
-            if (FKonf->IsDeficitText(s, ACol)) cv.FontColor = Qt::red;
-            if (FKonf->Settings.FehlendeNoten && s.isEmpty()) {
-                cv.FontColor = Qt::red;
-                shown = QStringLiteral("?");
-            }
-        }
+    if (cell.data(TKonfModel::MissingRole).toBool()) {
+        cv.FontColor = TKonfModel::kDeficit;
+        shown = QStringLiteral("?");
     }
     if (ARow == FCurrentRow || ACol == FCurrentCol) {
         cv.Font.setBold(true);

@@ -86,7 +86,6 @@ public:
     void btnFaecherwahlClick();
     void mnMahnungClick();
     void DataGrid1GetEditText(int c, int r, QString& v);
-    void DataGrid1SetEditText(int c, int r, const QString& v);
     void DataGrid1SelectCell(int c, int r, bool& can);
     void DataGrid1EditButtonClick();
     void DataGrid1DrawCell(TkvDataGrid* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState State);

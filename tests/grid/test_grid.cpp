@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -346,6 +347,64 @@ TEST_F(GridTest, TypingAppendsAndLeavingTheCellCommits) {
     key(Qt::Key_Up);
     EXPECT_EQ(grid->Cells(1, 2), "neu");
     EXPECT_EQ(changed, 2);
+}
+
+// A store with rules of its own: a cell keeps at most three characters, column 2 takes no entry.
+class ShortTextModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    bool setData(const QModelIndex& i, const QVariant& v, int role = Qt::EditRole) override {
+        return QStandardItemModel::setData(i, role == Qt::EditRole ? QVariant(v.toString().left(3)) : v, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& i) const override {
+        const Qt::ItemFlags f = QStandardItemModel::flags(i);
+        return i.column() == 2 ? f & ~Qt::ItemIsEditable : f;
+    }
+};
+
+TEST_F(GridTest, ABoundGridShowsAndChangesOnlyTheModel) {
+    ShortTextModel model(3, 4);
+    model.setData(model.index(1, 1), QStringLiteral("alt"));
+    model.setData(model.index(1, 2), QStringLiteral("fest"));
+    model.setData(model.index(1, 0), 7, Qt::UserRole);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->SetCellModel(&model);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->ColCount(), 4);
+    EXPECT_EQ(grid->Cells(1, 1), "alt");
+    EXPECT_EQ(grid->Cells(2, 1), "fes");
+    EXPECT_EQ(grid->Objects(0, 1).toInt(), 7);
+
+    // Typing goes through the model's rules, and the editor shows what the cell kept.
+    grid->SetCurrentCell(1, 1);
+    type("abcd");
+    EXPECT_EQ(model.index(1, 1).data().toString(), "abc");
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->InplaceEditor()->text(), "abc");
+    // A change made elsewhere reaches the open editor.
+    model.setData(model.index(1, 1), QStringLiteral("xy"));
+    EXPECT_EQ(grid->InplaceEditor()->text(), "xy");
+    key(Qt::Key_Return);
+    EXPECT_EQ(grid->item(1, 1), nullptr);  // the grid keeps no copy of its own
+
+    // A cell the model does not let change takes no typing.
+    grid->SetCurrentCell(2, 1);
+    type("n");
+    EXPECT_EQ(model.index(1, 2).data().toString(), "fes");
+
+    // Rows are the model's: the grid follows, and its own row operations leave them alone.
+    model.setRowCount(5);
+    EXPECT_EQ(grid->RowCount(), 5);
+    grid->DeleteRow(1);
+    grid->InsertRow(1);
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->Cells(1, 1), "xy");
+
+    // Unbound, the grid has its own items again.
+    grid->SetCellModel(nullptr);
+    grid->SetCells(1, 1, QStringLiteral("eigen"));
+    EXPECT_EQ(grid->Cells(1, 1), "eigen");
+    EXPECT_EQ(model.index(1, 1).data().toString(), "xy");
 }
 
 TEST_F(GridTest, EscapeGoesBackToTheCommittedText) {

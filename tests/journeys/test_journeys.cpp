@@ -48,22 +48,23 @@ QDialog* conference() {
 }
 QTableWidget* grid(QWidget* w) { return w ? w->findChild<QTableWidget*>(QStringLiteral("DataGrid1")) : nullptr; }
 QTableWidget* grid() { return grid(conference()); }
-QString cell(QTableWidget* g, int c, int r) {
+// A cell's data where the grid has it: in the model it shows, else in its own items.
+QVariant cellData(QTableWidget* g, int c, int r, int role) {
+    if (auto* m = g->property("CellModel").value<QAbstractItemModel*>()) return m->index(r, c).data(role);
     const QTableWidgetItem* it = g->item(r, c);
-    return it ? it->text() : QString();
+    return it ? it->data(role) : QVariant();
 }
-int tag(QTableWidget* g, int c, int r) {
-    const QTableWidgetItem* it = g->item(r, c);
-    return it ? it->data(Qt::UserRole).toInt() : 0;
-}
+QString cell(QTableWidget* g, int c, int r) { return cellData(g, c, r, Qt::DisplayRole).toString(); }
+int tag(QTableWidget* g, int c, int r) { return cellData(g, c, r, Qt::UserRole).toInt(); }
 int column(QTableWidget* g, const QString& heading) {
     for (int c = 0; c < g->columnCount(); ++c)
         if (cell(g, c, 0) == heading) return c;
     return -1;
 }
 QRect cellRect(QTableWidget* g, int c, int r) {
-    g->scrollToItem(g->item(r, c) ? g->item(r, c) : nullptr);
-    return g->visualRect(g->model()->index(r, c));
+    const QModelIndex i = g->model()->index(r, c);
+    g->scrollTo(i);
+    return g->visualRect(i);
 }
 void clickCell(QTableWidget* g, int c, int r, Qt::MouseButton b = Qt::LeftButton) {
     click(g->viewport(), cellRect(g, c, r).center(), b);

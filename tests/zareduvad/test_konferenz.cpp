@@ -90,6 +90,53 @@ TEST_F(KonferenzTest, ClassTableAsTheConferenceShowsIt) {
     EXPECT_EQ(rc, 0) << err.toStdString();
 }
 
+// Every change of the table, whoever makes it, reaches whoever shows it.
+TEST_F(KonferenzTest, TheTableModelTellsOfEveryChange) {
+    auto k = start();
+    TKonfModel& m = k->Model();
+    int resets = 0;
+    QList<QRect> changes;
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        changes << QRect(QPoint(a.column(), a.row()), QPoint(b.column(), b.row()));
+    });
+    ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(m.rowCount(), k->Table().RowCount());
+    EXPECT_EQ(m.index(3, 11).data().toString(), "!2+");
+    EXPECT_EQ(m.index(3, 11).data(TKonfModel::TagRole).toInt(), 5001);
+
+    const QPoint zanderM(11, 3), zanderCompleted(13, 3);
+    changes.clear();
+    ASSERT_TRUE(k->ToggleMahnung(zanderM.x(), zanderM.y()));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.last().contains(zanderM));
+
+    // An entry goes through the conference's rules: a completed subject keeps its grade.
+    QStringList infos;
+    k->OnInfo = [&](const QString& t) { infos << t; };
+    EXPECT_TRUE(m.flags(m.index(3, 11)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.flags(m.index(3, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.flags(m.index(3, k->BemCol())) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(3, 11), QStringLiteral("3")));
+    EXPECT_EQ(k->Table().Text(11, 3), "3");
+    EXPECT_TRUE(m.setData(m.index(zanderCompleted.y(), zanderCompleted.x()), QStringLiteral("1")));
+    EXPECT_EQ(k->Table().Text(zanderCompleted.x(), zanderCompleted.y()), "*3");
+    EXPECT_EQ(infos, QStringList{"Noten abgeschlossener Fächer können nicht verändert werden!"});
+
+    // A display switch converts every grade cell and says so at once, not cell by cell.
+    changes.clear();
+    k->SetPunkteStattNoten(true);
+    EXPECT_LE(changes.size(), 2);
+    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const QRect& r) { return r.contains(zanderM); }));
+    EXPECT_EQ(k->Table().Text(11, 3), TKonferenz::ConvertGradeCell("3", true));
+
+    // Grade cells look as the grid draws them.
+    EXPECT_EQ(m.index(3, 17).data(Qt::ForegroundRole).value<QColor>(), TKonfModel::kDeficit);  // "!4-"
+    EXPECT_FALSE(m.index(3, 19).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m.index(1, 11).data(Qt::BackgroundRole).value<QColor>(), TKonfModel::kNoResult);  // Adler takes no D
+}
+
 TEST_F(KonferenzTest, StartReadsSchoolClassesAndSections) {
     auto k = start();
     EXPECT_EQ(k->Schulform(), "GE");

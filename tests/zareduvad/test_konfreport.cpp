@@ -230,9 +230,9 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
     constexpr int dpi = 100;
     for (const TColourCase& c : cases) {
         const int col = gradeCol(c.Subject);
-        konf->Table().Cell(col - 1, 3).Text.clear();  // no course text beside the grade
+        konf->Model().SetText(col - 1, 3, QString());  // no course text beside the grade
         konf->SetPunkteStattNoten(c.Points);
-        konf->Table().Cell(col, 3).Text = c.Grade;
+        konf->Model().SetText(col, 3, c.Grade);
         const QString file = pdf("farbe");
         const auto words = pdf_probe::Words(file);
         const auto zander = pdf_probe::Find(words, "Zander,", 1);  // the overview's page
