@@ -340,7 +340,7 @@ void writeStatistikSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, c
               QStringLiteral("Fehlstunden"), QStringLiteral("davon unentschuldigt"), QStringLiteral("Hinweis")});
     TCellLook flagged;
     flagged.Bold = true;
-    flagged.Font = kRot;
+    flagged.Font = lxw_color_t(TKonfModel::kDeficit.rgb() & 0xFFFFFF);
     for (const TSchuelerStatistik& p : s.Schueler) {
         int c = 0;
         number(c++, p.Zeile, plain);

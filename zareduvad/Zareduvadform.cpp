@@ -155,12 +155,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(btnOptionen, &QToolButton::clicked, this, [this] { RunAction([this] { EditOptions(); }); });
     connect(btnFaecherwahl, &QToolButton::clicked, this, [this] { RunAction([this] { btnFaecherwahlClick(); }); });
 
-    // The statistics window follows every change of the table's cells.
     btnStatistik->setIcon(barsIcon());
     connect(btnStatistik, &QToolButton::clicked, this, [this] { RunAction([this] { btnStatistikClick(); }); });
-    connect(DataGrid1, &QTableWidget::cellChanged, this, [this] {
-        if (FStatistikWin) FStatistikWin->ScheduleRefresh();
-    });
 
     connect(btnBeenden, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnZeichensatz, &QToolButton::clicked, this, [this] { RunAction([this] { btnZeichensatzClick(); }); });
@@ -568,8 +564,6 @@ void TfrmZareduvad::FillGrid() {
     LoadColWidths(*DataGrid1, KlassenKey(RegBasis(), FKonf->Klasse()), QStringLiteral("GRID"));
     restoreColumnLayout();
     DataGrid1->setUpdatesEnabled(true);
-    // Another class or other subjects: the statistics follow.
-    if (FStatistikWin) FStatistikWin->ScheduleRefresh();
 }
 
 void TfrmZareduvad::restoreColumnLayout() {

@@ -203,6 +203,9 @@ TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aPar
     FTimer->setSingleShot(true);
     FTimer->setInterval(0);
     connect(FTimer, &QTimer::timeout, this, &TfrmStatistik::Refresh);
+    // Every change of the conference's table: an edit, a display switch, a load.
+    connect(&FKonf.Model(), &QAbstractItemModel::dataChanged, this, &TfrmStatistik::ScheduleRefresh);
+    connect(&FKonf.Model(), &QAbstractItemModel::modelReset, this, &TfrmStatistik::ScheduleRefresh);
     connect(cbSkala, &QCheckBox::toggled, this, [this] { showCharts(); });
     seDefizite->setValue(FKonf.Settings.VersetzungDefizite);
     seHauptfach->setValue(FKonf.Settings.VersetzungHauptfachDefizite);

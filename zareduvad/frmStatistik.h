@@ -1,8 +1,8 @@
 #pragma once
 // "Statistik": the conference's figures beside the table, non-modal, for as
-// long as the conference is open. It reads the conference (never the grid)
-// and computes again whenever it is told the table changed; the changes of a
-// burst of edits come together into one computation.
+// long as the conference is open. It reads the conference's table model (never
+// the grid) and computes again on the model's signals; the changes of a burst
+// of edits come together into one computation.
 #include "KonfStatistik.h"
 
 #include <QWidget>
