@@ -65,14 +65,10 @@ QString HoraviaCommandUsage() {
 
 namespace {
 
-// The plan window cannot open: the same code as the window of the host without display.
-struct TNoDisplay {
-    QString Text;
-};
-
 struct TArgs {
     QString Job, File;
     TCommandLine Options;
+    TCommandStreams Io;
     bool Help() const { return Options.Help(); }
     bool Has(const QString& name) const { return Options.Has(name); }
     QString Value(const QString& name) const { return Options.Value(name); }
@@ -153,7 +149,7 @@ int jobNew(const TArgs& a) {
     if (SafeFile::entryExists(a.File)) throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits.").arg(a.File));
     // Created beside and renamed: an interrupted run leaves no file that looks like a plan file.
     CreatePlanFile(a.File);
-    PrintLine(stdout, QStringLiteral("Plandatei %1 angelegt.").arg(a.File));
+    PrintLine(a.Io.Out, QStringLiteral("Plandatei %1 angelegt.").arg(a.File));
     return 0;
 }
 
@@ -175,7 +171,7 @@ int jobInfo(const TArgs& a) {
         << QStringLiteral("Kommentar: %1").arg(o.kommentar)
         << QStringLiteral("Schulform: %1").arg(o.Schulform);
     for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(PlanContext().KueCount[size_t(k)]);
-    PrintLine(stdout, out.join(QLatin1Char('\n')));
+    PrintLine(a.Io.Out, out.join(QLatin1Char('\n')));
     return 0;
 }
 
@@ -185,7 +181,7 @@ int jobList(const TArgs& a) {
     openPlan(a.File);
     QStringList names;
     for (int i : catalogue(k)) names << KuerzelName(i).trimmed();
-    if (!names.isEmpty()) PrintLine(stdout, names.join(QLatin1Char('\n')));
+    if (!names.isEmpty()) PrintLine(a.Io.Out, names.join(QLatin1Char('\n')));
     return 0;
 }
 
@@ -302,7 +298,8 @@ int jobShow(const TArgs& a) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw Exception(QStringLiteral("Das Planfenster braucht eine Anwendung mit Benutzeroberfläche."));
     if (!toPng && QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        throw TNoDisplay{QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei.")};
+        // The same code as the window of the host without a display.
+        throw ECommandFailed(QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei."), 2);
     if (toPng) checkOutputFile(png, a.File, a.Has(QStringLiteral("--overwrite")), false);
     openPlan(a.File);
     if (!KuerzelExists(chosen->Art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
@@ -319,7 +316,7 @@ int jobShow(const TArgs& a) {
         SafeFile out(png);
         if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
             throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(png, out.systemErrorText()));
-        PrintLine(stdout, QStringLiteral("Planfenster nach %1 gezeichnet.").arg(png));
+        PrintLine(a.Io.Out, QStringLiteral("Planfenster nach %1 gezeichnet.").arg(png));
         return 0;
     }
     // The windows stay until the user has closed every one of them.
@@ -336,36 +333,21 @@ int jobShow(const TArgs& a) {
 }
 }  // namespace
 
-int RunHoraviaCommand(int argc, char** argv) {
-    // The command's own plan context: the layer's messages go to stderr, and its
-    // plan file is closed when the job ends, however it ends.
-    TPlanContext context;
-    context.OnMessage = [](const QString& text) { PrintLine(stderr, text); };
-    TPlanContextScope active(context);
-    try {
-        const TArgs a = parseArgs(argc, argv);
-        if (a.Help()) {
-            PrintLine(stdout, HoraviaCommandUsage());
-            return 0;
-        }
-        if (a.Job == QStringLiteral("new")) return jobNew(a);
-        if (a.Job == QStringLiteral("info")) return jobInfo(a);
-        if (a.Job == QStringLiteral("list")) return jobList(a);
-        if (a.Job == QStringLiteral("export")) return jobExport(a);
-        if (a.Job == QStringLiteral("show")) return jobShow(a);
-        throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\".").arg(a.Job));
-    } catch (const TNoDisplay& e) {
-        PrintLine(stderr, e.Text);
-        return 2;
-    } catch (const EUsageError& e) {
-        PrintLine(stderr, e.Message());
-        PrintLine(stderr, HoraviaCommandUsage());
-        return 2;
-    } catch (const Exception& e) {
-        PrintLine(stderr, e.Message());
-        return 1;
-    } catch (const std::exception& e) {
-        PrintLine(stderr, QString::fromLocal8Bit(e.what()));
-        return 1;
-    }
+int RunHoraviaCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    return TCommandRunner(HoraviaCommandUsage())
+        .Single([](int n, char** args, const TCommandStreams& io) {
+            // The command's own plan context: the layer's messages go to the error
+            // stream, and its plan file is closed when the job ends, however it ends.
+            TPlanContext context;
+            context.OnMessage = [&io](const QString& text) { PrintLine(io.Err, text); };
+            TPlanContextScope active(context);
+            TArgs a = parseArgs(n, args);
+            a.Io = io;
+            if (a.Job == QStringLiteral("new")) return jobNew(a);
+            if (a.Job == QStringLiteral("info")) return jobInfo(a);
+            if (a.Job == QStringLiteral("list")) return jobList(a);
+            if (a.Job == QStringLiteral("export")) return jobExport(a);
+            return jobShow(a);
+        })
+        .Run(argc, argv, {out, err});
 }

@@ -1,38 +1,65 @@
 #include "HostCommands.h"
 
-#include "Console.h"
-#include "Exceptions.h"
-#include "Guards.h"
+#include "CommandLine.h"
+#include "Database.h"
+#include "DemoSchool.h"
+#include "HostDbCommands.h"
+#include "HostWindow.h"
 #include "PluginLoader.h"
+#include "Registry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
-
-std::vector<THostCommand>& HostCommands() {
-    static std::vector<THostCommand> commands;
-    return commands;
-}
 
 namespace {
-struct TPluginCommandInfo {
+// Points the host window's fields at an installation, so `./run demo` opens
+// the host ready to use.
+void fillHostFields(const TDemoInstallation& inst) {
+    TRegistry reg;
+    if (!reg.OpenKey(THostWindow::RegistryKey(), true)) return;
+    reg.WriteString(QStringLiteral("Datenbank"), inst.HostConnectionString);
+    reg.WriteString(QStringLiteral("InterneDatenbank"), inst.InternConnectionString);
+    reg.WriteString(QStringLiteral("Gruppenverzeichnis"), QDir::toNativeSeparators(inst.GroupDir));
+    reg.WriteInteger(QStringLiteral("Schulnummer"), inst.Schulnr);
+    if (QFileInfo::exists(inst.PlanFile)) reg.WriteString(QStringLiteral("Plandatei"), QDir::toNativeSeparators(inst.PlanFile));
+    if (reg.ReadString(QStringLiteral("Klasse")).isEmpty()) {
+        // The first visible class of the school, as the conference would offer it.
+        TADOConnection con(inst.HostConnectionString);
+        con.Open();
+        TADOQuery q(&con);
+        q.SetSQL(QStringLiteral("SELECT Klasse FROM Versetzung WHERE SchulnrEigner = :Schulnr ORDER BY Klasse"));
+        q.ParamByName(QStringLiteral("Schulnr")).SetValue(inst.Schulnr);
+        q.Open();
+        if (!q.Eof()) reg.WriteString(QStringLiteral("Klasse"), q.FieldByName(QStringLiteral("Klasse")).AsString());
+    }
+}
+
+int runDemo(int argc, char** argv) { return RunDemoCommand(argc, argv, stdout, stderr, fillHostFields); }
+
+int runDb(int argc, char** argv) { return RunDbCommand(argc, argv); }
+
+// A command runs in the host (Run) or in the plug-in library that owns it.
+struct TCommandInfo {
     const char* Name;
     const char* Library;
     const char* Summary;
+    int (*Run)(int argc, char** argv);  // argv[0] is the command name
 };
 
-const TPluginCommandInfo kPluginCommands[] = {
-    {"conference", "libzareduvad.so", "Zeugniskonferenz (Zareduvad)"},
-    {"plan", "libhoravia.so", "Stundenpläne: Plandateien anlegen, ansehen, exportieren (Horavia)"},
-    {"eq10", "libtavex.so", "EQ10-Exportdatei für die zentralen Prüfungen schreiben (Tavex)"},
+const TCommandInfo kCommands[] = {
+    {"conference", "libzareduvad.so", "Zeugniskonferenz (Zareduvad)", nullptr},
+    {"plan", "libhoravia.so", "Stundenpläne: Plandateien anlegen, ansehen, exportieren (Horavia)", nullptr},
+    {"eq10", "libtavex.so", "EQ10-Exportdatei für die zentralen Prüfungen schreiben (Tavex)", nullptr},
+    {"db", nullptr, "Datenbanken anlegen (db init) und kopieren, etwa nach PostgreSQL (db copy)", runDb},
+    {"demo", nullptr, "Demo-Installation (Gesamtschule) schreiben und den Host darauf einstellen", runDemo},
 };
 
-void printErr(const QString& s) { PrintLine(stderr, s); }
 }  // namespace
 
 QString PluginLibraryForCommand(const QString& command) {
-    for (const auto& c : kPluginCommands)
-        if (command == QLatin1String(c.Name)) return QString::fromLatin1(c.Library);
+    for (const auto& c : kCommands)
+        if (c.Library && command == QLatin1String(c.Name)) return QString::fromLatin1(c.Library);
     return {};
 }
 
@@ -41,9 +68,7 @@ QString HostUsage() {
         "Aufruf: veltra                     öffnet das Hauptfenster\n"
         "        veltra BEFEHL [ARGUMENTE]  führt einen Befehl aus\n"
         "        veltra BEFEHL --help       Hilfe zu einem Befehl\n\nBefehle:\n");
-    for (const auto& c : kPluginCommands)
-        s += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.Name).leftJustified(12), QString::fromUtf8(c.Summary));
-    for (const auto& c : HostCommands())
+    for (const auto& c : kCommands)
         s += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.Name).leftJustified(12), QString::fromUtf8(c.Summary));
     s += QStringLiteral("\nExit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
     return s;
@@ -51,30 +76,16 @@ QString HostUsage() {
 
 int RunHostCommandLine(int argc, char** argv) {
     if (argc < 2) return 2;
-    const char* cmd = argv[1];
-    if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
-        std::fputs(HostUsage().toUtf8().constData(), stdout);
-        return 0;
+    TCommandRunner runner(HostUsage(), TCommandRunner::TLevel::Program);
+    for (const auto& c : kCommands) {
+        const QString library = c.Library ? QString::fromLatin1(c.Library) : QString();
+        auto run = c.Run;
+        // Every command answers "--help" itself; the library is loaded only to run it.
+        runner.AddForwarding(QLatin1String(c.Name), [library, run](int n, char** args, const TCommandStreams&) {
+            if (run) return run(n - 1, args + 1);
+            TPluginLoader loader(library);
+            return loader.CallPluginCommand(n - 1, args + 1);
+        });
     }
-    for (const auto& c : HostCommands())
-        if (!std::strcmp(cmd, c.Name)) {
-            try {
-                return c.Run(argc - 1, argv + 1);
-            } catch (...) {
-                printErr(ExceptionMessage(std::current_exception()));
-                return 1;
-            }
-        }
-    const QString library = PluginLibraryForCommand(QString::fromLocal8Bit(cmd));
-    if (library.isEmpty()) {
-        printErr(QStringLiteral("Unbekannter Befehl \"%1\".\n").arg(QString::fromLocal8Bit(cmd)) + HostUsage());
-        return 2;
-    }
-    try {
-        TPluginLoader loader(library);
-        return loader.CallPluginCommand(argc - 1, argv + 1);
-    } catch (...) {
-        printErr(ExceptionMessage(std::current_exception()));
-        return 1;
-    }
+    return runner.Run(argc, argv);
 }

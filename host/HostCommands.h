@@ -1,23 +1,7 @@
 #pragma once
-// Commands of the `veltra` program. Host-own commands register themselves with
-// VELTRA_HOST_COMMAND; every other command belongs to a plug-in library.
+// Commands of the `veltra` program: one table of every command, the host's own
+// (`db`, `demo`) and those of the plug-in libraries.
 #include <QString>
-#include <vector>
-
-struct THostCommand {
-    const char* Name;
-    const char* Summary;
-    int (*Run)(int argc, char** argv);  // argv[0] is the command name
-};
-
-std::vector<THostCommand>& HostCommands();
-
-struct THostCommandRegistration {
-    explicit THostCommandRegistration(THostCommand c) { HostCommands().push_back(c); }
-};
-
-#define VELTRA_HOST_COMMAND(ident, name, summary, fn) \
-    static const THostCommandRegistration ident##_registration{THostCommand{name, summary, fn}}
 
 // Which plug-in library owns a command ("plan" → "libhoravia.so"); empty if none.
 QString PluginLibraryForCommand(const QString& command);

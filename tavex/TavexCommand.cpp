@@ -97,33 +97,13 @@ int runExport(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunTavexCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (sub == QStringLiteral("--help") || sub == QStringLiteral("-h") || sub == QStringLiteral("help")) {
-        std::fputs(TavexCommandUsage().toLocal8Bit().constData(), out);
-        return 0;
-    }
-    if (sub != QStringLiteral("export")) {
-        PrintLine(err, (sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
-                                  : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub)) +
-                       QStringLiteral("\n\n") + TavexCommandUsage());
-        return 2;
-    }
-    TCommandLine opts = exportOptions();
-    try {
-        opts.Parse(argc, argv, 2);
-        if (opts.Help()) {
-            std::fputs(TavexCommandUsage().toLocal8Bit().constData(), out);
-            return 0;
-        }
-        opts.Require({QStringLiteral("--db"), QStringLiteral("--out")});
-    } catch (const EUsageError& e) {
-        PrintLine(err, e.Message() + QStringLiteral("\n\n") + TavexCommandUsage());
-        return 2;
-    }
-    try {
-        return runExport(opts, out, err);
-    } catch (...) {
-        PrintLine(err, ExceptionMessage(std::current_exception()));
-        return 1;
-    }
+    return TCommandRunner(TavexCommandUsage())
+        .Add(QStringLiteral("export"),
+             [](int n, char** args, const TCommandStreams& io) {
+                 TCommandLine opts = exportOptions();
+                 opts.Parse(n, args, 2);
+                 opts.Require({QStringLiteral("--db"), QStringLiteral("--out")});
+                 return runExport(opts, io.Out, io.Err);
+             })
+        .Run(argc, argv, {out, err});
 }

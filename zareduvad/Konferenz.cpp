@@ -28,14 +28,6 @@ int integer(const TField& f) {
     const int n = v.toInt(&ok);
     return ok ? n : StrToIntDef(f.AsString().trimmed(), 0);
 }
-
-// "1,2,3" for an IN list; the keys come from the database as integers.
-QString idList(const QList<int>& ids) {
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (int id : ids) parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
 }  // namespace
 
 TKonferenz::TKonferenz(const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir, int aSchulnr,
@@ -72,21 +64,17 @@ void TKonferenz::PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnit
     for (TADOQuery* q : {&d.qrySchueler, &d.qryLernabschnitt, &d.qryLeistungen, &d.qryFaecher, &d.qryKlassen,
                          &d.qryJahrgaenge, &d.qryAUE, &d.qryEigeneschule, &d.qryKurse})
         q->Close();
-    d.qryKurse.SetSQL(QStringLiteral("SELECT ID,KurzBez,Zeugnisbez FROM Kurse WHERE SchulnrEigner=%1").arg(FSchulnr));
+    d.qryKurse.SetSQL(FStatements.Kurse());
     openQuery(d.qryKurse);
-    d.qrySchueler.SetSQL(SchuelerSQL());
+    d.qrySchueler.SetSQL(FStatements.Schueler());
     d.qrySchueler.ParamByName(QStringLiteral("Klasse")).SetValue(aKlasse);
-    d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
-    d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
-    d.qryFaecher.SetSQL(
-        QStringLiteral("Select * from EigeneSchule_Faecher WHERE SchulnrEigner=%1 and Sichtbar='+'").arg(FSchulnr));
-    d.qryKlassen.SetSQL(QStringLiteral("SELECT klasse, KlassenlehrerKrz, StvKlassenlehrerKrz, Jahrgang_ID from "
-                                       "Versetzung where Sichtbar='+' AND SchulnrEigner=%1 order by Klasse")
-                            .arg(FSchulnr));
-    d.qryJahrgaenge.SetSQL(QStringLiteral("Select * from EigeneSchule_Jahrgaenge WHERE SchulnrEigner=%1").arg(FSchulnr));
-    d.qryAUE.SetSQL(
-        QStringLiteral("SELECT * FROM  SchuelerLD_PSFachBem Where Abschnitt_Id=:ID AND SchulnrEigner=%1").arg(FSchulnr));
-    d.qryEigeneschule.SetSQL(QStringLiteral("Select * from EigeneSchule WHERE SchulnrEigner=%1").arg(FSchulnr));
+    d.qryLernabschnitt.SetSQL(FStatements.Lernabschnitte(aJahr, aAbschnitt));
+    d.qryLeistungen.SetSQL(leistungenSQL());
+    d.qryFaecher.SetSQL(FStatements.Faecher());
+    d.qryKlassen.SetSQL(FStatements.Klassen());
+    d.qryJahrgaenge.SetSQL(FStatements.Jahrgaenge());
+    d.qryAUE.SetSQL(FStatements.FachBemerkungen());
+    d.qryEigeneschule.SetSQL(FStatements.EigeneSchule());
     for (TADOQuery* q : {&d.qryEigeneschule, &d.qrySchueler, &d.qryLernabschnitt, &d.qryLeistungen, &d.qryFaecher,
                          &d.qryKlassen, &d.qryJahrgaenge})
         openQuery(*q);
@@ -127,7 +115,7 @@ QString TKonferenz::Fachname(const QString& aFachkrz) const {
 
 void TKonferenz::ApplyResultOptions() {
     TdmKonf& d = dm();
-    d.qryLeistungen.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id=:Id"), QStringLiteral("Sortierung")));
+    d.qryLeistungen.SetSQL(leistungenSQL());
     if (d.qryLernabschnitt.Active()) openQuery(d.qryLeistungen);
 }
 
@@ -160,31 +148,22 @@ QString TKonferenz::ConvertGradeCell(const QString& aCell, bool aToPoints) {
     return converted.isEmpty() ? aCell : aCell.left(marks) + converted;
 }
 
-QString TKonferenz::LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const {
-    QString options;
-    if (Settings.OhneAbgFaecher) options += QStringLiteral(" AND Hochrechnung = 0");
-    if (Settings.AufsZeugnis) options += QStringLiteral(" AND AufZeugnis = '+'");
-    return QStringLiteral("SELECT * FROM SchuelerLeistungsdaten WHERE %1 AND SchulnrEigner=%2%3 ORDER BY %4")
-        .arg(aAbschnittCondition)
-        .arg(FSchulnr)
-        .arg(options, aOrder);
+QString TKonferenz::leistungenSQL(const QList<int>& aSections) const {
+    return FStatements.Leistungen(Settings.OhneAbgFaecher, Settings.AufsZeugnis, aSections);
 }
 
 void TKonferenz::InitZareduvad() {
     TdmKonf& d = dm();
     d.conVeltra.Open(FDBConn);
     PrepareQueries(QStringLiteral("11"), 2007, 1);
-    d.qrySchuelerZuweisungen.SetSQL(
-        QStringLiteral("SELECT * FROM SchuelerZuweisungen WHERE SchulnrEigner=%1 AND Abschnitt_ID=:Abschnitt_ID")
-            .arg(FSchulnr));
+    d.qrySchuelerZuweisungen.SetSQL(FStatements.Zuweisungen());
     const TADOQuery& schule = d.qryEigeneschule;
     const bool haveSchool = schule.Active() && !schule.IsEmpty();
     FSchulform = haveSchool ? text(schule.FieldByName(QStringLiteral("Schulformkrz"))).trimmed().toUpper() : QString();
     FIstASchule = FSchulform != QStringLiteral("BK") && FSchulform != QStringLiteral("SB");
     d.qryAUE.ParamByName(QStringLiteral("ID")).SetValue(1);
     d.conIntern.Open(FInternConn);
-    d.qryPrueford_Optionen.SetSQL(
-        QStringLiteral("SELECT * FROM PruefOrd_Optionen WHERE OP_Schulformen LIKE :SF\nORDER BY OP_Jahrgaenge, OP_Reihenfolge"));
+    d.qryPrueford_Optionen.SetSQL(FStatements.PruefOrdOptionen());
     d.qryPrueford_Optionen.ParamByName(QStringLiteral("SF")).SetValue(QStringLiteral("%-") + FSchulform + QStringLiteral("-%"));
     openQuery(d.qryPrueford_Optionen);
 
@@ -203,10 +182,7 @@ void TKonferenz::InitZareduvad() {
     const int firstYear = ini.ReadInteger(QStringLiteral("Einstellungen"), QStringLiteral("Schuljahresliste"), FAktJahr);
     FFachfarben = ini.ReadSectionValues(QStringLiteral("Farben"));
 
-    d.qrySchlfb.SetSQL(QStringLiteral("SELECT DISTINCT Wiederholung, SemesterWertung, ASDJahrgang FROM "
-                                      "SchuelerLernabschnittsdaten WHERE Schueler_ID=:ID AND Wiederholung='+' AND "
-                                      "SemesterWertung='+' AND SchulnrEigner=%1")
-                           .arg(FSchulnr));
+    d.qrySchlfb.SetSQL(FStatements.Wiederholungen());
 
     FSchuljahre.clear();
     for (int y = firstYear; y <= FAktJahr; ++y)
@@ -216,8 +192,7 @@ void TKonferenz::InitZareduvad() {
     FKursarten.clear();
     TADOQuery kursarten(&d.conVeltra);
     kursarten.setObjectName(QStringLiteral("qryKursarten"));
-    kursarten.SetSQL(
-        QStringLiteral("SELECT * FROM EigeneSchule_Kursart WHERE SchulnrEigner=%1 ORDER BY Kursart").arg(FSchulnr));
+    kursarten.SetSQL(FStatements.Kursarten());
     if (openQuery(kursarten))
         for (; !kursarten.Eof(); kursarten.Next())
             FKursarten << text(kursarten.FieldByName(QStringLiteral("Kursart"))) + QLatin1Char('=') +
@@ -274,9 +249,9 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     FKlasse = aKlasse;
     FJahr = aJahr;
     FAbschnitt = aAbschnitt;
-    d.qrySchueler.SetSQL(SchuelerSQL());
+    d.qrySchueler.SetSQL(FStatements.Schueler());
     d.qrySchueler.ParamByName(QStringLiteral("Klasse")).SetValue(aKlasse);
-    d.qryLernabschnitt.SetSQL(LernabschnittSQL(aJahr, aAbschnitt));
+    d.qryLernabschnitt.SetSQL(FStatements.Lernabschnitte(aJahr, aAbschnitt));
     openQuery(d.qrySchueler);
     FCaption = QStringLiteral("Zareduvadübersicht für Klasse ") + aKlasse + QStringLiteral(" Schuljahr: ") +
                SchoolYearText(aJahr, aAbschnitt);
@@ -319,24 +294,6 @@ bool TKonferenz::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
     BuildNotenListe();
     FillGrid();
     return true;
-}
-
-QString TKonferenz::SchuelerSQL() const {
-    return QStringLiteral(
-               "SELECT S.Name, S.Vorname, S.Geschlecht, S.Id, S.Status, S.Klasse, S.AktSchuljahr, S.Geloescht, "
-               "S.AktAbschnitt, E.Schuljahr, E.SchuljahrAbschnitt FROM Schueler S, EigeneSchule E WHERE S.Status in "
-               "(2,6) AND S.Klasse=:Klasse AND S.AktSchuljahr=E.Schuljahr AND S.Geloescht <> '+' AND "
-               "E.SchulnrEigner=S.SchulnrEigner AND S.AktAbschnitt=E.SchuljahrAbschnitt AND S.SchulnrEigner=%1 Order "
-               "by S.Klasse,S.Name,S.Vorname")
-        .arg(FSchulnr);
-}
-
-QString TKonferenz::LernabschnittSQL(int aJahr, int aAbschnitt) const {
-    return QStringLiteral("Select * from SchuelerLernabschnittsdaten where Schueler_ID=:Id AND SemesterWertung='+' "
-                          "AND Jahr=%1 and Abschnitt=%2 AND SchulnrEigner=%3")
-        .arg(aJahr)
-        .arg(aAbschnitt)
-        .arg(FSchulnr);
 }
 
 void TKonferenz::closeDetails() {
@@ -424,9 +381,7 @@ void TKonferenz::readPupils() {
     {
         TADOQuery q(&d.conVeltra);
         q.setObjectName(TdmKonf::NameOf(d.qryLernabschnitt));
-        q.SetSQL(QString(d.qryLernabschnitt.SQL())
-                     .replace(QStringLiteral("Schueler_ID=:Id"), QStringLiteral("Schueler_ID IN (%1)").arg(idList(ids))) +
-                 QStringLiteral(" ORDER BY Schueler_ID, ID"));
+        q.SetSQL(FStatements.Lernabschnitte(FJahr, FAbschnitt, ids));
         q.SetForwardOnly(true);
         if (openQuery(q)) {
             auto f = [&q](const char* n) { return q.FieldByName(QString::fromLatin1(n)); };
@@ -471,9 +426,7 @@ void TKonferenz::readPupils() {
         }
         TADOQuery q(&d.conVeltra);
         q.setObjectName(TdmKonf::NameOf(d.qryLeistungen));
-        // ID after Sortierung: equal positions come in the order the records were made.
-        q.SetSQL(LeistungenSQL(QStringLiteral("Abschnitt_Id IN (%1)").arg(idList(sectionIds)),
-                               QStringLiteral("Abschnitt_Id, Sortierung, ID")));
+        q.SetSQL(leistungenSQL(sectionIds));
         q.SetForwardOnly(true);
         if (openQuery(q)) {
             auto f = [&q](const char* n) { return q.FieldByName(QString::fromLatin1(n)); };
@@ -504,10 +457,7 @@ void TKonferenz::readPupils() {
 
         TADOQuery aue(&d.conVeltra);
         aue.setObjectName(TdmKonf::NameOf(d.qryAUE));
-        aue.SetSQL(QStringLiteral("SELECT * FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id IN (%1) AND SchulnrEigner=%2 "
-                                  "ORDER BY Abschnitt_Id, ID")
-                       .arg(idList(sectionIds))
-                       .arg(FSchulnr));
+        aue.SetSQL(FStatements.FachBemerkungen(sectionIds));
         if (openQuery(aue)) {
             QSet<int> seen;
             const TField fAbschnitt = aue.FieldByName(QStringLiteral("Abschnitt_Id")),
@@ -528,10 +478,7 @@ void TKonferenz::readPupils() {
         // Course levels as loaded: a save writes over them only while they are unchanged.
         TADOQuery levels(&d.conVeltra);
         levels.setObjectName(TdmKonf::NameOf(d.qrySchuelerZuweisungen));
-        levels.SetSQL(QStringLiteral("SELECT Abschnitt_ID, Fach_ID, Kursart FROM SchuelerZuweisungen WHERE Abschnitt_ID IN "
-                                     "(%1) AND SchulnrEigner=%2")
-                          .arg(idList(sectionIds))
-                          .arg(FSchulnr));
+        levels.SetSQL(FStatements.Zuweisungen(sectionIds));
         levels.SetForwardOnly(true);
         if (openQuery(levels)) {
             const TField fAbschnitt = levels.FieldByName(QStringLiteral("Abschnitt_ID")),
@@ -546,11 +493,7 @@ void TKonferenz::readPupils() {
     // Repeated grades for the name column.
     TADOQuery wh(&d.conVeltra);
     wh.setObjectName(TdmKonf::NameOf(d.qrySchlfb));
-    wh.SetSQL(QStringLiteral("SELECT DISTINCT Schueler_ID, ASDJahrgang FROM SchuelerLernabschnittsdaten WHERE "
-                             "Schueler_ID IN (%1) AND Wiederholung='+' AND SemesterWertung='+' AND SchulnrEigner=%2 "
-                             "ORDER BY Schueler_ID, ASDJahrgang")
-                  .arg(idList(ids))
-                  .arg(FSchulnr));
+    wh.SetSQL(FStatements.Wiederholungen(ids));
     if (openQuery(wh)) {
         const TField fSchueler = wh.FieldByName(QStringLiteral("Schueler_ID")),
                      fJahrgang = wh.FieldByName(QStringLiteral("ASDJahrgang"));

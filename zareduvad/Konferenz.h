@@ -5,6 +5,8 @@
 // window shows the table and adds editing; `veltra conference` runs the same code.
 #include "KonfColumns.h"
 #include "KonfModel.h"
+#include "KonfPhrases.h"
+#include "KonfStatements.h"
 #include "KonfSettings.h"
 #include "KonfTable.h"
 #include "StringList.h"
@@ -161,10 +163,10 @@ public:
     // The single-pupil window's write-back of one result.
     void Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl, const QString& aUFehl);
     // The school's phrase table: "Kuerzel=FloskelText", object slot 0 unchanged, 1 changed, 2 new.
-    TStringList& Floskeln() { return FFloskeln; }
-    void LoadFloskeln();
+    TStringList& Floskeln() { return FPhrases.List(); }
+    void LoadFloskeln() { FPhrases.Load(); }
     // Writes the changed and new entries; a failing entry is reported and the rest go on.
-    void StoreFloskeln();
+    void StoreFloskeln() { FPhrases.Store(); }
 
     // Overrides of a command run: the class's PUNKTESTATTNOTEN and subject filter.
     std::optional<bool> PunkteOverride;
@@ -214,11 +216,6 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool aModified) { FModified = aModified; }
 
-    // The statements of the class's pupils (parameter :Klasse) and of a pupil's section record.
-    QString SchuelerSQL() const;
-    QString LernabschnittSQL(int aJahr, int aAbschnitt) const;
-    // The results statement for the current options, for sections chosen by the condition.
-    QString LeistungenSQL(const QString& aAbschnittCondition, const QString& aOrder) const;
 
     // Switches the grade cells between grades and points; leading marks stay,
     // the learning-area grades are stored grades and stay as they are.
@@ -279,6 +276,8 @@ public:
 
 private:
     void message(const QString& text) const;
+    // The results statement for the current options: of one section (:Id) or of those listed.
+    QString leistungenSQL(const QList<int>& aSections = {}) const;
     bool openQuery(TADOQuery& q);
     bool isReligion(const QString& aStatFachkrz) const;
     void readPupils();
@@ -304,7 +303,8 @@ private:
     QHash<QString, int> FFachgruppen;
     QHash<QString, QString> FFachnamen;
     QStringList FNoten, FAbschluesse;
-    TStringList FFloskeln;
+    TKonfStatements FStatements{FSchulnr};
+    TKonfPhrases FPhrases{FDm->conVeltra, FSchulnr, [this](const QString& text) { message(text); }};
     const TPupil* pupilOfRow(int aRow) const;
     TPupil* pupilOfRow(int aRow);
     // A grade as it is stored: trimmed, marks removed, points as grades, in the

@@ -860,34 +860,3 @@ void TKonferenz::Fachaktualisieren(int aZeile, int aFachId, const QString& aNote
         return;
     }
 }
-
-void TKonferenz::LoadFloskeln() {
-    FFloskeln.Clear();
-    TADOQuery q(&dm().conVeltra);
-    q.setObjectName(QStringLiteral("qryFloskeln"));
-    q.SetSQL(QStringLiteral("SELECT Kuerzel, FloskelText FROM Floskeln WHERE SchulnrEigner=:schule ORDER BY Kuerzel"));
-    q.ParamByName(QStringLiteral("schule")).SetValue(FSchulnr);
-    if (!openQuery(q)) return;
-    for (; !q.Eof(); q.Next())
-        FFloskeln.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
-}
-
-void TKonferenz::StoreFloskeln() {
-    TADOConnection& con = dm().conVeltra;
-    for (int i = 0; i < FFloskeln.Count(); ++i) {
-        const int flag = FFloskeln.Objects(i).toInt();
-        if (flag != 1 && flag != 2) continue;
-        const QString key = FFloskeln.Names(i), value = FFloskeln.ValueFromIndex(i);
-        const QString sql =
-            flag == 1 ? QStringLiteral("UPDATE Floskeln SET FloskelText=:text WHERE Kuerzel=:key AND SchulnrEigner=:schule")
-                      : QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(:schule,:key,:text)");
-        try {
-            RunStatement(con, sql,
-                         {{QStringLiteral("text"), value}, {QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}});
-            // Stored: a later store does not write it again.
-            FFloskeln.SetObjects(i, 0);
-        } catch (const Exception& e) {
-            message(QStringLiteral("Fehler beim Aktualisieren.\n") + e.Message());
-        }
-    }
-}

@@ -90,9 +90,8 @@ QString ZareduvadCommandUsage() {
 }
 
 namespace {
-struct TValueError {
-    QString Text;
-};
+// A value the user gave that cannot be used: its message, exit code 1.
+using TValueError = ECommandFailed;
 
 // One entry of an edit run, in the order given.
 struct TEdit {
@@ -395,34 +394,13 @@ int runExport(const TArgs& a, std::FILE* err) {
 }  // namespace
 
 int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    auto usage = [&](const QString& text) {
-        PrintLine(err, text + QStringLiteral("\n\n") + ZareduvadCommandUsage());
-        return 2;
+    auto exportJob = [](int n, char** args, const TCommandStreams& io) {
+        return runExport(parseArgs(n, args, QString::fromLocal8Bit(args[1])), io.Err);
     };
-    if (sub == QStringLiteral("--help") || sub == QStringLiteral("-h") || sub == QStringLiteral("help")) {
-        std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
-        return 0;
-    }
-    if (sub == QStringLiteral("phrases")) return RunPhrasesCommand(argc, argv, out, err);
-    if (sub != QStringLiteral("export") && sub != QStringLiteral("edit") && sub != QStringLiteral("pupil") &&
-        sub != QStringLiteral("print") && sub != QStringLiteral("stats"))
-        return usage(sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
-                                   : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub));
-    for (int i = 2; i < argc; ++i)
-        if (!qstrcmp(argv[i], "--help") || !qstrcmp(argv[i], "-h")) {
-            std::fputs(ZareduvadCommandUsage().toLocal8Bit().constData(), out);
-            return 0;
-        }
-    try {
-        return runExport(parseArgs(argc, argv, sub), err);
-    } catch (const EUsageError& e) {
-        return usage(e.Message());
-    } catch (const TValueError& e) {
-        PrintLine(err, e.Text);
-        return 1;
-    } catch (...) {
-        PrintLine(err, ExceptionMessage(std::current_exception()));
-        return 1;
-    }
+    TCommandRunner runner(ZareduvadCommandUsage());
+    for (const char* job : {"export", "edit", "pupil", "print", "stats"}) runner.Add(QLatin1String(job), exportJob);
+    runner.Add(QStringLiteral("phrases"),
+               [](int n, char** args, const TCommandStreams& io) { return RunPhrasesCommand(n, args, io.Out, io.Err); },
+               PhrasesCommandUsage());
+    return runner.Run(argc, argv, {out, err});
 }

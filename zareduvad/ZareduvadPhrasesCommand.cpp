@@ -31,9 +31,8 @@ QString PhrasesCommandUsage() {
 }
 
 namespace {
-struct TValueError {
-    QString Text;
-};
+// A value the user gave that cannot be used: its message, exit code 1.
+using TValueError = ECommandFailed;
 
 struct TPhrasesArgs {
     QMap<QString, QString> Values;
@@ -94,21 +93,7 @@ int run(const TPhrasesArgs& a, std::FILE* err) {
 }  // namespace
 
 int RunPhrasesCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    for (int i = 2; i < argc; ++i)
-        if (!qstrcmp(argv[i], "--help") || !qstrcmp(argv[i], "-h")) {
-            std::fputs(PhrasesCommandUsage().toLocal8Bit().constData(), out);
-            return 0;
-        }
-    try {
-        return run(parseArgs(argc, argv), err);
-    } catch (const EUsageError& e) {
-        PrintLine(err, e.Message() + QStringLiteral("\n\n") + PhrasesCommandUsage());
-        return 2;
-    } catch (const TValueError& e) {
-        PrintLine(err, e.Text);
-        return 1;
-    } catch (...) {
-        PrintLine(err, ExceptionMessage(std::current_exception()));
-        return 1;
-    }
+    return TCommandRunner(PhrasesCommandUsage())
+        .Single([](int n, char** args, const TCommandStreams& io) { return run(parseArgs(n, args), io.Err); })
+        .Run(argc, argv, {out, err});
 }

@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "Console.h"
+#include "Guards.h"
+
 TCommandLine& TCommandLine::AddOption(const QString& name) {
     FKinds.insert(name, TKind::Single);
     return *this;
@@ -76,3 +79,63 @@ QString TCommandLine::Value(const QString& name, const QString& fallback) const 
 }
 
 QStringList TCommandLine::Values(const QString& name) const { return FValues.value(name); }
+
+TCommandRunner& TCommandRunner::Add(const QString& name, TJob job, const QString& usage) {
+    FEntries.push_back({name, std::move(job), usage});
+    return *this;
+}
+
+TCommandRunner& TCommandRunner::AddForwarding(const QString& name, TJob job) {
+    FEntries.push_back({name, std::move(job), {}, true});
+    return *this;
+}
+
+TCommandRunner& TCommandRunner::Single(TJob job) {
+    FSingle = std::move(job);
+    return *this;
+}
+
+namespace {
+bool isHelp(const char* arg) { return !qstrcmp(arg, "--help") || !qstrcmp(arg, "-h"); }
+}  // namespace
+
+int TCommandRunner::Run(int argc, char** argv, const TCommandStreams& io) const {
+    auto printUsage = [&](const QString& usage) {
+        std::fputs(usage.toLocal8Bit().constData(), io.Out);
+        std::fflush(io.Out);
+        return 0;
+    };
+    auto usageError = [&](const QString& text, const QString& usage) {
+        PrintLine(io.Err, text + QStringLiteral("\n\n") + usage.trimmed());
+        return 2;
+    };
+    const TEntry* entry = nullptr;
+    int first = 1;
+    if (!FSingle) {
+        const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+        if (argc >= 2 && (isHelp(argv[1]) || sub == QStringLiteral("help"))) return printUsage(FUsage);
+        for (const TEntry& e : FEntries)
+            if (e.Name == sub) entry = &e;
+        const bool program = FLevel == TLevel::Program;
+        if (!entry)
+            return usageError(sub.isEmpty() ? (program ? QStringLiteral("Es fehlt der Befehl.") : QStringLiteral("Es fehlt der Unterbefehl."))
+                                            : (program ? QStringLiteral("Unbekannter Befehl \"%1\".") : QStringLiteral("Unbekannter Unterbefehl \"%1\"."))
+                                                  .arg(sub),
+                              FUsage);
+        first = 2;
+    }
+    const QString& usage = entry && !entry->Usage.isEmpty() ? entry->Usage : FUsage;
+    for (int i = first; i < argc && !(entry && entry->Forwarding); ++i)
+        if (isHelp(argv[i])) return printUsage(usage);
+    try {
+        return entry ? entry->Job(argc, argv, io) : FSingle(argc, argv, io);
+    } catch (const EUsageError& e) {
+        return usageError(e.Message(), usage);
+    } catch (const ECommandFailed& e) {
+        PrintLine(io.Err, e.Message());
+        return e.ExitCode();
+    } catch (...) {
+        PrintLine(io.Err, ExceptionMessage(std::current_exception()));
+        return 1;
+    }
+}

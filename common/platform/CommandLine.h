@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 class TCommandLine {
 public:
@@ -52,4 +55,56 @@ private:
     QSet<QString> FFlags;
     QStringList FArguments;
     QList<QPair<QString, QString>> FRepeated;
+};
+
+// Where a command writes: standard output and standard error, or what a caller
+// (a test running the command in its own process) hands in.
+struct TCommandStreams {
+    std::FILE* Out = stdout;
+    std::FILE* Err = stderr;
+};
+
+// Ends a command with its message and an exit code but without the usage text:
+// 1 for a value that cannot be used, 2 for a call that cannot run here.
+class ECommandFailed : public Exception {
+public:
+    explicit ECommandFailed(const QString& message, int exitCode = 1) : Exception(message), FExitCode(exitCode) {}
+    int ExitCode() const { return FExitCode; }
+
+private:
+    int FExitCode;
+};
+
+// The front end of every command line: the table of sub-commands, the help and
+// the exit codes. "--help", "-h" (anywhere) or "help" (as the sub-command)
+// print the usage to the output stream: 0. A missing or unknown sub-command, and
+// EUsageError from a job, print the message and the usage to the error stream: 2.
+// ECommandFailed prints its message: its code. Any other failure prints its
+// message: 1. argv[0] is the command's own name.
+class TCommandRunner {
+public:
+    using TJob = std::function<int(int argc, char** argv, const TCommandStreams& io)>;
+    // Whether argv[1] names a command of the program or a sub-command of a command.
+    enum class TLevel { Command, Program };
+    explicit TCommandRunner(QString usage, TLevel level = TLevel::Command) : FUsage(std::move(usage)), FLevel(level) {}
+    // A sub-command named by argv[1]; the job reads argv from index 2. A usage of
+    // its own, when given, is the help of this sub-command.
+    TCommandRunner& Add(const QString& name, TJob job, const QString& usage = {});
+    // A sub-command that answers "--help" itself (another runner behind it).
+    TCommandRunner& AddForwarding(const QString& name, TJob job);
+    // A command without sub-commands: the job reads argv from index 1.
+    TCommandRunner& Single(TJob job);
+    int Run(int argc, char** argv, const TCommandStreams& io = {}) const;
+
+private:
+    struct TEntry {
+        QString Name;
+        TJob Job;
+        QString Usage;
+        bool Forwarding = false;
+    };
+    QString FUsage;
+    TLevel FLevel;
+    std::vector<TEntry> FEntries;
+    TJob FSingle;
 };

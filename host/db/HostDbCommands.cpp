@@ -76,11 +76,6 @@ QString demoUsage(bool withHost) {
            QString::fromUtf8(kExitCodes);
 }
 
-int usageError(std::FILE* err, const QString& text, const QString& usage) {
-    PrintLine(err, text + QStringLiteral("\n\n") + usage.trimmed());
-    return 2;
-}
-
 // A SQLite target that does not exist yet is created as an empty database, as
 // a new file only (never through a link or over a file that appeared meanwhile)
 // and private to its owner: it will hold pupil data.
@@ -194,50 +189,29 @@ bool numberOption(const TCommandLine& opts, const QString& name, quint64 min, qu
 }  // namespace
 
 int RunDbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    const QString sub = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || sub == QLatin1String("help")) {
-        std::fputs(dbUsage().toLocal8Bit().constData(), out);
-        return 0;
-    }
-    if (sub != QLatin1String("init") && sub != QLatin1String("copy"))
-        return usageError(err, sub.isEmpty() ? QStringLiteral("Es fehlt der Unterbefehl.")
-                                             : QStringLiteral("Unbekannter Unterbefehl \"%1\".").arg(sub),
-                          dbUsage());
-    const bool init = sub == QLatin1String("init");
-    const QStringList withValue = init ? QStringList{QStringLiteral("--db"), QStringLiteral("--intern")}
-                                       : QStringList{QStringLiteral("--from"), QStringLiteral("--to")};
-    TCommandLine opts;
-    for (const QString& name : withValue) opts.AddOption(name);
-    try {
-        opts.Parse(argc, argv, 2);
-        if (opts.Help()) {
-            std::fputs(dbUsage().toLocal8Bit().constData(), out);
-            return 0;
-        }
-        opts.Require(init ? QStringList{QStringLiteral("--db")} : withValue);
-    } catch (const EUsageError& e) {
-        return usageError(err, e.Message(), dbUsage());
-    }
-    return init ? runInit(opts, out, err) : runCopy(opts, out, err);
+    auto job = [](bool init) {
+        return [init](int n, char** args, const TCommandStreams& io) {
+            const QStringList withValue = init ? QStringList{QStringLiteral("--db"), QStringLiteral("--intern")}
+                                               : QStringList{QStringLiteral("--from"), QStringLiteral("--to")};
+            TCommandLine opts;
+            for (const QString& name : withValue) opts.AddOption(name);
+            opts.Parse(n, args, 2);
+            opts.Require(init ? QStringList{QStringLiteral("--db")} : withValue);
+            return init ? runInit(opts, io.Out, io.Err) : runCopy(opts, io.Out, io.Err);
+        };
+    };
+    return TCommandRunner(dbUsage()).Add(QStringLiteral("init"), job(true)).Add(QStringLiteral("copy"), job(false)).Run(argc, argv, {out, err});
 }
 
 int RunDbCommand(int argc, char** argv) { return RunDbCommand(argc, argv, stdout, stderr); }
 
-int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHostHook& afterInstall) {
-    const QString usage = demoUsage(bool(afterInstall));
+namespace {
+int runDemo(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHostHook& afterInstall) {
     TCommandLine opts;
     for (const char* name : {"--dir", "--db", "--intern", "--seed", "--pupils"}) opts.AddOption(QLatin1String(name));
     opts.AddFlag(QStringLiteral("--force")).AddFlag(QStringLiteral("--install"));
     if (afterInstall) opts.AddFlag(QStringLiteral("--host"));
-    try {
-        opts.Parse(argc, argv, 1);
-    } catch (const EUsageError& e) {
-        return usageError(err, e.Message(), usage);
-    }
-    if (opts.Help()) {
-        std::fputs(usage.toLocal8Bit().constData(), out);
-        return 0;
-    }
+    opts.Parse(argc, argv, 1);
 
     TDemoOptions options;
     quint64 n = 0;
@@ -285,6 +259,14 @@ int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const 
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int RunDemoCommand(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHostHook& afterInstall) {
+    return TCommandRunner(demoUsage(bool(afterInstall)))
+        .Single([&afterInstall](int n, char** args, const TCommandStreams& io) { return runDemo(n, args, io.Out, io.Err, afterInstall); })
+        .Run(argc, argv, {out, err});
 }
 
 int RunDemoCommand(int argc, char** argv) { return RunDemoCommand(argc, argv, stdout, stderr); }

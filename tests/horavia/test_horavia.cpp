@@ -3,6 +3,7 @@
 #include "PlanFileWriter.h"
 #include "PlanTestSchool.h"
 #include "SysErrors.h"
+#include "HoraviaCommand.h"
 #include "TestSupport.h"
 
 #include <QDate>
@@ -28,7 +29,15 @@ struct Result {
     QString out, err;
 };
 
+// `veltra plan …` runs in this process (the plan window's job, which decides by
+// the screen, and every other command run through the program itself).
 Result veltra(const QStringList& args) {
+    if (args.value(0) == "plan" && args.value(1) != "show") {
+        const TCommandRun r = RunInProcess("plan", args.mid(1), [](int argc, char** argv, std::FILE* o, std::FILE* e) {
+            return RunHoraviaCommand(argc, argv, o, e);
+        });
+        return {r.Code, r.Out, r.Err};
+    }
     QProcess p;
     p.start(VELTRA_BIN_DIR "/veltra", args);
     p.waitForFinished(60000);
