@@ -1,5 +1,7 @@
 # Compiles a version record into a binary: a section ".veltra_version" holding
 # NUL-separated Name=Value pairs that VersionInfo::readFromFile finds again in the file.
+# ProductVersion is the version of the whole installation (project(VERSION), the
+# package's version); FileVersion the binary's own, by default the same in four parts.
 function(veltra_version_record target)
   cmake_parse_arguments(V "" "PRODUCT_NAME;INTERNAL_NAME;DESCRIPTION;FILE_VERSION" "" ${ARGN})
   if(NOT V_FILE_VERSION)
@@ -10,6 +12,7 @@ function(veltra_version_record target)
   set(VR_INTERNAL_NAME "${V_INTERNAL_NAME}")
   set(VR_DESCRIPTION "${V_DESCRIPTION}")
   set(VR_FILE_VERSION "${V_FILE_VERSION}")
+  set(VR_PRODUCT_VERSION "${PROJECT_VERSION}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_record.cpp.in ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -27,7 +27,7 @@ void TAboutDialog::InitVersionInfo() {
     InternalName = rec.value(QStringLiteral("InternalName"));
     FileDescription = rec.value(QStringLiteral("FileDescription"));
     Version = rec.value(QStringLiteral("FileVersion"));
-    FileVersion = versionText(Version);
+    FileVersion = versionText(VersionDisplayText(rec));
     CompanyName = rec.value(QStringLiteral("CompanyName"));
     ProductName = rec.value(QStringLiteral("ProductName"));
     Copyright = copyrightText(rec.value(QStringLiteral("LegalCopyright")));
@@ -48,7 +48,7 @@ std::unique_ptr<TAboutBox> TAboutDialog::CreateAboutBox() const {
         const TVersionRecord rec = ReadVersionRecord(exe);
         box->SetInternalName(rec.value(QStringLiteral("InternalName")));
         ui->SFileDescription->setText(rec.value(QStringLiteral("FileDescription")));
-        ui->SFileVersion->setText(versionText(rec.value(QStringLiteral("FileVersion"))));
+        ui->SFileVersion->setText(versionText(VersionDisplayText(rec)));
         ui->SCompanyName->setText(rec.value(QStringLiteral("CompanyName")));
         ui->SProductName->setText(rec.value(QStringLiteral("ProductName")));
         ui->SCopyRight->setText(copyrightText(rec.value(QStringLiteral("LegalCopyright"))));

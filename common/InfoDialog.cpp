@@ -29,7 +29,7 @@ bool TInfoDialog::Execute() {
 void TInfoDialog::GetVersionInfo(const QString& Modulename) {
     const TVersionRecord rec = ReadVersionRecord(Modulename);
     PluginName = rec.value(QStringLiteral("ProductName"));
-    Version = rec.value(QStringLiteral("FileVersion"));
+    Version = VersionDisplayText(rec);
     ReleaseDate = StandDateText(GetLinkDate(Modulename), false);
     Copyright = MakerCopyright();
 }

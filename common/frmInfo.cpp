@@ -62,7 +62,7 @@ void TInfoDlg::SetCopyright(const QString& s) { FUi->lblCopyright->setText(s); }
 void TInfoDlg::GetVersionInfo(const QString& Modulename) {
     const TVersionRecord rec = ReadVersionRecord(Modulename);
     SetProgname(rec.value(QStringLiteral("ProductName")));
-    SetVersion(rec.value(QStringLiteral("FileVersion")));
+    SetVersion(VersionDisplayText(rec));
     SetDatum(StandDateText(GetLinkDate(Modulename), false));
     SetCopyright(MakerCopyright());
 }

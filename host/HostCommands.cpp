@@ -1,13 +1,16 @@
 #include "HostCommands.h"
 
 #include "CommandLine.h"
+#include "Console.h"
 #include "Database.h"
 #include "DemoSchool.h"
 #include "HostDbCommands.h"
 #include "HostWindow.h"
 #include "PluginLoader.h"
 #include "Registry.h"
+#include "VersionInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -63,20 +66,46 @@ QString PluginLibraryForCommand(const QString& command) {
     return {};
 }
 
+QStringList PluginLibraries() {
+    QStringList libraries;
+    for (const auto& c : kCommands)
+        if (c.Library) libraries << QString::fromLatin1(c.Library);
+    return libraries;
+}
+
+QString HostVersion() {
+    return ReadVersionRecord(QCoreApplication::applicationFilePath()).value(QStringLiteral("ProductVersion"));
+}
+
 QString HostUsage() {
     QString s = QStringLiteral(
         "Aufruf: veltra                     öffnet das Hauptfenster\n"
         "        veltra BEFEHL [ARGUMENTE]  führt einen Befehl aus\n"
-        "        veltra BEFEHL --help       Hilfe zu einem Befehl\n\nBefehle:\n");
+        "        veltra BEFEHL --help       Hilfe zu einem Befehl\n"
+        "        veltra --version           zeigt die Version\n\nBefehle:\n");
     for (const auto& c : kCommands)
         s += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.Name).leftJustified(12), QString::fromUtf8(c.Summary));
     s += QStringLiteral("\nExit-Code: 0 Erfolg, 1 Fehler (Meldung auf stderr), 2 falscher Aufruf.\n");
+    QStringList libraries = PluginLibraries();
+    const QString last = libraries.takeLast();
+    s += QStringLiteral(
+             "\nDie Erweiterungen (%1 und %2) sucht veltra\n"
+             "in seinem eigenen Ordner, dann in %3 daneben\n"
+             "(installiert: %4). Die Umgebungsvariable\n"
+             "VELTRA_PLUGIN_DIR nennt stattdessen den einen Ordner, in dem sie liegen.\n")
+             .arg(libraries.join(QStringLiteral(", ")), last, QStringLiteral(VELTRA_PLUGIN_DIR_FROM_HOST),
+                  QStringLiteral(VELTRA_INSTALLED_PLUGIN_DIR));
     return s;
 }
 
 int RunHostCommandLine(int argc, char** argv) {
     if (argc < 2) return 2;
     TCommandRunner runner(HostUsage(), TCommandRunner::TLevel::Program);
+    runner.AddForwarding(QStringLiteral("--version"), [](int n, char** args, const TCommandStreams& io) {
+        if (n > 2) throw EUsageError(QStringLiteral("Überzähliges Argument \"%1\".").arg(QString::fromLocal8Bit(args[2])));
+        PrintLine(io.Out, QStringLiteral("veltra %1").arg(HostVersion()));
+        return 0;
+    });
     for (const auto& c : kCommands) {
         const QString library = c.Library ? QString::fromLatin1(c.Library) : QString();
         auto run = c.Run;

@@ -3,11 +3,12 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
-#include "HostDirectory.h"
+#include "HostCommands.h"
 #include "PluginLoader.h"
 #include "Registry.h"
 #include "RegistryPaths.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +117,7 @@ THostWindow::THostWindow(QWidget* parent) : QMainWindow(parent) {
         previous = w;
     }
     setCentralWidget(central);
-    statusBar()->showMessage(QStringLiteral("Erweiterungen aus %1").arg(HostDirectory()));
+    statusBar()->showMessage(QStringLiteral("Erweiterungen aus %1").arg(PluginDirectories().join(QStringLiteral(" oder "))));
 
     connect(btnKonferenz, &QPushButton::clicked, this, [this] { RunAction([this] { btnKonferenzClick(); }); });
     connect(btnStundenplan, &QPushButton::clicked, this, [this] { RunAction([this] { btnStundenplanClick(); }); });
@@ -159,6 +160,24 @@ void THostWindow::SaveFields() const {
     reg.WriteInteger(QStringLiteral("Schulnummer"), edtSchulnr->value());
     reg.WriteString(QStringLiteral("Plandatei"), edtPlandatei->text());
     reg.WriteString(QStringLiteral("Klasse"), edtKlasse->text());
+}
+
+void THostWindow::LoadPlugins() {
+    QStringList folders, failed;
+    for (const QString& library : PluginLibraries()) {
+        TPluginLoader loader(library);
+        try {
+            loader.Load();
+            const QString folder = QFileInfo(loader.FilePath()).absolutePath();
+            if (!folders.contains(folder)) folders << folder;
+        } catch (const Exception&) {
+            failed << library;  // its button says why when it is clicked
+        }
+    }
+    QString text = folders.isEmpty() ? QStringLiteral("Keine Erweiterungen in %1").arg(PluginDirectories().join(QStringLiteral(" oder ")))
+                                     : QStringLiteral("Erweiterungen aus %1").arg(folders.join(QStringLiteral(" und ")));
+    if (!folders.isEmpty() && !failed.isEmpty()) text += QStringLiteral("; nicht geladen: %1").arg(failed.join(QStringLiteral(", ")));
+    statusBar()->showMessage(text);
 }
 
 void THostWindow::btnKonferenzClick() {

@@ -28,6 +28,10 @@ public:
 
     void LoadFields();
     void SaveFields() const;
+    // Loads every plug-in library once, so the status bar says at the start
+    // where they come from and which one is missing or broken. The program
+    // calls it when it opens the window; a click loads its library anyway.
+    void LoadPlugins();
 
 private:
     void btnKonferenzClick();

@@ -7,15 +7,48 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifndef VELTRA_PLUGIN_DIR_FROM_HOST
+#error "The build names the installed plug-in folder relative to the host's folder."
+#endif
+
+QString InstalledPluginDirectory() {
+    return QDir::cleanPath(HostDirectory() + QLatin1Char('/') + QStringLiteral(VELTRA_PLUGIN_DIR_FROM_HOST));
+}
+
+QStringList PluginDirectories() {
+    const QString chosen = qEnvironmentVariable("VELTRA_PLUGIN_DIR");
+    if (!chosen.isEmpty()) return {QDir::cleanPath(QDir(chosen).absolutePath())};
+    QStringList dirs{HostDirectory()};
+    const QString installed = InstalledPluginDirectory();
+    if (installed != dirs.front()) dirs << installed;
+    return dirs;
+}
+
 TPluginLoader::TPluginLoader(const QString& aLibraryFile, const QString& aDirectory)
-    : FPath(QDir(aDirectory.isEmpty() ? HostDirectory() : aDirectory).filePath(aLibraryFile)) {}
+    : FSearched(aDirectory.isEmpty() ? PluginDirectories() : QStringList{aDirectory}) {
+    FPath = QDir(FSearched.front()).filePath(aLibraryFile);
+    for (const QString& dir : FSearched) {
+        const QString candidate = QDir(dir).filePath(aLibraryFile);
+        if (QFileInfo::exists(candidate)) {
+            FPath = candidate;
+            break;
+        }
+    }
+}
 
 TPluginLoader::~TPluginLoader() = default;  // the library stays loaded: its windows may still be open
 
 void TPluginLoader::Load() {
     if (FLib && FLib->isLoaded()) return;
-    if (!QFileInfo::exists(FPath))
-        throw Exception(QStringLiteral("Die Bibliothek %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(FPath)));
+    if (!QFileInfo::exists(FPath)) {
+        if (FSearched.size() == 1)
+            throw Exception(QStringLiteral("Die Bibliothek %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(FPath)));
+        QStringList where;
+        for (const QString& dir : FSearched) where << QDir::toNativeSeparators(dir);
+        throw Exception(QStringLiteral("Die Bibliothek %1 wurde weder in %2 noch in %3 gefunden.")
+                            .arg(QFileInfo(FPath).fileName(), where.mid(0, where.size() - 1).join(QStringLiteral(", ")),
+                                 where.back()));
+    }
     FLib = std::make_unique<QLibrary>(FPath);
     if (!FLib->load())
         throw Exception(QStringLiteral("Die Bibliothek %1 kann nicht geladen werden:\n%2").arg(FPath, FLib->errorString()));

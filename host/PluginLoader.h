@@ -1,15 +1,23 @@
 #pragma once
-// Loads a plug-in library from the host's own directory and calls its entries,
-// passing strings as zero-terminated UTF-16 the way the plug-in interface declares.
+// Loads a plug-in library and calls its entries, passing strings as
+// zero-terminated UTF-16 the way the plug-in interface declares.
 #include "PluginAbi.h"
 
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 #include <memory>
+
+// The folders the host looks in for its plug-ins, in order: VELTRA_PLUGIN_DIR
+// alone when it is set; otherwise the host's own folder (a development build
+// keeps them side by side) and then the folder an installation puts them in.
+QStringList PluginDirectories();
+// The installed plug-in folder as seen from the host's folder.
+QString InstalledPluginDirectory();
 
 class TPluginLoader {
 public:
-    // aDirectory empty: the directory of the running host executable.
+    // aDirectory empty: the first of PluginDirectories() that holds the library.
     explicit TPluginLoader(const QString& aLibraryFile, const QString& aDirectory = {});
     ~TPluginLoader();
 
@@ -18,6 +26,7 @@ public:
     void Load();
     // The address of an entry; throws when the library lacks it.
     void* Resolve(const char* aEntry);
+    // Where the library is (or, when it is missing, was looked for first).
     QString FilePath() const { return FPath; }
 
     void CallZareduvadDialog(const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir,
@@ -28,6 +37,6 @@ public:
 
 private:
     QString FPath;
+    QStringList FSearched;  // the folders looked in, for the message of a missing library
     std::unique_ptr<QLibrary> FLib;
 };
-

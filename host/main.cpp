@@ -91,5 +91,6 @@ int main(int argc, char** argv) {
     if (commandLine) return RunHostCommandLine(argc, argv);
     THostWindow window;
     window.show();
+    window.LoadPlugins();
     return app.exec();
 }

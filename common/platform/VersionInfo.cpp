@@ -68,3 +68,10 @@ QString ModuleFileName() {
     }
     return {};
 }
+
+QString VersionDisplayText(const TVersionRecord& record) {
+    const QString file = record.value(QStringLiteral("FileVersion"));
+    const QString product = record.value(QStringLiteral("ProductVersion"));
+    if (product.isEmpty() || file == product || file == product + QStringLiteral(".0")) return file;
+    return QStringLiteral("%1 (Veltra %2)").arg(file, product);
+}

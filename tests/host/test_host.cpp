@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -110,10 +111,83 @@ TEST_F(HostTest, CommandLineLoadsTheLibraryThatOwnsTheCommand) {
     EXPECT_EQ(run({"plan", "fail"}), 1);
     QString err;
     EXPECT_EQ(run({"eq10", "export"}, &err), 1);
-    EXPECT_EQ(err.trimmed(), "Die Bibliothek " + inst + "/libtavex.so wurde nicht gefunden.");
+    EXPECT_EQ(err.trimmed(), "Die Bibliothek libtavex.so wurde weder in " + inst + " noch in " + tempDir() +
+                                 "/lib/" VELTRA_MULTIARCH "/veltra gefunden.");
     EXPECT_EQ(run({"unbekannt"}, &err), 2);
     EXPECT_TRUE(err.startsWith(QString::fromUtf8("Unbekannter Befehl \"unbekannt\".")));
     EXPECT_EQ(run({"--help"}), 0);
+}
+
+// Where the program looks for a plug-in: beside itself (a development build),
+// then in the folder an installation puts them in, ../lib/<multiarch>/veltra;
+// VELTRA_PLUGIN_DIR replaces both. The two test flavours tell the copies apart.
+TEST_F(HostTest, PluginsComeFromBesideTheHostOrTheInstalledFolderOrTheNamedOne) {
+    const QString root = tempDir() + "/wurzel";
+    const QString bin = root + "/usr/bin", installed = root + "/usr/lib/" VELTRA_MULTIARCH "/veltra";
+    const QString named = tempDir() + "/benannt", empty = tempDir() + "/leer";
+    struct Case {
+        const char* Name;
+        bool Beside, Installed;
+        QString PluginDir;  // VELTRA_PLUGIN_DIR; empty: unset
+        int Code;
+        QString Result;  // the flavour that ran, or the message
+    } cases[] = {
+        {"beside the host first", true, true, {}, 0, "testplugin_classic"},
+        {"the installed folder", false, true, {}, 0, "testplugin_tavex"},
+        {"the named folder only", false, true, named, 0, "testplugin_classic"},
+        {"the named folder, empty", true, true, empty, 1,
+         "Die Bibliothek " + empty + "/libhoravia.so wurde nicht gefunden."},
+        {"nowhere", false, false, {}, 1,
+         "Die Bibliothek libhoravia.so wurde weder in " + bin + " noch in " + installed + " gefunden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& dir : {root, named, empty}) QDir(dir).removeRecursively();
+        for (const QString& dir : {bin, installed, named, empty}) ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QFile::copy(VELTRA_BIN_DIR "/veltra", bin + "/veltra"));
+        ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", named + "/libhoravia.so"));
+        if (c.Beside) {
+            ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", bin + "/libhoravia.so"));
+        }
+        if (c.Installed) {
+            ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_tavex.so", installed + "/libhoravia.so"));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VELTRA_PLUGIN_DIR");
+        if (!c.PluginDir.isEmpty()) env.insert("VELTRA_PLUGIN_DIR", c.PluginDir);
+        p.setProcessEnvironment(env);
+        p.start(bin + "/veltra", {"plan", "state"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.Code);
+        const QStringList log = takeLog();
+        if (c.Code == 0) {
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(log[0].section('|', -1), c.Result);
+        } else {
+            EXPECT_TRUE(log.isEmpty());
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(), c.Result);
+        }
+    }
+}
+
+// The window loads its plug-ins when the program opens it; the status bar says
+// from where, and which did not load.
+TEST_F(HostTest, TheStatusBarNamesThePluginFolderAndWhatDidNotLoad) {
+    const QString dir = tempDir() + "/erweiterungen";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", dir + "/libzareduvad.so"));
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_tavex.so", dir + "/libhoravia.so"));
+    qputenv("VELTRA_PLUGIN_DIR", QFile::encodeName(dir));
+    THostWindow w;
+    w.show();  // as the program does: the window first, then the libraries
+    w.LoadPlugins();
+    qunsetenv("VELTRA_PLUGIN_DIR");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Erweiterungen aus " + dir + "; nicht geladen: libtavex.so");
+    if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
+        w.grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + "/host_erweiterungen.png");
 }
 
 TEST_F(HostTest, WindowFieldsPersistAndAMissingPluginIsReported) {
@@ -142,7 +216,8 @@ TEST_F(HostTest, WindowFieldsPersistAndAMissingPluginIsReported) {
     FakeDialogs fake;
     w.btnEQ10->click();
     ASSERT_EQ(fake.shown.size(), 1);
-    EXPECT_TRUE(fake.shown[0].text.endsWith("/libtavex.so wurde nicht gefunden.")) << fake.shown[0].text.toStdString();
+    EXPECT_TRUE(fake.shown[0].text.startsWith("Die Bibliothek libtavex.so wurde weder in " + QCoreApplication::applicationDirPath()))
+        << fake.shown[0].text.toStdString();
     EXPECT_EQ(fake.shown[0].type, TMsgDlgType::mtError);
 }
 

@@ -49,7 +49,8 @@ TEST(TAboutDialog, ReadsTheRunningProgramsVersionRecord) {
     EXPECT_EQ(about->InternalName, "InfoTest");
     EXPECT_EQ(about->FileDescription, "Prüfprogramm der Info-Fenster");
     EXPECT_EQ(about->Version, "1.2.20.40");
-    EXPECT_EQ(about->FileVersion, "Version 1.2.20.40");
+    // The file's own version and the installation's.
+    EXPECT_EQ(about->FileVersion, "Version 1.2.20.40 (Veltra " VELTRA_PRODUCT_VERSION ")");
     EXPECT_EQ(about->CompanyName, "Veltra Schulsoftware");
     EXPECT_EQ(about->ProductName, "Veltra Testmodul");
     EXPECT_EQ(about->Copyright, "Copyright (©) 2008-2026 Veltra Schulsoftware");
@@ -64,7 +65,7 @@ TEST(TAboutDialog, ReadsTheRunningProgramsVersionRecord) {
     EXPECT_EQ(box->windowTitle(), "Information über...");
     EXPECT_EQ(ui->SInternalname->text(), "InfoTest");
     EXPECT_EQ(ui->SInternalNameTop->text(), "InfoTest");
-    EXPECT_EQ(ui->SFileVersion->text(), "Version 1.2.20.40");
+    EXPECT_EQ(ui->SFileVersion->text(), "Version 1.2.20.40 (Veltra " VELTRA_PRODUCT_VERSION ")");
     EXPECT_EQ(ui->SCopyRight->text(), "Copyright (©) 2008-2026 Veltra Schulsoftware");
     EXPECT_EQ(ui->SReleaseDate->text(), about->ReleaseDate);
     EXPECT_EQ(ui->sWebadresse->text(), "www.veltra-schulsoftware.example");

@@ -94,6 +94,26 @@ TEST(StandDateText, AbbreviatedOrFullGermanMonth) {
     EXPECT_EQ(StandDateText(QDateTime(QDate(2009, 3, 1), QTime(), Qt::UTC), false), "Stand: 01. März. 2009");
 }
 
+// A plug-in's own version comes with the installation's, unless they say the same.
+TEST(VersionDisplayText, FileVersionAndTheInstallationsVersion) {
+    const struct {
+        QString File, Product, Shown;
+    } cases[] = {
+        {"2.0.0.1", "1.0.0", "2.0.0.1 (Veltra 1.0.0)"},
+        {"1.0.0.0", "1.0.0", "1.0.0.0"},
+        {"1.0.0", "1.0.0", "1.0.0"},
+        {"1.0.0.1", "1.0.0", "1.0.0.1 (Veltra 1.0.0)"},
+        {"1.2.20.40", "", "1.2.20.40"},  // a record of an older build
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        TVersionRecord r;
+        if (!c.File.isEmpty()) r.Fields["FileVersion"] = c.File;
+        if (!c.Product.isEmpty()) r.Fields["ProductVersion"] = c.Product;
+        EXPECT_EQ(VersionDisplayText(r), c.Shown) << c.File.toStdString() << " " << c.Product.toStdString();
+    }
+}
+
 TEST(TInfoDialog, DefaultsAndVersionInfoOfAFile) {
     TInfoDialog info;
     EXPECT_EQ(info.PluginName, "Plugin");
@@ -106,7 +126,7 @@ TEST(TInfoDialog, DefaultsAndVersionInfoOfAFile) {
     const QString me = QCoreApplication::applicationFilePath();
     info.GetVersionInfo(me);
     EXPECT_EQ(info.PluginName, "Veltra Testmodul");
-    EXPECT_EQ(info.Version, "1.2.20.40");
+    EXPECT_EQ(info.Version, "1.2.20.40 (Veltra " VELTRA_PRODUCT_VERSION ")");
     // Our ELF files carry no link stamp: the file time stands in.
     EXPECT_EQ(info.ReleaseDate, StandDateText(GetLinkDate(me), false));
     EXPECT_EQ(info.Copyright, MakerCopyright(QDate::currentDate().year()));
@@ -154,8 +174,9 @@ TEST(ShowInfoDlg, ShowsTheVersionRecordOfTheGivenFile) {
     ModalWatch<TInfoDlg> watch([&](TInfoDlg* dlg) {
         EXPECT_EQ(dlg->parentWidget(), nullptr);
         EXPECT_EQ(dlg->Progname(), "Veltra Testmodul");
-        EXPECT_EQ(dlg->Version(), "1.2.20.40");
+        EXPECT_EQ(dlg->Version(), "1.2.20.40 (Veltra " VELTRA_PRODUCT_VERSION ")");
         EXPECT_EQ(dlg->Datum(), StandDateText(GetLinkDate(me), false));
+        screenshot(dlg, "info_window_record");
         EXPECT_EQ(dlg->Application(), "Plugin für Veltra-XRL");
         EXPECT_EQ(dlg->Copyright(), MakerCopyright());
         dlg->accept();

@@ -1,5 +1,6 @@
 // Draws the product pictures of the common library (about box, update window,
-// preview window) and writes them as PNG files into common/images/.
+// preview window) and writes them as PNG files into common/images/; with a
+// second folder also the program's icon for the menu, one PNG per size.
 // Run through make_artwork.sh; the PNGs are committed, so the build needs nothing of this.
 #include <QDir>
 #include <QFont>
@@ -37,8 +38,8 @@ void card(QPainter& p, const QRectF& r) {
     p.fillPath(path, shine);
 }
 
-// An open book whose pages rise into a "V".
-void bookMark(QPainter& p, const QPointF& c, qreal s) {
+// An open book whose pages rise into a "V"; small pictures leave out the lines of text.
+void bookMark(QPainter& p, const QPointF& c, qreal s, bool textLines = true) {
     p.save();
     p.translate(c);
     p.scale(s, s);
@@ -68,6 +69,10 @@ void bookMark(QPainter& p, const QPointF& c, qreal s) {
     vg.setColorAt(1, QColor(0xE0, 0x8A, 0x1E));
     p.setBrush(vg);
     p.drawPath(v);
+    if (!textLines) {
+        p.restore();
+        return;
+    }
     // Lines of text on the pages.
     p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), 1.6, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 3; ++i) {
@@ -156,6 +161,29 @@ QImage updateImage() {
     return img;
 }
 
+// The program's icon: the book with its "V" on the card of the about box,
+// filling the square. Below 32 pixels the lines of text would only blur.
+QImage appIcon(int size) {
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 128.0;
+    p.scale(s, s);
+    const qreal inset = size <= 24 ? 2 / s : 4;
+    QLinearGradient g(0, inset, 0, 128 - inset);
+    g.setColorAt(0, kBlue);
+    g.setColorAt(1, kNavy);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(inset, inset, 128 - 2 * inset, 128 - 2 * inset), 22, 22);
+    p.fillPath(path, g);
+    QRadialGradient shine(34, 22, 120);
+    shine.setColorAt(0, QColor(255, 255, 255, 60));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillPath(path, shine);
+    bookMark(p, QPointF(64, 78), 1.12, size >= 32);
+    return img;
+}
+
 QImage printIcon() {
     QImage img = canvas(20, 20);
     QPainter p(&img);
@@ -185,5 +213,13 @@ int main(int argc, char** argv) {
                     contactLogo().save(out + QStringLiteral("/contact.png")) &&
                     updateImage().save(out + QStringLiteral("/update.png")) &&
                     printIcon().save(out + QStringLiteral("/print.png"));
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+    if (argc > 2) {
+        const QString icons = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(icons);
+        // The sizes of the freedesktop icon theme's fixed-size folders.
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            if (!appIcon(size).save(icons + QStringLiteral("/veltra-%1.png").arg(size))) return 1;
+    }
+    return 0;
 }
