@@ -1,13 +1,11 @@
 #pragma once
-// Grade scale, school-year texts, message boxes, grid helpers, link date and
-// the user's list separator.
+// Grade scale, school-year texts, message boxes, link date and the user's list
+// separator. Free of widgets: the grid helpers are in GridUtils.h.
 #include "kvStrUtils.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-
-class QTableWidget;
 
 // Which start-up the library runs: the conference and timetable libraries fill
 // the points table and read the list separator from the registry; the export
@@ -38,9 +36,6 @@ QString SchoolYearText(int aYear, int aSection);
 void ParseSchoolYearText(const QString& aText, int& aYear, int& aSection);
 bool ConfirmDlg(const QString& aMsg);
 void ErrorDlg(const QString& aMsg);
-void SaveGridToCsv(const QTableWidget& aGrid, const QString& aFileName);
-void SaveColWidths(const QTableWidget& aGrid, const QString& aKey, const QString& aValueName);
-void LoadColWidths(QTableWidget& aGrid, const QString& aKey, const QString& aValueName);
 QString SafeFileName(const QString& aName);
 // Date-times here are plain calendar values without a zone (kept as UTC in QDateTime).
 QDateTime UnixSecondsToDateTime(quint32 aSeconds);
@@ -49,6 +44,3 @@ QDateTime GetLinkDate(const QString& aFileName);
 // previous year, Mar-Jul section 2 of the previous year, Aug-Dec section 1 of this year.
 void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday = QDate::currentDate());
 void ReadListSeparator();
-
-// Sorting a grid by one column lives with the sortable string grid.
-#include "SASG.h"

@@ -3,6 +3,7 @@
 // before Enter is replaced by its text from the phrase file, and the
 // placeholders for the pupil's names ("$Vorname$", "$Name$") and the gender
 // forms ("&er%sie&") are filled in.
+#include "RemarkText.h"
 #include "StringList.h"
 #include "ui_Form_VelTRAEditor.h"
 
@@ -46,14 +47,3 @@ private:
     void setEditorText(const QString& aText);
     TStringList FFloskeln;
 };
-
-// Whether a character may stand inside a gender form ("&…%…&").
-bool IsFormChar(QChar c);
-// The placeholders of a remark replaced: trimmed of blanks and line breaks at
-// both ends, names filled in, the gender forms resolved for the code. An
-// empty text stays as it is.
-QString ReplacePlaceholdersIn(const QString& aText, const QString& aName, const QString& aVorname, int aGeschlecht);
-// What OK makes of a typed text: the placeholders replaced (with aAutoErsetzen),
-// each line followed by CR LF.
-QString RemarkAsOnOk(const QString& aText, const QString& aName, const QString& aVorname, int aGeschlecht,
-                     bool aAutoErsetzen = true);

@@ -6,7 +6,7 @@
 #include "Exceptions.h"
 #include "Guards.h"
 #include "EinzelSchueler.h"
-#include "Form_VelTRAEditor.h"
+#include "RemarkText.h"
 #include "ZareduvadPhrasesCommand.h"
 #include "KonfOutput.h"
 #include "KonfReport.h"

@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "Dialogs.h"
 #include "Guards.h"
+#include "GridUtils.h"
 #include "KvUtils.h"
 #include "Registry.h"
 #include "RegistryPaths.h"

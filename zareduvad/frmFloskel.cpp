@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
+#include "GridUtils.h"
 #include "KvUtils.h"
 
 #include <QApplication>

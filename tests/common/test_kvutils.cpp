@@ -1,6 +1,7 @@
 #include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "GridUtils.h"
 #include "KvUtils.h"
 #include "Registry.h"
 #include "TestSupport.h"
