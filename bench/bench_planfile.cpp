@@ -1,6 +1,8 @@
 // Opening a plan file, loading the abbreviation index and reading every plan of
-// every teacher, class and room, against reading the whole file once.
+// every teacher, class and room, against reading the whole file once: on a
+// small made-up school and on the demo school's plan file.
 #include "BenchRatio.h"
+#include "DemoSchool.h"
 #include "Wpdb.h"
 #include "uPlandatei.h"
 
@@ -34,18 +36,21 @@ QString planFile() {
     return path;
 }
 
-void BM_ReadWholeFile(benchmark::State& state) {
-    const QString p = planFile();
+const QString& demoPlanFile() {
+    static QTemporaryDir dir;
+    static const QString path = InstallDemo(dir.path() + QStringLiteral("/demo"), {}, true).PlanFile;
+    return path;
+}
+
+void readWholeFile(benchmark::State& state, const QString& p) {
     for (auto _ : state) {
         QFile f(p);
         f.open(QIODevice::ReadOnly);
         benchmark::DoNotOptimize(f.readAll());
     }
 }
-BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
-void BM_OpenLoadAndReadAllPlans(benchmark::State& state) {
-    const QString p = planFile();
+void openLoadAndReadAllPlans(benchmark::State& state, const QString& p) {
     for (auto _ : state) {
         PlanContext().SetFile(std::make_unique<TWplFile>(p, 1));
         LoadAllKuerzel();
@@ -58,10 +63,19 @@ void BM_OpenLoadAndReadAllPlans(benchmark::State& state) {
         PlanContext().SetFile(nullptr);
     }
 }
+
+void BM_ReadWholeFile(benchmark::State& state) { readWholeFile(state, planFile()); }
+BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
+void BM_OpenLoadAndReadAllPlans(benchmark::State& state) { openLoadAndReadAllPlans(state, planFile()); }
 BENCHMARK(BM_OpenLoadAndReadAllPlans)->Unit(benchmark::kMillisecond);
+void BM_DemoReadWholeFile(benchmark::State& state) { readWholeFile(state, demoPlanFile()); }
+BENCHMARK(BM_DemoReadWholeFile)->Unit(benchmark::kMillisecond);
+void BM_DemoOpenLoadAndReadAllPlans(benchmark::State& state) { openLoadAndReadAllPlans(state, demoPlanFile()); }
+BENCHMARK(BM_DemoOpenLoadAndReadAllPlans)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunRatioBenchmarks(argc, argv, {{"BM_OpenLoadAndReadAllPlans", "BM_ReadWholeFile"}});
+    return RunRatioBenchmarks(argc, argv, {{"BM_OpenLoadAndReadAllPlans", "BM_ReadWholeFile"},
+                                           {"BM_DemoOpenLoadAndReadAllPlans", "BM_DemoReadWholeFile"}});
 }

@@ -5,7 +5,11 @@
 #include "Exceptions.h"
 #include "PlanAnzeige.h"
 #include "PlanCalendar.h"
+#include "PlanPrint.h"
+#include "PlanView.h"
 #include "Planwin.h"
+#include "ReportRenderer.h"
+#include "uPlanUtils.h"
 #include "VersionInfo.h"
 #include "SafeFile.h"
 #include "SysErrors.h"
@@ -36,6 +40,8 @@ QString HoraviaCommandUsage() {
         "                           --format html|xml|lines|dump|ical --out PFAD [OPTIONEN]\n"
         "        veltra plan show DATEI (--class KÜRZEL | --teacher KÜRZEL | --room KÜRZEL)\n"
         "                           [--png AUSGABE [--overwrite]]\n"
+        "        veltra plan print DATEI (--class KÜRZEL | --teacher KÜRZEL | --room KÜRZEL |\n"
+        "                           --kind klasse|lehrer|raum --all) --pdf AUSGABE [OPTIONEN]\n"
         "\n"
         "  new      legt eine leere Plandatei (Version 30) an\n"
         "  info     zeigt Version, Signatur, Datum, Schuldaten und Anzahl der Kürzel je Art\n"
@@ -50,12 +56,15 @@ QString HoraviaCommandUsage() {
         "  show     zeigt den Stundenplan einer Klasse, eines Lehrers oder eines Raums im\n"
         "           Planfenster (Strg+Klick auf eine Stunde: Plan des Partners); mit --png\n"
         "           wird das Fenster ohne Bildschirm in die PNG-Datei AUSGABE gezeichnet\n"
-        "  info, list, export und show lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
+        "  print    druckt Stundenpläne in die PDF-Datei AUSGABE, einen Plan je Seite (A4 quer),\n"
+        "           aufgebaut wie das Planfenster; mit --all alle Pläne der Art in Kürzelfolge\n"
+        "  info, list, export, show und print lesen die Plandatei nur; sie darf schreibgeschützt sein.\n"
         "\n"
         "  --number N       Nummer am Ende jeder Zeile (lines, ohne: 0)\n"
-        "  --ini DATEI      Einstellungsdatei (ohne: die Voreinstellungen)\n"
+        "  --ini DATEI      Einstellungsdatei (export, print; ohne: die Voreinstellungen)\n"
         "  --from DATUM     erste Woche des Kalenders (ical, JJJJ-MM-TT; ohne: diese Woche)\n"
         "  --until DATUM    letzter Tag des Kalenders (ical; ohne: 31. Juli des Schuljahres)\n"
+        "  --variant N      Planvariante 1 oder 2 (print; ohne: die Variante des Planfensters)\n"
         "  --overwrite      vorhandene Ausgabedateien überschreiben (ohne: nichts wird\n"
         "                   überschrieben; die Plandatei selbst wird nie überschrieben)\n"
         "  --help           diese Hilfe\n"
@@ -77,18 +86,18 @@ struct TArgs {
 TArgs parseArgs(int argc, char** argv) {
     TArgs a;
     for (const char* name : {"--kind", "--name", "--format", "--out", "--number", "--ini", "--from", "--until", "--class",
-                             "--teacher", "--room", "--png"})
+                             "--teacher", "--room", "--png", "--pdf", "--variant"})
         a.Options.AddOption(QLatin1String(name));
     a.Options.AddFlag(QStringLiteral("--all")).AddFlag(QStringLiteral("--overwrite")).AllowArguments(2);
     a.Options.Parse(argc, argv, 1);
     if (a.Help()) return a;
     const QStringList& positional = a.Options.Arguments();
-    if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export, show)."));
+    if (positional.isEmpty()) throw EUsageError(QStringLiteral("Es fehlt, was getan werden soll (new, info, list, export, show, print)."));
     a.Job = positional[0];
     static const QStringList jobs{QStringLiteral("new"), QStringLiteral("info"), QStringLiteral("list"), QStringLiteral("export"),
-                                  QStringLiteral("show")};
+                                  QStringLiteral("show"), QStringLiteral("print")};
     if (!jobs.contains(a.Job))
-        throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\" (new, info, list, export oder show).").arg(a.Job));
+        throw EUsageError(QStringLiteral("Unbekannter Auftrag \"%1\" (new, info, list, export, show oder print).").arg(a.Job));
     if (positional.size() < 2) throw EUsageError(QStringLiteral("Die Plandatei fehlt."));
     a.File = positional[1];
     return a;
@@ -139,6 +148,33 @@ void checkOutputFile(const QString& out, const QString& planFile, bool overwrite
     if (!refusal.isEmpty()) throw EInOutError(refusal);
 }
 
+// The settings of --ini, else the defaults.
+void loadSettings(const TArgs& a) {
+    ResetVeltraplanOptions();
+    if (a.Has(QStringLiteral("--ini"))) {
+        const QString ini = a.Value(QStringLiteral("--ini"));
+        if (!QFileInfo(ini).isFile()) throw EInOutError(QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(ini));
+        VeltraplanOptions().SetInifilename(QFileInfo(ini).absoluteFilePath());
+    }
+}
+
+// The plan named by --class, --teacher or --room; nullptr when none of them is given.
+struct TChoice { const char* Option; TKueart Art; const char* Missing; };
+const TChoice* chosenPlan(const TArgs& a, const QString& oneOf) {
+    static const TChoice choices[] = {{"--class", kla, "Die Plandatei %1 hat keine Klasse mit dem Kürzel \"%2\"."},
+                                      {"--teacher", leh, "Die Plandatei %1 hat keinen Lehrer mit dem Kürzel \"%2\"."},
+                                      {"--room", rau, "Die Plandatei %1 hat keinen Raum mit dem Kürzel \"%2\"."}};
+    const TChoice* chosen = nullptr;
+    int given = 0;
+    for (const TChoice& c : choices)
+        if (a.Has(QLatin1String(c.Option))) {
+            chosen = &c;
+            ++given;
+        }
+    if (given > 1) throw EUsageError(QStringLiteral("Genau eine der Optionen %1 ist anzugeben.").arg(oneOf));
+    return chosen;
+}
+
 QList<int> catalogue(TKueart k) {
     QList<int> order;
     for (int i = FirstKuerzel(k); !IsFreeKuerzel(i) && order.size() < KueRecords(k); i = NextKuerzel(i)) order << i;
@@ -165,7 +201,7 @@ int jobInfo(const TArgs& a) {
         << QStringLiteral("Freigabe: %1").arg(f->FileDate())
         << QStringLiteral("Erstellt: %1").arg(f->CreateTime())
         << QStringLiteral("Schulnummer: %1").arg(s.Schulnummer)
-        << QStringLiteral("Schule: %1").arg(QStringList{s.SchulBez1, s.SchulBez2, s.SchulBez3}.join(QLatin1Char(' ')).trimmed())
+        << QStringLiteral("Schule: %1").arg(PlanPrint::SchoolName(s))
         << QStringLiteral("Anschrift: %1, %2 %3").arg(s.Strasse, s.Plz, s.Ort)
         << QStringLiteral("Schuljahr: %1, Abschnitt %2 von %3").arg(s.Jahr).arg(s.Abschnitt).arg(s.AnzAbschnitte)
         << QStringLiteral("Kommentar: %1").arg(o.kommentar)
@@ -220,12 +256,7 @@ int jobExport(const TArgs& a) {
     }
     const QString out = a.Value(QStringLiteral("--out"));
 
-    ResetVeltraplanOptions();
-    if (a.Has(QStringLiteral("--ini"))) {
-        const QString ini = a.Value(QStringLiteral("--ini"));
-        if (!QFileInfo(ini).isFile()) throw EInOutError(QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(ini));
-        VeltraplanOptions().SetInifilename(QFileInfo(ini).absoluteFilePath());
-    }
+    loadSettings(a);
     openPlan(a.File);
     QList<int> chosen;
     if (byName) {
@@ -280,18 +311,9 @@ int jobExport(const TArgs& a) {
     return 0;
 }
 int jobShow(const TArgs& a) {
-    struct TChoice { const char* Option; TKueart Art; const char* Missing; };
-    static const TChoice choices[] = {{"--class", kla, "Die Plandatei %1 hat keine Klasse mit dem Kürzel \"%2\"."},
-                                      {"--teacher", leh, "Die Plandatei %1 hat keinen Lehrer mit dem Kürzel \"%2\"."},
-                                      {"--room", rau, "Die Plandatei %1 hat keinen Raum mit dem Kürzel \"%2\"."}};
-    const TChoice* chosen = nullptr;
-    int given = 0;
-    for (const TChoice& c : choices)
-        if (a.Has(QLatin1String(c.Option))) {
-            chosen = &c;
-            ++given;
-        }
-    if (given != 1) throw EUsageError(QStringLiteral("Genau eine der Optionen --class, --teacher und --room ist anzugeben."));
+    const QString oneOf = QStringLiteral("--class, --teacher und --room");
+    const TChoice* chosen = chosenPlan(a, oneOf);
+    if (!chosen) throw EUsageError(QStringLiteral("Genau eine der Optionen %1 ist anzugeben.").arg(oneOf));
     const QString name = a.Value(QLatin1String(chosen->Option));
     const bool toPng = a.Has(QStringLiteral("--png"));
     const QString png = a.Value(QStringLiteral("--png"));
@@ -331,6 +353,49 @@ int jobShow(const TArgs& a) {
     loop.exec();
     return 0;
 }
+int jobPrint(const TArgs& a) {
+    const QString oneOf = QStringLiteral("--class, --teacher, --room und --kind mit --all");
+    const TChoice* chosen = chosenPlan(a, oneOf);
+    const bool all = a.Has(QStringLiteral("--all")), byKind = a.Has(QStringLiteral("--kind"));
+    if (chosen && (all || byKind)) throw EUsageError(QStringLiteral("Genau eine der Optionen %1 ist anzugeben.").arg(oneOf));
+    if (!chosen && !(all && byKind)) {
+        if (all != byKind) throw EUsageError(QStringLiteral("--kind und --all gehören zusammen: --kind ART --all druckt alle Pläne der Art."));
+        throw EUsageError(QStringLiteral("Genau eine der Optionen %1 ist anzugeben.").arg(oneOf));
+    }
+    a.Options.Require({QStringLiteral("--pdf")});
+    const TKueart art = chosen ? chosen->Art : kindOf(a.Value(QStringLiteral("--kind")), true);
+    int variant = 0;
+    if (a.Has(QStringLiteral("--variant"))) {
+        const QString v = a.Value(QStringLiteral("--variant"));
+        if (v != QStringLiteral("1") && v != QStringLiteral("2"))
+            throw EConvertError(QStringLiteral("Unbekannte Planvariante \"%1\": --variant muss 1 oder 2 sein.").arg(v));
+        variant = v.toInt();
+    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("Das Drucken braucht eine Anwendung mit Benutzeroberfläche."));
+    const QString pdf = a.Value(QStringLiteral("--pdf"));
+    checkOutputFile(pdf, a.File, a.Has(QStringLiteral("--overwrite")), false);
+    loadSettings(a);
+    openPlan(a.File);
+    QList<int> chosenPlans;
+    if (chosen) {
+        const QString name = a.Value(QLatin1String(chosen->Option));
+        if (!KuerzelExists(art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
+        // The plan window's look-up: the exact name, else the name with blanks around it ignored.
+        const int exact = FindKuerzel(art, name);
+        chosenPlans << (exact != KueFirst[art] ? exact : PlanView::LocateKuerzel(art, name));
+    } else {
+        chosenPlans = catalogue(art);
+        if (chosenPlans.isEmpty())
+            throw Exception(QStringLiteral("In der Plandatei %1 gibt es keine %2; es wurde nichts gedruckt.").arg(a.File, PlanPrint::KindPlural(art)));
+    }
+    QList<PlanPrint::TPage> pages;
+    for (int i : chosenPlans) pages << PlanPrint::LoadPage(i, variant);
+    ReportRenderer::WritePdf(PlanPrint::Document(pages, PlanUtils::now().date()), pdf);
+    PrintLine(a.Io.Out, pages.size() == 1 ? QStringLiteral("1 Stundenplan nach %1 gedruckt.").arg(pdf)
+                                        : QStringLiteral("%1 Stundenpläne nach %2 gedruckt.").arg(pages.size()).arg(pdf));
+    return 0;
+}
 }  // namespace
 
 int RunHoraviaCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -347,6 +412,7 @@ int RunHoraviaCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
             if (a.Job == QStringLiteral("info")) return jobInfo(a);
             if (a.Job == QStringLiteral("list")) return jobList(a);
             if (a.Job == QStringLiteral("export")) return jobExport(a);
+            if (a.Job == QStringLiteral("print")) return jobPrint(a);
             return jobShow(a);
         })
         .Run(argc, argv, {out, err});

@@ -55,6 +55,17 @@ QColor CellColor(const TPlanCell& cell, const TVeltraplanOptions& o) {
 
 QColor HeaderColor(const TVeltraplanOptions& o) { return ColorFromTColor(o.optPlanRahmenColor); }
 
+QString PeriodLabel(int p, const TVeltraplanOptions& o) { return QString::number(o.AktStunde(p)); }
+
+QString KindHeading(TKueart aArt) {
+    switch (aArt) {
+    case leh: return QStringLiteral("Lehrerplan:");
+    case kla: return QStringLiteral("Klassenplan:");
+    case rau: return QStringLiteral("Raumplan:");
+    default: return QString();
+    }
+}
+
 QList<QRect> SubFieldRects(const QRect& r, const TPlanCell& cell, const TSettings& s) {
     const int n = HasTeam(cell) ? s.Feldzahl + 1 : s.Feldzahl;
     QList<QRect> rects;

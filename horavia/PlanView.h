@@ -40,6 +40,12 @@ QString CellText(TKueart aArt, const TPlanCell& cell, const TSettings& s, const 
 QColor CellColor(const TPlanCell& cell, const TVeltraplanOptions& o);
 QColor HeaderColor(const TVeltraplanOptions& o);
 
+// The label of period row p (from 1) on paper: counted from the school's first period
+// (ErsteStd), as the XML export numbers periods. The window keeps its row numbers 1 to n.
+QString PeriodLabel(int p, const TVeltraplanOptions& o);
+// The window's and the page's heading before the name: "Klassenplan:", "Lehrerplan:", "Raumplan:".
+QString KindHeading(TKueart aArt);
+
 // The rectangles the ";"-separated fields of a cell are drawn in, field 1 first;
 // in two-line mode fields 3 and 4 form a second line.
 QList<QRect> SubFieldRects(const QRect& cellRect, const TPlanCell& cell, const TSettings& s);

@@ -1,6 +1,13 @@
 #include "Planwin.h"
 
 #include "DataGridColumns.h"
+#include "Dialogs.h"
+#include "Guards.h"
+#include "KvUtils.h"
+#include "PlanPrint.h"
+#include "ReportPreview.h"
+#include "ReportRenderer.h"
+#include "uPlanUtils.h"
 #include "InfoDialog.h"
 #include "PlanAnzeige.h"
 #include "Wpdb.h"
@@ -11,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -122,6 +130,7 @@ TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue
     WplNavigator1->SetBounds(184, 6, 101, 21);
     WplNavigator1->OnClick = [this](TWplNavigator*, TNavigateBtn b) { WplNavigator1Click(b); };
     connect(JvCaptionButton1, &QToolButton::clicked, this, [this] { JvCaptionButton1Click(); });
+    connect(btnDrucken, &QToolButton::clicked, this, [this] { RunAction([this] { btnDruckenClick(); }); });
 
     // Where the designed font is missing, another fixed-pitch one keeps the fields in line.
     QFont gridFont = PlanGrid->font();
@@ -164,9 +173,7 @@ bool TPlanDlg::eventFilter(QObject* o, QEvent* e) {
 
 void TPlanDlg::SetKueArt(TKueart Value) {
     FArt = Value;
-    if (Value == leh) Label1->setText(QStringLiteral("Lehrerplan:"));
-    else if (Value == kla) Label1->setText(QStringLiteral("Klassenplan:"));
-    else if (Value == rau) Label1->setText(QStringLiteral("Raumplan:"));
+    if (Value == leh || Value == kla || Value == rau) Label1->setText(KindHeading(Value));
 }
 
 void TPlanDlg::SetKuerzel(int Value) {
@@ -228,6 +235,8 @@ void TPlanDlg::ConstructionLayout() {
     int cw = 2 * lw, ch = style()->pixelMetric(QStyle::PM_TitleBarHeight) + lw + Panel1->minimumHeight();
     for (int c = 0; c < PlanGrid->ColCount(); ++c) cw += PlanGrid->ColWidths(c) + lw;
     for (int r = 0; r < PlanGrid->RowCount(); ++r) ch += PlanGrid->RowHeights(r) + lw;
+    // At least as wide as the bar above the grid, its last button included.
+    cw = std::max(cw, btnDrucken->geometry().right() + 1 + 6);
     resize(cw, ch);
     // The window can be enlarged later, never made smaller than this first size.
     setMinimumSize(cw, ch);
@@ -421,3 +430,50 @@ void TPlanDlg::mnLoadplan(QObject* Sender) {
 }
 
 void TPlanDlg::JvCaptionButton1Click() { FInfoDialog1->Execute(); }
+
+void TPlanDlg::btnDruckenClick() {
+    TPlanContextScope active(FAnzeige.Context());
+    TPlanContext& ctx = FAnzeige.Context();
+    const QList<int> all = KindOrder(FArt);
+    const PlanPrint::TPage current{FPlan, 0};
+    TPrintChoice choice;
+    choice.Ranges << QStringLiteral("Nur diesen Plan (%1)").arg(PlanPrint::Heading(current))
+                  << QStringLiteral("Alle %1 (%2 Seiten)").arg(PlanPrint::KindPlural(FArt)).arg(all.size());
+    if (!Dialogs::instance().PrintDialog(QStringLiteral("Stundenplan drucken"), choice)) return;
+    QList<PlanPrint::TPage> pages;
+    QString name;
+    if (choice.Range == 0) {
+        // The plan as the window shows it.
+        pages << current;
+        name = KindHeading(FArt).chopped(1) + QLatin1Char(' ') + KuerzelName(FKue);
+    } else {
+        // Every plan read as the window reads one, the window's variant left as it was.
+        const int variant = ctx.CurrentVariant;
+        for (int i : all) {
+            ctx.CurrentVariant = variant;
+            PlanPrint::TPage page;
+            page.Plan.Load(i);
+            page.Plan.Kuerzel = int16_t(i);
+            pages << page;
+        }
+        ctx.CurrentVariant = variant;
+        name = PlanPrint::KindPlural(FArt);
+    }
+    const TReportDocument doc = PlanPrint::Document(pages, PlanUtils::now().date());
+    switch (choice.Target) {
+    case TPrintTarget::Preview: {
+        TReportPreview preview(this, doc);
+        preview.DocumentName = name;
+        preview.exec();
+        break;
+    }
+    case TPrintTarget::Printer: ReportRenderer::PrintWithDialog(doc, this); break;
+    case TPrintTarget::Pdf: {
+        const QString file = AskSaveFileName(QStringLiteral("Als PDF speichern"),
+                                             QDir::home().filePath(SafeFileName(name) + QStringLiteral(".pdf")),
+                                             QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
+        if (!file.isEmpty()) ReportRenderer::WritePdf(doc, file);
+        break;
+    }
+    }
+}

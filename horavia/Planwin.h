@@ -38,6 +38,9 @@ public:
     void JvComboEdit11ButtonClick();
     void JvCaptionButton1Click();
     void mnLoadplan(QObject* Sender);
+    // "Drucken…": the print dialog (this plan or all plans of the kind), then
+    // the preview, the printer or a PDF file.
+    void btnDruckenClick();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

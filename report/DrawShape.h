@@ -1,5 +1,5 @@
 #pragma once
-// The frame of the rectangle, filled when Fill is a colour (a bar of a chart).
+// The frame of the rectangle, filled when Fill is a valid colour.
 #include "DrawCommand.h"
 
 #include <QColor>
@@ -10,5 +10,5 @@ public:
     std::unique_ptr<TDrawCommand> Clone() const override { return std::make_unique<TDrawShape>(*this); }
     double PenWidth = 0.2;  // millimetres
     QColor Color = Qt::black;
-    QColor Fill;  // invalid: the frame only
+    QColor Fill;  // invalid: not filled
 };

@@ -95,6 +95,23 @@ void PlanFileIO::read(void* buf, qint64 n) {
     }
 }
 
+void PlanFileIO::readAt(qint64 pos, void* buf, qint64 n) {
+    if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
+    if (pos < 0) throw EPlanIOError(EPlanIOError::TKind::BeforeStart);
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pread(FFd, p, size_t(n), off_t(pos));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw EPlanIOError::System(errno);
+        }
+        if (r == 0) throw EPlanIOError(EPlanIOError::TKind::EndOfFile);
+        p += r;
+        n -= r;
+        pos += r;
+    }
+}
+
 void PlanFileIO::write(const void* buf, qint64 n) {
     if (FFd < 0) throw EPlanIOError(EPlanIOError::TKind::NotOpen);
     auto* p = static_cast<const char*>(buf);

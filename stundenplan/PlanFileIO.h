@@ -53,6 +53,8 @@ public:
     qint64 pos() const;
     // Reads exactly n bytes at the current position.
     void read(void* buf, qint64 n);
+    // Reads exactly n bytes at pos in one call, without moving the current position.
+    void readAt(qint64 pos, void* buf, qint64 n);
     void write(const void* buf, qint64 n);
 
 private:

@@ -272,7 +272,8 @@ int TWplFile::ReadFileHeader() {
 }
 
 int16_t TWplFile::GetFileVersion() {
-    reopen();
+    // The constructor has just opened the file; opening it again only costs time.
+    if (!Ffile->isOpen()) reopen();
     if (!Ffile->isOpen()) return -1;
     try {
         const qint64 size = Ffile->size();
@@ -312,22 +313,56 @@ QString TWplFile::GetCreateTime() const {
     return dt.toString(QStringLiteral("dd.MM. yyyy 'um' hh:mm:ss 'Uhr'"));
 }
 
-tKueStr TWplFile::ReadKuerzel(TKueart Art, int16_t Kuerzel) {
+namespace {
+// An abbreviation from its stored bytes (size of them; the rest as the dots
+// leave them): free and end entries in their full form, names trimmed.
+tKueStr storedKuerzel(const uint8_t* stored, int size) {
     tKueStr result = tKueStr::dots();
-    if (Art >= StoredKueArten || Kuerzel < 0 || Kuerzel >= KueRecords(Art)) return result;
-    const int size = std::clamp<int>(FHeader.KueSize, 0, KueStrSize);
     uint8_t raw[KueStrSize];
     std::memcpy(raw, &result, KueStrSize);
-    try {
-        Ffile->seek(kueOffset(Art) + qint64(Kuerzel) * FHeader.KueSize);
-        Ffile->read(raw, size);
-    } catch (const EPlanIOError&) {
-        return result;
-    }
+    std::memcpy(raw, stored, size_t(size));
     std::memcpy(&result, raw, KueStrSize);
     if (result.startsWith('.')) return tKueStr::dots();
     if (result.startsWith('-')) return tKueStr::dashes();
-    return tKueStr::fromBytes(trimBytes(result.bytes()));
+    // Trimmed as trimBytes does (characters up to the blank go at both ends), without a detour through QByteArray.
+    int from = 0, to = std::min<int>(result.len, 10);
+    while (from < to && result.ch[size_t(from)] <= ' ') ++from;
+    while (to > from && result.ch[size_t(to - 1)] <= ' ') --to;
+    tKueStr trimmed;
+    trimmed.len = uint8_t(to - from);
+    std::memcpy(trimmed.ch.data(), result.ch.data() + from, size_t(to - from));
+    return trimmed;
+}
+}  // namespace
+
+tKueStr TWplFile::ReadKuerzel(TKueart Art, int16_t Kuerzel) {
+    if (Art >= StoredKueArten || Kuerzel < 0 || Kuerzel >= KueRecords(Art)) return tKueStr::dots();
+    const int size = std::clamp<int>(FHeader.KueSize, 0, KueStrSize);
+    uint8_t raw[KueStrSize];
+    try {
+        Ffile->readAt(kueOffset(Art) + qint64(Kuerzel) * FHeader.KueSize, raw, size);
+    } catch (const EPlanIOError&) {
+        return tKueStr::dots();
+    }
+    return storedKuerzel(raw, size);
+}
+
+std::vector<tKueStr> TWplFile::ReadKuerzelTable(TKueart Art) {
+    std::vector<tKueStr> names;
+    if (Art >= StoredKueArten) return names;
+    const int records = KueRecords(Art);
+    const int size = std::clamp<int>(FHeader.KueSize, 0, KueStrSize);
+    std::vector<uint8_t> table(size_t(records) * size_t(std::max<int>(FHeader.KueSize, 0)));
+    try {
+        Ffile->readAt(kueOffset(Art), table.data(), qint64(table.size()));
+    } catch (const EPlanIOError&) {
+        // A table cut short: record by record, as far as each one reads.
+        for (int n = 0; n < records; ++n) names.push_back(ReadKuerzel(Art, int16_t(n)));
+        return names;
+    }
+    names.reserve(size_t(records));
+    for (int n = 0; n < records; ++n) names.push_back(storedKuerzel(table.data() + size_t(n) * size_t(FHeader.KueSize), size));
+    return names;
 }
 
 void TWplFile::WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr) {
@@ -453,12 +488,8 @@ int TWplFile::unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int va
     return count;
 }
 
-// The stored record of one plan, both variants, in the file's layout.
-std::vector<uint8_t> TWplFile::readPlanRecord(TKueart Art, int Kuerzel) {
-    std::vector<uint8_t> rec(static_cast<size_t>(planLayoutSize()));
-    Ffile->seek(planOffset(Art) + qint64(Kuerzel) * planSize(Art));
-    Ffile->read(rec.data(), qint64(rec.size()));
-    return rec;
+void TWplFile::readPlanRecord(TKueart Art, int Kuerzel, uint8_t* rec) {
+    Ffile->readAt(planOffset(Art) + qint64(Kuerzel) * planSize(Art), rec, planLayoutSize());
 }
 
 int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
@@ -467,8 +498,9 @@ int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
     int bytes = 0;
     try {
         checkPlanRecord(Art, Kuerzel, 1);
-        const std::vector<uint8_t> rec = readPlanRecord(Art, Kuerzel);
-        bytes = int(rec.size());
+        std::array<uint8_t, PlanBufLayout::Size> rec;
+        readPlanRecord(Art, Kuerzel, rec.data());
+        bytes = planLayoutSize();
         if (Art == kla && Auto) {
             const TPeriode weeks = getU64(rec.data(), UsesOldPlanLayout(FTyp) ? PlanBuf20Layout::Periode : PlanBufLayout::Periode);
             const int bit = FContext.CurrentWeek - 1;
@@ -489,8 +521,9 @@ int TWplFile::GetPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
     int bytes = 0;
     try {
         checkPlanRecord(Art, Kuerzel, AVariante);
-        const std::vector<uint8_t> rec = readPlanRecord(Art, Kuerzel);
-        bytes = int(rec.size());
+        std::array<uint8_t, PlanBufLayout::Size> rec;
+        readPlanRecord(Art, Kuerzel, rec.data());
+        bytes = planLayoutSize();
         const int count = unpackPlan(Art, rec.data(), Data, AVariante);
         Data.PlanVariante = FContext.CurrentVariant;
         return count;

@@ -63,6 +63,9 @@ public:
     QString GetCreateTime() const;
 
     tKueStr ReadKuerzel(TKueart Art, int16_t Kuerzel);
+    // Every abbreviation of a kind, record 0 first, read in one piece; each
+    // entry as ReadKuerzel gives it.
+    std::vector<tKueStr> ReadKuerzelTable(TKueart Art);
     void WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr);
     int ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data);
     int ReadDataHeader(TKueart Art, int16_t Kuerzel, uint8_t* Data);
@@ -97,7 +100,8 @@ private:
     int planLayoutSize() const;
     void checkPlanRecord(TKueart Art, int Kuerzel, int variant) const;
     int unpackPlan(TKueart Art, const uint8_t* rec, TStdPlan& Data, int variant) const;
-    std::vector<uint8_t> readPlanRecord(TKueart Art, int Kuerzel);
+    // The stored record of one plan, both variants, in the file's layout, into rec (planLayoutSize() bytes).
+    void readPlanRecord(TKueart Art, int Kuerzel, uint8_t* rec);
     void writeBack();
     void setOpenError(TOpenError kind, int code, const QString& text);
     void reopen();

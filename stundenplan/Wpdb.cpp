@@ -5,6 +5,8 @@
 
 #include <QChar>
 #include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace PlanUtils;
 
@@ -110,21 +112,40 @@ namespace {
 // hide its whole kind from navigation.
 bool isFreeName(const tKueStr& n) { return n.startsWith('.') || trimBytes(n.bytes()).isEmpty(); }
 
-// Sort key: free entries get byte 255 in front so that they follow every name.
-QByteArray sortKey(const tKueStr& n) {
-    QByteArray b = n.bytes();
-    if (isFreeName(n)) {
-        if (b.isEmpty()) b = QByteArray(1, char(0xFF));
-        else b[0] = char(0xFF);
+// Sort key: the name's bytes; free entries get byte 255 in front so that they follow every name.
+struct TSortKey {
+    std::array<uint8_t, 10> b{};
+    int n = 0;
+};
+TSortKey sortKey(const tKueStr& name) {
+    TSortKey k;
+    k.n = std::min<int>(name.len, 10);
+    std::copy_n(name.ch.begin(), k.n, k.b.begin());
+    if (isFreeName(name)) {
+        if (k.n == 0) k.n = 1;
+        k.b[0] = 0xFF;
     }
-    return b;
+    return k;
 }
 
-bool byteLess(const QByteArray& a, const QByteArray& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (uint8_t(a[i]) != uint8_t(b[i])) return uint8_t(a[i]) < uint8_t(b[i]);
-    return a.size() < b.size();
+bool keyLess(const TSortKey& a, const TSortKey& b) {
+    const int n = std::min(a.n, b.n);
+    for (int i = 0; i < n; ++i)
+        if (a.b[size_t(i)] != b.b[size_t(i)]) return a.b[size_t(i)] < b.b[size_t(i)];
+    return a.n < b.n;
+}
+
+// Whether a byte of the code page is a letter or a digit, for every byte once.
+const std::array<bool, 256>& letterOrNumber() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        QByteArray all(256, '\0');
+        for (int c = 0; c < 256; ++c) all[c] = char(c);
+        const QString decoded = Codec1252::decode(all);
+        for (int c = 0; c < 256 && c < decoded.size(); ++c) t[size_t(c)] = decoded[c].isLetterOrNumber();
+        return t;
+    }();
+    return table;
 }
 
 void setPseudo(int index, const char* text) {
@@ -150,28 +171,37 @@ void LoadAllKuerzel() {
         for (int i = first; i < last; ++i) ctx.KueOrder[size_t(i)] = int16_t(first);
         ctx.KueOrder[size_t(last)] = int16_t(last);
         int count = 0;
+        // The kind's whole table in one read; its first and last records are the kind's own entries.
+        const std::vector<tKueStr> table = file ? file->ReadKuerzelTable(TKueart(k)) : std::vector<tKueStr>();
+        std::array<TSortKey, KueIndexCount> keys;
         for (int n = 1; n <= last - first - 1; ++n) {
             const int i = first + n;
-            tKueStr name = file ? file->ReadKuerzel(TKueart(k), int16_t(n)) : tKueStr::dots();
+            tKueStr name = size_t(n) < table.size() ? table[size_t(n)] : tKueStr::dots();
             ctx.KueOrder[size_t(i)] = int16_t(i);
             if (!isFreeName(name)) {
                 ++count;
-                const QChar c = Codec1252::decode(QByteArray(1, char(name.ch[0])))[0];
-                if (!c.isLetterOrNumber()) name.ch[0] = 'X';
+                if (!letterOrNumber()[name.ch[0]]) name.ch[0] = 'X';
             }
             ctx.KueNames[size_t(i)] = name;
+            keys[size_t(i)] = sortKey(name);
         }
         ctx.KueNames[size_t(first)] = tKueStr::dots();
         ctx.KueNames[size_t(last)] = tKueStr::dashes();
         ctx.KueCount[size_t(k)] = count;
-        std::stable_sort(ctx.KueOrder.begin() + first + 1, ctx.KueOrder.begin() + last, [&ctx](int16_t a, int16_t b) {
-            return byteLess(sortKey(ctx.KueNames[size_t(a)]), sortKey(ctx.KueNames[size_t(b)]));
-        });
+        std::stable_sort(ctx.KueOrder.begin() + first + 1, ctx.KueOrder.begin() + last,
+                         [&keys](int16_t a, int16_t b) { return keyLess(keys[size_t(a)], keys[size_t(b)]); });
     }
+    // The widest name of the kinds, walked in the order FirstKuerzel and NextKuerzel give: the
+    // sorted positions from the first on, up to the first free entry.
     int widest = 0;
-    for (int k = 0; k < StoredKueArten; ++k)
-        for (int i = FirstKuerzel(TKueart(k)); !IsFreeKuerzel(i); i = NextKuerzel(i))
+    for (int k = 0; k < StoredKueArten; ++k) {
+        const int b = KueFirst[size_t(k)];
+        for (int p = b + 1; p <= b + ctx.KueCount[size_t(k)]; ++p) {
+            const int i = ctx.KueOrder[size_t(p)];
+            if (IsFreeKuerzel(i)) break;
             widest = std::max<int>(widest, int(trimBytes(ctx.KueNames[size_t(i)].bytes()).size()));
+        }
+    }
     ctx.KueWidth = std::min(widest, 10);
     setPseudo(1329, "Ber.  ");
     setPseudo(1330, "frei  ");

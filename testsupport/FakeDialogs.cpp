@@ -71,3 +71,14 @@ bool FakeDialogs::ChooseFont(QFont& font) {
     }
     return false;
 }
+
+bool FakeDialogs::PrintDialog(const QString& caption, TPrintChoice& choice) {
+    shown.append({QStringLiteral("print"), choice.Ranges.join(QLatin1Char('\n')), caption});
+    const Answer a = next(QStringLiteral("print"));
+    const TPrintChoice* c = std::get_if<TPrintChoice>(&a);
+    if (!c) return false;
+    if (c->Range < 0 || c->Range >= choice.Ranges.size()) throw std::logic_error("FakeDialogs: print range outside the ranges offered");
+    choice.Range = c->Range;
+    choice.Target = c->Target;
+    return true;
+}

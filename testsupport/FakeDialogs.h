@@ -14,14 +14,14 @@
 class FakeDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "message", "directory", "open", "save", "color", "font"
+        QString kind;  // "message", "directory", "open", "save", "color", "font", "print"
         QString text;
         QString caption;
         TMsgDlgType type = TMsgDlgType::mtCustom;
         TMsgDlgButtons buttons = 0;
         TDlgPosition pos = TDlgPosition::Default;
     };
-    using Answer = std::variant<int, QString, QColor, QFont, std::monostate>;  // monostate = cancel
+    using Answer = std::variant<int, QString, QColor, QFont, std::monostate, TPrintChoice>;  // monostate = cancel
 
     FakeDialogs();   // installs itself
     ~FakeDialogs() override;  // uninstalls itself
@@ -32,6 +32,8 @@ public:
     void answer(int modalResult) { answers.enqueue(modalResult); }
     void answerText(const QString& s) { answers.enqueue(s); }
     void answerCancel() { answers.enqueue(std::monostate{}); }
+    // The print dialog's answer: the range chosen (counting from 0) and where it goes.
+    void answerPrint(int range, TPrintTarget target) { answers.enqueue(TPrintChoice{{}, range, target}); }
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
 
@@ -42,6 +44,8 @@ public:
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     bool ChooseColor(QColor& color) override;
     bool ChooseFont(QFont& font) override;
+    // Records the ranges offered, one per line, as the text.
+    bool PrintDialog(const QString& caption, TPrintChoice& choice) override;
 
 private:
     Answer next(const QString& kind);

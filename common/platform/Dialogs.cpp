@@ -2,7 +2,15 @@
 
 #include "SafeFile.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -130,6 +138,38 @@ bool QtDialogs::ChooseFont(QFont& font) {
     const QFont f = QFontDialog::getFont(&ok, font, QApplication::activeWindow());
     if (ok) font = f;
     return ok;
+}
+
+bool QtDialogs::PrintDialog(const QString& caption, TPrintChoice& choice) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* box = new QGroupBox(QStringLiteral("Umfang"), &dialog);
+    auto* boxLayout = new QVBoxLayout(box);
+    QButtonGroup ranges;
+    for (int i = 0; i < choice.Ranges.size(); ++i) {
+        auto* b = new QRadioButton(choice.Ranges[i], box);
+        b->setChecked(i == choice.Range);
+        ranges.addButton(b, i);
+        boxLayout->addWidget(b);
+    }
+    layout->addWidget(box);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    struct Target { const char* text; TPrintTarget target; };
+    for (const Target& t : {Target{"&Vorschau…", TPrintTarget::Preview}, Target{"&Drucken…", TPrintTarget::Printer},
+                            Target{"Als &PDF speichern…", TPrintTarget::Pdf}}) {
+        QPushButton* b = buttons->addButton(QString::fromUtf8(t.text), QDialogButtonBox::AcceptRole);
+        const TPrintTarget target = t.target;
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&choice, target] { choice.Target = target; });
+        if (target == TPrintTarget::Preview) b->setDefault(true);
+    }
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    choice.Range = std::max(0, ranges.checkedId());
+    return true;
 }
 
 QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const QString& aFilter, const QString& aSuffix) {

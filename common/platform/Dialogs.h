@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -21,6 +22,16 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 enum TModalResult : int {
     mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
     mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+};
+
+// What the print dialog of a document asks: which of the ranges the caller
+// offers is printed (Range: the proposal on entry, the choice on exit) and
+// where it goes: the preview, the printer (its own dialog follows) or a PDF file.
+enum class TPrintTarget { Preview, Printer, Pdf };
+struct TPrintChoice {
+    QStringList Ranges;
+    int Range = 0;
+    TPrintTarget Target = TPrintTarget::Preview;
 };
 
 // Where a message box appears: centred on its parent (default) or on the screen.
@@ -40,6 +51,8 @@ public:
     virtual QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual bool ChooseColor(QColor& color) = 0;
     virtual bool ChooseFont(QFont& font) = 0;
+    // The print dialog; false when cancelled.
+    virtual bool PrintDialog(const QString& caption, TPrintChoice& choice) = 0;
 
     void ShowMessage(const QString& msg) { MessageDlg(msg, TMsgDlgType::mtCustom, mbOK); }
 
@@ -66,6 +79,7 @@ public:
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     bool ChooseColor(QColor& color) override;
     bool ChooseFont(QFont& font) override;
+    bool PrintDialog(const QString& caption, TPrintChoice& choice) override;
 };
 
 // The save dialog of a file of one kind: the name chosen gets ".aSuffix" when it

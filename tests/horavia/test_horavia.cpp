@@ -1,4 +1,5 @@
 // The plan command through the real host and the real library.
+#include "PdfProbe.h"
 #include "PlanCalendar.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSchool.h"
@@ -381,8 +382,8 @@ TEST(PlanCommand, MessagesNameWhatIsWrongAndExitCodesSeparateValuesFromCalls) {
         {{"plan", "list", file}, 2, "Die Option --kind fehlt."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--name", "5a", "--format", "lines", "--out", x}, 2, "Genau eine der Optionen --name und --all ist anzugeben."},
         {{"plan", "export", file, "--kind"}, 2, "Zur Option --kind fehlt der Wert."},
-        {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\" (new, info, list, export oder show)."},
-        {{"plan", "bogus"}, 2, "Unbekannter Auftrag \"bogus\" (new, info, list, export oder show)."},
+        {{"plan", "frob", file}, 2, "Unbekannter Auftrag \"frob\" (new, info, list, export, show oder print)."},
+        {{"plan", "bogus"}, 2, "Unbekannter Auftrag \"bogus\" (new, info, list, export, show oder print)."},
         {{"plan", "export", file, "--kind", "klasse", "--all", "--format", "pdf", "--out", x}, 2, "Unbekanntes Format \"pdf\": --format muss html, xml, lines, dump oder ical sein."},
         {{"plan", "info", file, file}, 2, "Überzähliges Argument \"" + file + "\"."},
         {{"plan", "export", file, "--kind", "klasse", "--all=ja", "--format", "lines", "--out", x}, 2, "Die Option --all erwartet keinen Wert."},
@@ -466,6 +467,84 @@ TEST(PlanCommand, ShowDrawsThePlanWindowIntoAPng) {
     }
     r = veltra({"plan", "show", file, "--teacher", "MUE", "--png", png, "--overwrite"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+// plan print: one page per plan, in the order of the catalogue, headed with
+// the kind and the name, its period rows counted as the settings say.
+TEST(PlanCommand, PrintWritesOnePagePerPlanInCatalogueOrder) {
+    const QString file = makeSchool("druck.wpl");  // classes stored as 5b, 5a
+    const QString dir = freshFolder("druck");
+    writeFile(dir + "/plan.ini", "[SCHULE]\r\nERSTESTUNDE=0\r\nSTUNDENPROTAG=4\r\n");
+    const QStringList classes = veltra({"plan", "list", file, "--kind", "klasse"}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(classes, (QStringList{"5a", "5b"}));
+    struct Case {
+        QStringList args;
+        QStringList headings;  // one per page
+        QStringList present, absent;  // words of the first page
+    };
+    const Case cases[] = {
+        {{"--kind", "klasse", "--all"}, {"Klassenplan: 5a", "Klassenplan: 5b"}, {"MUE", "SCH", "Samstag", "0", "3"}, {"4"}},
+        {{"--class", "5a", "--variant", "2"}, {"Klassenplan: 5a (Variante 2)"}, {"SCH"}, {"MUE"}},
+        {{"--teacher", "MUE"}, {"Lehrerplan: MUE"}, {"Montag"}, {"5a"}},  // the file holds class plans only
+        {{"--room", " R1 "}, {"Raumplan: R1"}, {"Montag"}, {"MUE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString pdf = dir + "/plan.pdf";
+        const Result r = veltra(QStringList{"plan", "print", file, "--pdf", pdf, "--ini", dir + "/plan.ini", "--overwrite"} + c.args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.headings.size() == 1 ? "1 Stundenplan nach " + pdf + " gedruckt.\n"
+                                                : QString("%1 Stundenpläne nach %2 gedruckt.\n").arg(c.headings.size()).arg(pdf));
+        const pdf_probe::TInfo info = pdf_probe::Info(pdf);
+        EXPECT_EQ(info.Pages, c.headings.size());
+        EXPECT_NEAR(info.WidthPt, 297 * pdf_probe::kPtPerMm, 1);  // A4 landscape
+        EXPECT_NEAR(info.HeightPt, 210 * pdf_probe::kPtPerMm, 1);
+        const std::vector<pdf_probe::TWord> words = pdf_probe::Words(pdf);
+        for (int page = 1; page <= c.headings.size(); ++page) {
+            QStringList top;  // the heading: the words of the page's first line
+            for (const pdf_probe::TWord& w : words)
+                if (w.Page == page && std::abs(w.YMin - pdf_probe::Find(words, c.headings[0].section(' ', 0, 0), page).at(0).YMin) < 1) top << w.Text;
+            EXPECT_EQ(top.join(' '), c.headings[page - 1]) << page;
+            EXPECT_FALSE(pdf_probe::Find(words, "Gedruckt", page).empty()) << page;
+        }
+        for (const QString& w : c.present) EXPECT_FALSE(pdf_probe::Find(words, w, 1).empty()) << w.toStdString();
+        for (const QString& w : c.absent) EXPECT_TRUE(pdf_probe::Find(words, w, 1).empty()) << w.toStdString();
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"plan.ini", "plan.pdf"}));
+}
+
+// The output checks of the other jobs; nothing is written when a call is refused.
+TEST(PlanCommand, PrintRefusesWhatExportRefuses) {
+    const QString file = makeSchool("druckfehler.wpl");
+    const QString dir = freshFolder("druckfehler");
+    const QString pdf = dir + "/alt.pdf";
+    writeFile(pdf, "alt");
+    const QString empty = dir + "/leer.wpl";
+    ASSERT_EQ(veltra({"plan", "new", empty}).code, 0);
+    const QString out = dir + "/neu.pdf";
+    struct Case { QStringList args; int code; QString message; };
+    const Case cases[] = {
+        {{file, "--class", "5a", "--pdf", pdf}, 1, "Die Datei " + pdf + " besteht bereits; --overwrite ersetzt sie."},
+        {{file, "--class", "5a", "--pdf", file, "--overwrite"}, 1, "Die Ausgabedatei " + file + " ist die Plandatei " + file + " selbst; sie wird nicht überschrieben."},
+        {{file, "--class", "5a", "--pdf", "-"}, 1, "Die Standardausgabe (-) nimmt nur Textformate auf; bitte eine Datei angeben."},
+        {{file, "--class", "5c", "--pdf", out}, 1, "Die Plandatei " + file + " hat keine Klasse mit dem Kürzel \"5c\"."},
+        {{file, "--class", "5a", "--variant", "3", "--pdf", out}, 1, "Unbekannte Planvariante \"3\": --variant muss 1 oder 2 sein."},
+        {{file, "--kind", "fach", "--all", "--pdf", out}, 1, "Unbekannte Planart \"fach\": --kind muss lehrer, klasse oder raum sein."},
+        {{empty, "--kind", "raum", "--all", "--pdf", out}, 1, "In der Plandatei " + empty + " gibt es keine Raumpläne; es wurde nichts gedruckt."},
+        {{file, "--class", "5a"}, 2, "Die Option --pdf fehlt."},
+        {{file, "--kind", "klasse", "--pdf", out}, 2, "--kind und --all gehören zusammen: --kind ART --all druckt alle Pläne der Art."},
+        {{file, "--class", "5a", "--kind", "klasse", "--all", "--pdf", out}, 2, "Genau eine der Optionen --class, --teacher, --room und --kind mit --all ist anzugeben."},
+        {{file, "--class", "5a", "--teacher", "MUE", "--pdf", out}, 2, "Genau eine der Optionen --class, --teacher, --room und --kind mit --all ist anzugeben."},
+        {{file, "--pdf", out}, 2, "Genau eine der Optionen --class, --teacher, --room und --kind mit --all ist anzugeben."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = veltra(QStringList{"plan", "print"} + c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.section('\n', 0, 0), c.message);
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"alt.pdf", "leer.wpl"}));
+    EXPECT_EQ(readFile(pdf), "alt");
 }
 
 TEST(PlanCalendarRange, DefaultsAreThisWeeksMondayAndTheEndOfTheSchoolYear) {

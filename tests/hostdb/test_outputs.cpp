@@ -249,7 +249,7 @@ TEST_F(SqliteOnlyOutputs, ExitCodesSeparateWrongCallsFromWrongValues) {
          2, "Unbekanntes Format \"doc\" (txt oder csv)."},
         {{"plan", "export", inst->PlanFile, "--kind", "klasse", "--all", "--format", "pdf", "--out", out}, 2,
          "Unbekanntes Format \"pdf\": --format muss html, xml, lines, dump oder ical sein."},
-        {{"plan", "bogus"}, 2, "Unbekannter Auftrag \"bogus\" (new, info, list, export oder show)."},
+        {{"plan", "bogus"}, 2, "Unbekannter Auftrag \"bogus\" (new, info, list, export, show oder print)."},
         {conference("edit") << "--format" << "cells" << "--out" << out << "--set" << "99999999999,3=2", 1,
          "Die Zelle 99999999999,3 gibt es nicht; die Tabelle hat die Zeilen 1 bis "},
         {conference("edit") << "--format" << "cells" << "--out" << out << "--mahnung" << "2,99999999999", 1,

@@ -21,6 +21,9 @@
 #include <QProcess>
 #include <QThread>
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -524,6 +527,43 @@ TEST(DialogsTest, FakeRecordsTextsAndAnswersFromItsQueue) {
     ASSERT_EQ(fake.shown.size(), 3);
     EXPECT_EQ(fake.shown[0].caption, "Bestätigen");
     EXPECT_EQ(fake.texts(), QStringList({"Speichern?", "Fertig", "Noch einmal?"}));
+}
+
+// The Qt print dialog: the range ticked and the button pressed come back as the choice.
+TEST(DialogsTest, PrintDialogReturnsTheRangeAndTheTargetChosen) {
+    struct Case { int range; QString button; bool accepted; TPrintTarget target; };
+    const Case cases[] = {
+        {1, "Als &PDF speichern…", true, TPrintTarget::Pdf},
+        {0, "&Vorschau…", true, TPrintTarget::Preview},
+        {1, "&Drucken…", true, TPrintTarget::Printer},
+        {1, "Abbrechen", false, TPrintTarget::Preview},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        QtDialogs dialogs;
+        TPrintChoice choice;
+        choice.Ranges = {"Nur diesen Plan", "Alle Klassenpläne"};
+        QStringList offered;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            poll.stop();
+            testing_support::Screenshot(*box, "druckdialog");
+            for (QRadioButton* r : box->findChildren<QRadioButton*>()) {
+                offered << r->text();
+                if (r->text() == choice.Ranges[c.range]) r->click();
+            }
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == c.button) b->click();
+        });
+        poll.start(5);
+        EXPECT_EQ(dialogs.PrintDialog("Stundenplan drucken", choice), c.accepted);
+        EXPECT_EQ(offered, choice.Ranges);
+        if (!c.accepted) continue;
+        EXPECT_EQ(choice.Range, c.range);
+        EXPECT_EQ(int(choice.Target), int(c.target));
+    }
 }
 
 TEST(GuardsTest, ActionGuardShowsTheMessageAndRestoresTheCursor) {

@@ -145,6 +145,14 @@ TEST_F(PlanTest, AbbreviationsAreNormalisedOnWriteAndRead) {
     // A stored name with blanks on both sides reads trimmed.
     { QFile w(path()); ASSERT_TRUE(w.open(QIODevice::ReadWrite)); w.seek(768 + 9 * 11); w.write(QByteArray("\x06  AB  ", 7)); }
     EXPECT_EQ(f.ReadKuerzel(leh, 9).bytes(), "AB");
+    // The whole table, read in one piece, gives every record as the single reads do.
+    { QFile w(path()); ASSERT_TRUE(w.open(QIODevice::ReadWrite)); w.seek(768 + 10 * 11); w.write(QByteArray("\x0c\x01" "AB\x1f      ", 11)); }
+    const std::vector<tKueStr> table = f.ReadKuerzelTable(leh);
+    ASSERT_EQ(int(table.size()), KueRecords(leh));
+    for (int i = 0; i < KueRecords(leh); ++i) EXPECT_EQ(table[size_t(i)].bytes(), f.ReadKuerzel(leh, int16_t(i)).bytes()) << i;
+    EXPECT_EQ(table[10].bytes(), "AB");
+    EXPECT_EQ(table[0].bytes(), QByteArray(10, '.'));
+    EXPECT_EQ(table.back().bytes(), QByteArray(10, '-'));
 }
 
 TEST_F(PlanTest, PlanVariantsAreStoredIndependently) {
