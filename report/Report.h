@@ -29,6 +29,11 @@ public:
     QString DocumentName;
     // The layout its owner starts with; the designer offers to return to it.
     std::optional<TReportLayout> DefaultLayout;
+    // Pages its owner draws itself after the laid-out records (a page of figures):
+    // asked once the records are laid out, with the layout for the page's size
+    // and margins. Each page gets the footer band, and counts in "Seite x von y".
+    // The commands stay clear of the footer: it takes Layout.Footer.Height above the bottom margin.
+    std::function<std::vector<TReportPage>(const TReportLayout&)> AppendPages;
 
     // Pipelines are owned by the caller and must outlive the report's use.
     void AddPipeline(TReportPipeline* aPipeline) { FPipelines.insert(aPipeline->Name().toLower(), aPipeline); }

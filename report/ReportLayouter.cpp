@@ -282,6 +282,13 @@ TReportDocument TReportLayouter::Run() {
         }
         if (found == 0) layout(detail.Height);
     }
+    if (FReport.AppendPages)
+        for (TReportPage& extra : FReport.AppendPages(FLayout)) {
+            newPage();
+            TReportPage& page = FDoc.Pages.back();
+            for (auto& c : extra.Commands) page.Commands.push_back(std::move(c));
+            finishPage();
+        }
     const int count = int(FDoc.Pages.size());
     for (const TPageText& t : FPageTexts)
         t.Text->Text = t.Variable == QStringLiteral("PageCount")

@@ -2,13 +2,19 @@
 
 #include "Exceptions.h"
 #include "KonfSettings.h"
+#include "KonfStatistik.h"
 #include "Konferenz.h"
+#include "DrawLine.h"
+#include "DrawShape.h"
+#include "DrawText.h"
 #include "KvUtils.h"
 #include "ReportUnits.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 // Page of the overview (millimetres).
@@ -114,6 +120,216 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
                     [this](const QString& s) { return FKonf.IsDeficitText(s, TKonfColumns::Grade(FLeistungen.CurrentRecord())); });
     FReport.Layout = DefaultLayout();
     FReport.DefaultLayout = FReport.Layout;
+    FReport.AppendPages = [this](const TReportLayout& l) { return StatistikSeiten(l); };
+}
+
+namespace {
+// Pages drawn in two columns that each flow onto the next page when full.
+class TSeiten {
+public:
+    TSeiten(const TReportLayout& l) : FLayout(l) {
+        Left = l.MarginLeft;
+        Top = l.MarginTop;
+        Width = l.PrintableWidth();
+        Bottom = l.PageSize().height() - l.MarginBottom - (l.Footer.Visible ? l.Footer.Height : 0) - 2;
+    }
+    TReportPage& page(int i) {
+        while (int(Pages.size()) <= i) {
+            Pages.emplace_back();
+            Pages.back().Size = FLayout.PageSize();
+        }
+        return Pages[size_t(i)];
+    }
+    void text(int p, double x, double y, double w, double h, const QString& s, const TReportFont& f,
+              Qt::Alignment a = Qt::AlignLeft, const QColor& color = Qt::black) {
+        auto t = std::make_unique<TDrawText>();
+        t->Rect = QRectF(Left + x, Top + y, w, h);
+        t->Text = s;
+        t->Font = f;
+        t->Alignment = a;
+        t->Color = color;
+        page(p).Commands.push_back(std::move(t));
+    }
+    void box(int p, double x, double y, double w, double h, const QColor& fill = QColor()) {
+        auto b = std::make_unique<TDrawShape>();
+        b->Rect = QRectF(Left + x, Top + y, w, h);
+        b->Fill = fill;
+        if (fill.isValid()) b->Color = fill.darker(130);
+        page(p).Commands.push_back(std::move(b));
+    }
+    void line(int p, double x1, double y1, double x2, double y2, double width = 0.2) {
+        auto l = std::make_unique<TDrawLine>();
+        l->Rect = QRectF(QPointF(Left + x1, Top + y1), QPointF(Left + x2, Top + y2));
+        l->PenWidth = width;
+        page(p).Commands.push_back(std::move(l));
+    }
+    // Room for aHeight in a column at y on page p, else the top of the next page.
+    void need(int& p, double& y, double aHeight, double aTop) {
+        if (Top + y + aHeight <= Bottom) return;
+        ++p;
+        y = aTop;
+    }
+
+    std::vector<TReportPage> Pages;
+    double Left, Top, Width, Bottom;
+
+private:
+    const TReportLayout& FLayout;
+};
+
+TReportFont schrift(double size, bool bold = false) {
+    TReportFont f;
+    f.Family = QStringLiteral("Arial");
+    f.Size = size;
+    f.Bold = bold;
+    return f;
+}
+
+const QColor kBalken(0x4a, 0x7e, 0xbb), kDefizitBalken(0xd0, 0x30, 0x30);
+}  // namespace
+
+std::vector<TReportPage> TKonfReport::StatistikSeiten(const TReportLayout& l) const {
+    if (!FKonf.Settings.StatistikDrucken || FKonf.Table().RowCount() < 2) return {};
+    const TKonfStatistik s = TKonfStatistik::Compute(FKonf, TVersetzungsRegel::From(FKonf.Settings));
+    TSeiten seiten(l);
+    const QString klasse = FKlasseText ? FKlasseText() : FKonf.Klasse();
+    const double width = seiten.Width;
+    // The title on every page of the statistics, the rest in two columns below it.
+    const double top = 18;
+    auto title = [&](int p) {
+        seiten.text(p, 0, 2, width, 8,
+                    QStringLiteral("Statistik für Klasse %1  Schuljahr: %2  %3")
+                        .arg(klasse, SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt()), FKonf.KlassenlehrerLabel()),
+                    schrift(16, true));
+        seiten.line(p, 0, 12, width, 12, 0.5);
+        seiten.text(p, 0, 13, width, 4.5,
+                    QStringLiteral("Skala: %1.  ").arg(s.Punkte ? QStringLiteral("Punkte") : QStringLiteral("Noten")) +
+                        TKonfStatistik::HinweisText(),
+                    schrift(9));
+    };
+
+    // Left: the figures of every subject and the class, then the pupils at risk.
+    const TReportFont f9 = schrift(9), f9b = schrift(9, true);
+    struct TSpalte {
+        const char* Name;
+        double Width;
+    };
+    const TSpalte spalten[] = {{"Fach", 16},   {"Noten", 13}, {"1", 8},     {"2", 8},     {"3", 8},
+                               {"4", 8},      {"5", 8},      {"6", 8},     {"Mittel", 14}, {"Median", 15},
+                               {"Def.", 11},  {"Fehlt", 11}, {"Abg.", 11}, {"Pseudo", 15}};
+    double tableWidth = 0;
+    for (const TSpalte& c : spalten) tableWidth += c.Width;
+    constexpr double kRow = 5;
+    int p = 0;
+    double y = top;
+    auto row = [&](const QStringList& cells, bool bold, const QColor& fill = QColor()) {
+        seiten.need(p, y, kRow, top);
+        double x = 0;
+        for (size_t i = 0; i < std::size(spalten); ++i) {
+            seiten.box(p, x, y, spalten[i].Width, kRow, fill);
+            seiten.text(p, x + 0.6, y + 0.6, spalten[i].Width - 1.2, kRow - 1, cells.value(qsizetype(i)), bold ? f9b : f9,
+                        i == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            x += spalten[i].Width;
+        }
+        y += kRow;
+    };
+    QStringList headings;
+    for (const TSpalte& c : spalten) headings << QString::fromUtf8(c.Name);
+    const QString komma = QStringLiteral(",");
+    auto zahl = [&](const std::optional<double>& v) { return TKonfStatistik::Zahl(v).replace(QLatin1Char('.'), komma); };
+    row(headings, true, QColor(0xf0, 0xf0, 0xf0));
+    for (const TFachStatistik& f : s.Faecher) {
+        QStringList cells{f.Fach + (f.Punkte ? QStringLiteral(" (P)") : QString()), QString::number(f.Noten)};
+        for (int n : f.Verteilung) cells << QString::number(n);
+        cells << zahl(f.Mittel) << zahl(f.Median) << QString::number(f.Defizite) << QString::number(f.Fehlend)
+              << QString::number(f.Abgeschlossen) << QString::number(f.Pseudo);
+        row(cells, false);
+    }
+    const TKlassenStatistik& kl = s.Klasse;
+    {
+        QStringList cells{QStringLiteral("Klasse"), QString::number(kl.Noten)};
+        for (int n : kl.Verteilung) cells << QString::number(n);
+        cells << zahl(kl.Mittel) << QString() << QString::number(kl.Defizite) << QString::number(kl.Fehlend)
+              << QString::number(kl.Abgeschlossen) << QString::number(kl.Pseudo);
+        row(cells, true);
+    }
+    y += 2;
+    seiten.need(p, y, 5, top);
+    seiten.text(p, 0, y, tableWidth, 4.5,
+                QStringLiteral("%1 Schüler, Fehlstunden %2, davon unentschuldigt %3").arg(kl.Schueler).arg(kl.Fehlstunden).arg(kl.FehlstundenU),
+                f9);
+    y += 8;
+    seiten.need(p, y, 11, top);
+    seiten.text(p, 0, y, tableWidth, 5,
+                QStringLiteral("%1 (%2 Schüler)").arg(TKonfStatistik::GefaehrdetText()).arg(kl.Gefaehrdet), schrift(11, true),
+                Qt::AlignLeft, QColor(0xc0, 0, 0));
+    y += 5.5;
+    const QString regel = QStringLiteral("Hinweis ab %1 Defiziten oder ab %2 Defizit(en) in Hauptfächern (D, M, E)")
+                              .arg(s.Regel.Defizite)
+                              .arg(s.Regel.HauptfachDefizite);
+    seiten.text(p, 0, y, tableWidth, 4.5, regel, f9);
+    y += 5.5;
+    bool any = false;
+    for (const TSchuelerStatistik& pupil : s.Schueler) {
+        if (!pupil.Gefaehrdet) continue;
+        any = true;
+        seiten.need(p, y, 4.8, top);
+        seiten.text(p, 0, y, 55, 4.5, pupil.Name, f9b);
+        seiten.text(p, 55, y, tableWidth - 55, 4.5,
+                    QStringLiteral("%1 Defizite, %2 in Hauptfächern: %3")
+                        .arg(pupil.Defizite)
+                        .arg(pupil.HauptfachDefizite)
+                        .arg(pupil.DefizitFaecher.join(QStringLiteral(", "))),
+                    f9);
+        y += 4.8;
+    }
+    if (!any) {
+        seiten.need(p, y, 4.8, top);
+        seiten.text(p, 0, y, tableWidth, 4.5, QStringLiteral("keine"), f9);
+    }
+
+    // Right: a bar chart per subject, grades 1 to 6, deficits red.
+    const double chartsLeft = tableWidth + 8;
+    const double chartsWidth = width - chartsLeft;
+    constexpr double kChartW = 46, kChartH = 36, kGap = 3;
+    const int perRow = std::max(1, int((chartsWidth + kGap) / (kChartW + kGap)));
+    int cp = 0;
+    double cy = top;
+    const TReportFont f7 = schrift(7), f8b = schrift(8, true);
+    const bool side = chartsWidth >= kChartW;
+    if (!side) {
+        // A narrow page: the charts below the table instead.
+        cp = p;
+        cy = y + 8;
+    }
+    const double x0 = side ? chartsLeft : 0;
+    for (size_t i = 0; i < s.Faecher.size(); ++i) {
+        const TFachStatistik& f = s.Faecher[i];
+        const int col = int(i) % perRow;
+        if (col == 0 && i > 0) cy += kChartH + kGap;
+        if (col == 0) seiten.need(cp, cy, kChartH, top);
+        const double x = x0 + col * (kChartW + kGap);
+        seiten.box(cp, x, cy, kChartW, kChartH);
+        seiten.text(cp, x + 1, cy + 0.8, kChartW - 2, 4,
+                    f.Fach + QStringLiteral("  Ø ") + (f.Mittel ? zahl(f.Mittel) : QStringLiteral("–")), f8b);
+        const double baseY = cy + kChartH - 5, plotTop = cy + 9, plotH = baseY - plotTop;
+        const double barW = (kChartW - 6) / 6;
+        int max = 1;
+        for (int n : f.Verteilung) max = std::max(max, n);
+        seiten.line(cp, x + 2, baseY, x + kChartW - 2, baseY);
+        for (int g = 0; g < 6; ++g) {
+            const int n = f.Verteilung[size_t(g)];
+            const double bx = x + 3 + g * barW;
+            if (n > 0) {
+                const double h = plotH * n / max;
+                seiten.box(cp, bx + 0.6, baseY - h, barW - 1.2, h, g >= 4 ? kDefizitBalken : kBalken);
+                seiten.text(cp, bx, baseY - h - 3.6, barW, 3.4, QString::number(n), f7, Qt::AlignHCenter);
+            }
+            seiten.text(cp, bx, baseY + 0.8, barW, 3.4, QString::number(g + 1), f7, Qt::AlignHCenter);
+        }
+    }
+    for (int i = 0; i < int(seiten.Pages.size()); ++i) title(i);
+    return std::move(seiten.Pages);
 }
 
 QVariant TKonfReport::schuelerValue(const QString& f, int r) const {

@@ -3,6 +3,8 @@
 // conference table at the moment the report asks ("Schueler": one record per
 // pupil row, "Leistungen": one record per subject of the current row), the
 // default layout, the grade colour rule of the grid and the user's template.
+// After the overview comes a page of statistics (figures, bar charts and the
+// pupils whose promotion is at risk) when the settings ask for it.
 #include "JITPipeline.h"
 #include "Report.h"
 
@@ -33,6 +35,9 @@ public:
     bool LoadTemplate(const QString& aFileName, const std::function<void(const QString&)>& aMessage);
     // The designer's save: the stored template name becomes the file, then the template is written.
     void SaveTemplate(const QString& aFileName);
+
+    // The statistics pages for a layout's page and margins (empty when switched off).
+    std::vector<TReportPage> StatistikSeiten(const TReportLayout& aLayout) const;
 
     // "Übersicht drucken": the report is reset, its pipelines closed, and it prints on aDevice.
     void Print(const QString& aDevice = QStringLiteral("dtScreen"));

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 struct TFlagDef {
     const char* Name;
@@ -19,6 +21,19 @@ const TFlagDef kLateFlags[] = {
     {"LeereSpaltenAusblenden", &TKonfSettings::LeereSpaltenAusblenden},
     {"MitPseudonoten", &TKonfSettings::MitPseudoNoten},
     {"SchuelerNumerieren", &TKonfSettings::SchuelerNumerieren},
+};
+// The values of the statistics, added after the ordered ones: an older store
+// lacks them, so each is read on its own.
+struct TIntDef {
+    const char* Name;
+    int TKonfSettings::*Member;
+};
+const TIntDef kStatistikZahlen[] = {
+    {"VersetzungDefizite", &TKonfSettings::VersetzungDefizite},
+    {"VersetzungHauptfachDefizite", &TKonfSettings::VersetzungHauptfachDefizite},
+};
+const TFlagDef kStatistikFlags[] = {
+    {"StatistikDrucken", &TKonfSettings::StatistikDrucken},
 };
 const TFlagDef kEarlyFlags[] = {
     {"SpaltenFaerben", &TKonfSettings::SpaltenFaerben},
@@ -45,6 +60,8 @@ bool* TKonfSettings::FlagByValueName(const QString& valueName) {
         if (valueName.compare(name(f.Name), Qt::CaseInsensitive) == 0) return &(this->*f.Member);
     for (const TFlagDef& f : kLateFlags)
         if (valueName.compare(name(f.Name), Qt::CaseInsensitive) == 0) return &(this->*f.Member);
+    for (const TFlagDef& f : kStatistikFlags)
+        if (valueName.compare(name(f.Name), Qt::CaseInsensitive) == 0) return &(this->*f.Member);
     return nullptr;
 }
 
@@ -52,6 +69,7 @@ QStringList TKonfSettings::FlagValueNames() {
     QStringList names;
     for (const TFlagDef& f : kEarlyFlags) names << name(f.Name);
     for (const TFlagDef& f : kLateFlags) names << name(f.Name);
+    for (const TFlagDef& f : kStatistikFlags) names << name(f.Name);
     return names;
 }
 
@@ -109,6 +127,18 @@ int LoadKonfSettings(const QString& regBasis, TKonfSettings& s) {
         }
     } catch (const TStop&) {
     }
+    for (const TIntDef& d : kStatistikZahlen) {
+        try {
+            if (reg.ValueExists(name(d.Name))) s.*d.Member = std::max(0, reg.ReadInteger(name(d.Name)));
+        } catch (const ERegistryException&) {
+        }
+    }
+    for (const TFlagDef& f : kStatistikFlags) {
+        try {
+            if (reg.ValueExists(name(f.Name))) s.*f.Member = reg.ReadInteger(name(f.Name)) != 0;
+        } catch (const ERegistryException&) {
+        }
+    }
     return read;
 }
 
@@ -126,6 +156,8 @@ void SaveKonfSettings(const QString& regBasis, const TKonfSettings& s) {
         reg.WriteInteger(QStringLiteral("Markierungsfarbe"), s.Markierungsfarbe);
         reg.WriteInteger(QStringLiteral("Spaltenbreite"), s.Spaltenbreite);
         for (const TFlagDef& f : kLateFlags) reg.WriteBool(name(f.Name), s.*f.Member);
+        for (const TIntDef& d : kStatistikZahlen) reg.WriteInteger(name(d.Name), s.*d.Member);
+        for (const TFlagDef& f : kStatistikFlags) reg.WriteBool(name(f.Name), s.*f.Member);
     } catch (...) {
         // Settings are a convenience; a conference never fails over them.
     }

@@ -32,6 +32,11 @@ struct TKonfSettings {
     bool LeereSpaltenAusblenden = true;
     bool MitPseudoNoten = false;
     bool SchuelerNumerieren = true;
+    // The statistics: the promotion hint's thresholds (deficits in all, in main
+    // subjects; 0 switches that part off) and the statistics page of the overview print.
+    int VersetzungDefizite = 2;
+    int VersetzungHauptfachDefizite = 1;
+    bool StatistikDrucken = true;
 
     // The Boolean option stored under a value name ("MitAbgeschlFaechern", …);
     // nullptr for a name that is no Boolean option of the table.
@@ -44,7 +49,8 @@ struct TKonfSettings {
 // missing or of the wrong kind ends the reading; what was not read keeps its
 // value in settings. Once everything up to "FehlendeNoten" was read the
 // conduct-mark columns start hidden, whatever "KopfnotenZeigen" holds.
-// Returns the number of values read.
+// Returns the number of values read. The statistics values came later: each is
+// read on its own (a missing one keeps its default) and not counted.
 int LoadKonfSettings(const QString& regBasis, TKonfSettings& settings);
 
 // Writes them in table order; a failure ends the writing silently.

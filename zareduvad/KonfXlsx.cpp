@@ -3,6 +3,7 @@
 #include "CNumericLocale.h"
 
 #include "Exceptions.h"
+#include "KonfStatistik.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 #include "SysErrors.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -30,6 +32,7 @@ namespace {
     X(workbook_close) X(lxw_workbook_free) X(lxw_strerror) X(format_set_font_name) X(format_set_font_size)   \
     X(format_set_align) X(format_set_bold) X(format_set_text_wrap) X(format_set_font_color)                  \
     X(format_set_pattern) X(format_set_bg_color) X(format_set_border) X(format_set_border_color)             \
+    X(format_set_num_format)                                                                                 \
     X(worksheet_write_number) X(worksheet_write_string) X(worksheet_write_blank) X(worksheet_set_row_pixels) \
     X(worksheet_set_column_pixels_opt) X(worksheet_freeze_panes) X(worksheet_set_landscape)                  \
     X(worksheet_fit_to_pages) X(worksheet_repeat_rows) X(worksheet_repeat_columns) X(worksheet_set_header)
@@ -169,6 +172,7 @@ struct TCellLook {
     bool Centre = false;
     lxw_color_t Font = kNone;
     lxw_color_t Fill = kNone;
+    bool TwoDecimals = false;  // a mean or a median
 };
 
 class TXlsxBuilder {
@@ -178,12 +182,13 @@ public:
     }
 
     lxw_format* format(const TCellLook& look) {
-        const QString key = QStringLiteral("%1%2%3/%4/%5")
-                                .arg(int(look.Bold))
-                                .arg(int(look.Wrap))
-                                .arg(int(look.Centre))
-                                .arg(look.Font)
-                                .arg(look.Fill);
+        QString key = QStringLiteral("%1%2%3/%4/%5")
+                          .arg(int(look.Bold))
+                          .arg(int(look.Wrap))
+                          .arg(int(look.Centre))
+                          .arg(look.Font)
+                          .arg(look.Fill);
+        if (look.TwoDecimals) key += QStringLiteral("/0.00");
         if (lxw_format* f = FFormats.value(key)) return f;
         lxw_format* f = FLib.workbook_add_format(FWb);
         if (!f) throw EInOutError(QStringLiteral("Kein Speicher für die Excel-Formate."));
@@ -198,6 +203,7 @@ public:
             FLib.format_set_pattern(f, LXW_PATTERN_SOLID);
             FLib.format_set_bg_color(f, look.Fill);
         }
+        if (look.TwoDecimals) FLib.format_set_num_format(f, "0.00");
         FLib.format_set_border(f, LXW_BORDER_THIN);
         FLib.format_set_border_color(f, kGrau);
         FFormats.insert(key, f);
@@ -291,6 +297,109 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
     b.check(L.workbook_set_properties(wb, &props));
     if (!b.error().isEmpty()) throw EInOutError(b.error());
 }
+// The sheet "Statistik": the figures of the statistics window, as numbers.
+void writeStatistikSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFont& font) {
+    TXlsxBuilder b(L, wb, font);
+    lxw_worksheet* ws = L.workbook_add_worksheet(wb, "Statistik");
+    if (!ws) throw EInOutError(QStringLiteral("Das Tabellenblatt \"Statistik\" kann nicht angelegt werden."));
+    const TKonfStatistik s = TKonfStatistik::Compute(k, TVersetzungsRegel::From(k.Settings));
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font), fmBold(bold);
+    QVector<int> widths;
+    int row = 0;
+    TCellLook heading;
+    heading.Bold = true;
+    heading.Fill = kBtnFace;
+    const TCellLook plain;
+    TCellLook decimals;
+    decimals.TwoDecimals = true;
+    auto fit = [&](int c, const QString& text, bool isBold) {
+        if (widths.size() <= c) widths.resize(c + 1, 20);
+        widths[c] = std::max(widths[c], (isBold ? fmBold : fm).horizontalAdvance(text) + 15);
+    };
+    auto text = [&](int c, const QString& t, const TCellLook& look) {
+        const QByteArray utf8 = escapedForExcel(t).toUtf8();
+        if (t.isEmpty()) b.check(L.worksheet_write_blank(ws, row, c, b.format(look)), row, c);
+        else b.check(L.worksheet_write_string(ws, row, c, utf8.constData(), b.format(look)), row, c);
+        fit(c, t, look.Bold);
+    };
+    auto number = [&](int c, double v, const TCellLook& look) {
+        b.check(L.worksheet_write_number(ws, row, c, v, b.format(look)), row, c);
+        fit(c, QString::number(v, 'f', look.TwoDecimals ? 2 : 0), look.Bold);
+    };
+    auto mean = [&](int c, const std::optional<double>& v) {
+        if (v) number(c, std::round(*v * 100) / 100, decimals);
+        else text(c, QString(), plain);
+    };
+    auto headings = [&](const QStringList& names) {
+        for (int c = 0; c < names.size(); ++c) text(c, names.at(c), heading);
+        ++row;
+    };
+
+    headings({QStringLiteral("Fach"), QStringLiteral("Skala"), QStringLiteral("Noten"), QStringLiteral("1"), QStringLiteral("2"),
+              QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("Mittel"),
+              QStringLiteral("Median"), QStringLiteral("Defizite"), QStringLiteral("Fehlend"), QStringLiteral("Abgeschlossen"),
+              QStringLiteral("Pseudonoten")});
+    for (const TFachStatistik& f : s.Faecher) {
+        int c = 0;
+        text(c++, f.Fach, plain);
+        text(c++, f.Punkte ? QStringLiteral("Punkte") : QStringLiteral("Noten"), plain);
+        number(c++, f.Noten, plain);
+        for (int n : f.Verteilung) number(c++, n, plain);
+        mean(c++, f.Mittel);
+        mean(c++, f.Median);
+        for (int n : {f.Defizite, f.Fehlend, f.Abgeschlossen, f.Pseudo}) number(c++, n, plain);
+        ++row;
+    }
+    ++row;
+    headings({QStringLiteral("Zeile"), QStringLiteral("Name"), QStringLiteral("Noten"), QStringLiteral("Mittel"),
+              QStringLiteral("Defizite"), QStringLiteral("Defizite Hauptfächer"), QStringLiteral("Defizitfächer"),
+              QStringLiteral("Fehlstunden"), QStringLiteral("davon unentschuldigt"), QStringLiteral("Hinweis")});
+    TCellLook flagged;
+    flagged.Bold = true;
+    flagged.Font = lxw_color_t(TKonfModel::kDeficit.rgb() & 0xFFFFFF);
+    for (const TSchuelerStatistik& p : s.Schueler) {
+        int c = 0;
+        number(c++, p.Zeile, plain);
+        text(c++, p.Name, plain);
+        number(c++, p.Noten, plain);
+        mean(c++, p.Mittel);
+        number(c++, p.Defizite, plain);
+        number(c++, p.HauptfachDefizite, plain);
+        text(c++, p.DefizitFaecher.join(QStringLiteral(", ")), plain);
+        number(c++, p.Fehlstunden, plain);
+        number(c++, p.FehlstundenU, plain);
+        text(c++, p.Gefaehrdet ? TKonfStatistik::GefaehrdetText() : QString(), p.Gefaehrdet ? flagged : plain);
+        ++row;
+    }
+    ++row;
+    headings({QStringLiteral("Klasse"), QStringLiteral("Schüler"), QStringLiteral("Noten"), QStringLiteral("Mittel"),
+              QStringLiteral("Defizite"), QStringLiteral("Defizite Hauptfächer"), QStringLiteral("Fehlend"),
+              QStringLiteral("Abgeschlossen"), QStringLiteral("Pseudonoten"), QStringLiteral("Fehlstunden"),
+              QStringLiteral("davon unentschuldigt"), QStringLiteral("Versetzung gefährdet")});
+    const TKlassenStatistik& kl = s.Klasse;
+    text(0, k.Klasse(), plain);
+    int c = 1;
+    for (int n : {kl.Schueler, kl.Noten}) number(c++, n, plain);
+    mean(c++, kl.Mittel);
+    for (int n : {kl.Defizite, kl.HauptfachDefizite, kl.Fehlend, kl.Abgeschlossen, kl.Pseudo, kl.Fehlstunden, kl.FehlstundenU,
+                  kl.Gefaehrdet})
+        number(c++, n, plain);
+    row += 2;
+    // The hint in its own cell, not widening the first column.
+    const QByteArray hint = escapedForExcel(TKonfStatistik::HinweisText()).toUtf8();
+    b.check(L.worksheet_write_string(ws, row, 0, hint.constData(), b.format(plain)), row, 0);
+    constexpr int kWidest = 300;
+    for (int col = 0; col < widths.size(); ++col)
+        b.check(L.worksheet_set_column_pixels_opt(ws, col, col, std::min(widths.at(col), kWidest), nullptr, nullptr));
+    L.worksheet_freeze_panes(ws, 1, 1);
+    L.worksheet_set_landscape(ws);
+    L.worksheet_fit_to_pages(ws, 1, 0);
+    const QByteArray header = (QStringLiteral("&L") + headerText(QStringLiteral("Statistik – ") + k.Caption())).toUtf8();
+    b.check(L.worksheet_set_header(ws, header.constData()));
+    if (!b.error().isEmpty()) throw EInOutError(b.error());
+}
 }  // namespace
 
 void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont& aFont, const QVector<int>& aColWidths) {
@@ -313,6 +422,7 @@ void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont
     if (!wb) throw EInOutError(failed.arg(aFileName, QStringLiteral("Die Excel-Arbeitsmappe kann nicht angelegt werden.")));
     try {
         writeSheet(L, wb, aKonf, aFont, aColWidths);
+        writeStatistikSheet(L, wb, aKonf, aFont);
     } catch (const Exception& e) {
         L.lxw_workbook_free(wb);
         throw EInOutError(failed.arg(aFileName, e.Message()));

@@ -2,7 +2,8 @@
 // The conference table as an Excel workbook that looks like the grid: one
 // sheet, the headings in row 1, the name column and the heading row frozen,
 // texts the grid draws on two lines wrapped there, the grid's column widths,
-// deficit grades red and subject cells without a result grey.
+// deficit grades red and subject cells without a result grey; a second sheet
+// "Statistik" holds the figures of the statistics window.
 #include <QFont>
 #include <QString>
 #include <QVector>

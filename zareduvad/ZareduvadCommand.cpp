@@ -10,6 +10,7 @@
 #include "ZareduvadPhrasesCommand.h"
 #include "KonfOutput.h"
 #include "KonfReport.h"
+#include "KonfStatistik.h"
 #include "KonfXlsx.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
@@ -30,6 +31,7 @@ QString ZareduvadCommandUsage() {
         "        veltra conference edit   … [--remark \"Z,S=TEXT\" ...]\n"
         "        veltra conference print  (Optionen wie edit, ohne --format und --out) --pdf DATEI\n"
         "                                 [--template DATEI] [--overwrite]\n"
+        "        veltra conference stats  (Optionen wie export) --format csv|json --out DATEI\n"
         "        veltra conference phrases --db VERBINDUNG --school N --format txt|csv --out DATEI\n"
         "        veltra conference pupil  --db … --intern … --school N --class KLASSE --section ABSCHNITT\n"
         "                                 --row Z --page aa|sek1|sek2 --out DATEI.csv [--overwrite]\n"
@@ -40,6 +42,9 @@ QString ZareduvadCommandUsage() {
         "und schreibt die bearbeitete Tabelle.\n"
         "print druckt danach die Übersicht der Klasse wie \"Übersicht drucken\" im Fenster\n"
         "(mit der gespeicherten Vorlage des Benutzers oder dem Standardformular) in eine PDF-Datei.\n"
+        "stats schreibt die Statistik der Klasse wie das Fenster \"Statistik\": je Fach Verteilung,\n"
+        "Mittel, Median, Defizite und fehlende Noten, je Schüler Defizite, Mittel, Fehlstunden und den\n"
+        "Hinweis \"Versetzung gefährdet\", dazu die Summen der Klasse (JSON-Schema: README.md).\n"
         "pupil schreibt eine Seite des Schülerfensters (aa: aktueller Abschnitt, sek1/sek2:\n"
         "Übersicht Sek I/II) des Schülers in Zeile Z als CSV-Datei, wie dessen Export.\n"
         "\n"
@@ -56,12 +61,15 @@ QString ZareduvadCommandUsage() {
         "                       NurAufsZeugnis=1       nur Fächer mit dem Merkmal \"Aufs Zeugnis\" holen\n"
         "                       Lernbereichsnoten=1    die Spalten der Lernbereichsnoten einblenden\n"
         "                       SchuelerNumerieren=1   die Schüler in der Namensspalte numerieren\n"
+        "                       StatistikDrucken=1     (print) die Statistikseite nach der Übersicht drucken\n"
         "  --faecher \"#D#M#\"    Fächerauswahl der Klasse für diesen Lauf (\"\": alle Fächer)\n"
         "  --format cells|csv|xlsx\n"
         "                       cells: Überschrift, Klassenleitung, Größe und jede Zelle mit Text\n"
         "                       oder Schlüssel (UTF-8, Tabulatoren); csv: die Tabelle als CSV-Datei;\n"
         "                       xlsx: die Übersicht als Excel-Arbeitsmappe in den Farben des Fensters,\n"
-        "                       jede Spalte so breit wie ihr längster Text\n"
+        "                       jede Spalte so breit wie ihr längster Text, dazu das Blatt \"Statistik\";\n"
+        "                       (stats) csv: Fächer, Schüler und Klasse als CSV-Datei; json: dieselben\n"
+        "                       Zahlen als JSON\n"
         "  --out DATEI          Ausgabedatei\n"
         "  --overwrite          eine vorhandene Ausgabedatei ersetzen\n"
         "  --set \"Z,S=WERT\"     (edit) WERT in Zeile Z, Spalte S eintragen und die Zelle verlassen;\n"
@@ -127,7 +135,8 @@ bool parseCell(const QString& text, int& row, int& col) {
 QFont designedGridFont() { return QFont(QStringLiteral("Tahoma"), 8); }
 
 const QStringList kRunOptions{QStringLiteral("MitAbgeschlFaechern"), QStringLiteral("NurAufsZeugnis"),
-                              QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren")};
+                              QStringLiteral("Lernbereichsnoten"), QStringLiteral("SchuelerNumerieren"),
+                              QStringLiteral("StatistikDrucken")};
 
 TArgs parseArgs(int argc, char** argv, const QString& job) {
     const bool print = job == QStringLiteral("print");
@@ -270,8 +279,11 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
 int runExport(const TArgs& a, std::FILE* err) {
     const bool print = a.Job == QStringLiteral("print");
     const QString format = a.Values.value(QStringLiteral("--format"));
-    if (a.Job != QStringLiteral("pupil") && !print && format != QStringLiteral("cells") && format != QStringLiteral("csv") &&
-        format != QStringLiteral("xlsx"))
+    const bool stats = a.Job == QStringLiteral("stats");
+    if (stats && format != QStringLiteral("csv") && format != QStringLiteral("json"))
+        throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (csv oder json).").arg(format));
+    if (a.Job != QStringLiteral("pupil") && !print && !stats && format != QStringLiteral("cells") &&
+        format != QStringLiteral("csv") && format != QStringLiteral("xlsx"))
         throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells, csv oder xlsx).").arg(format));
     static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
     const QString page = a.Values.value(QStringLiteral("--page"));
@@ -340,6 +352,16 @@ int runExport(const TArgs& a, std::FILE* err) {
         return 0;
     }
 
+    if (stats) {
+        const TKonfStatistik figures = TKonfStatistik::Compute(k, TVersetzungsRegel::From(k.Settings));
+        const QByteArray data = format == QStringLiteral("json")
+                                    ? figures.ToJson(k.Klasse(), SchoolYearText(k.Jahr(), k.Abschnitt()))
+                                    : figures.ToCsv().toUtf8();
+        SafeFile f(out);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) < 0 || !f.commit()) throw EInOutError(f.errorString());
+        return 0;
+    }
+
     if (a.Job == QStringLiteral("pupil")) {
         bool rowOk = false;
         const int row = a.Values.value(QStringLiteral("--row")).toInt(&rowOk);
@@ -376,7 +398,7 @@ int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return runExport(parseArgs(n, args, QString::fromLocal8Bit(args[1])), io.Err);
     };
     TCommandRunner runner(ZareduvadCommandUsage());
-    for (const char* job : {"export", "edit", "pupil", "print"}) runner.Add(QLatin1String(job), exportJob);
+    for (const char* job : {"export", "edit", "pupil", "print", "stats"}) runner.Add(QLatin1String(job), exportJob);
     runner.Add(QStringLiteral("phrases"),
                [](int n, char** args, const TCommandStreams& io) { return RunPhrasesCommand(n, args, io.Out, io.Err); },
                PhrasesCommandUsage());

@@ -18,6 +18,7 @@
 #include "frmFehlstunden.h"
 #include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
+#include "frmStatistik.h"
 #include "KonfOutput.h"
 #include "KonfXlsx.h"
 #include "SysUtils.h"
@@ -71,6 +72,18 @@ QIcon columnsIcon(bool hide) {
     if (hide) {
         p.setPen(QPen(Qt::red, 2));
         p.drawLine(9, 3, 12, 17);
+    }
+    return QIcon(pm);
+}
+QIcon barsIcon() {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    const int heights[] = {6, 12, 16, 9};
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(i == 3 ? QColor(0xd0, 0x30, 0x30) : QColor(0x4a, 0x7e, 0xbb));
+        p.drawRect(2 + i * 4, 18 - heights[i], 3, heights[i]);
     }
     return QIcon(pm);
 }
@@ -143,6 +156,9 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(btnOptionen, &QToolButton::clicked, this, [this] { RunAction([this] { EditOptions(); }); });
     connect(btnFaecherwahl, &QToolButton::clicked, this, [this] { RunAction([this] { btnFaecherwahlClick(); }); });
 
+    btnStatistik->setIcon(barsIcon());
+    connect(btnStatistik, &QToolButton::clicked, this, [this] { RunAction([this] { btnStatistikClick(); }); });
+
     connect(btnBeenden, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnZeichensatz, &QToolButton::clicked, this, [this] { RunAction([this] { btnZeichensatzClick(); }); });
     connect(btnFarben, &QToolButton::clicked, this, [this] { RunAction([this] { btnFarbenClick(); }); });
@@ -204,6 +220,23 @@ void TfrmZareduvad::ShowSchuelerWin(int aRow) {
     FSchuelerWin->show();
     FSchuelerWin->raise();
     FSchuelerWin->activateWindow();
+}
+
+void TfrmZareduvad::btnStatistikClick() {
+    if (!FStatistikWin) {
+        FStatistikWin = std::make_unique<TfrmStatistik>(*FKonf, this);
+        // Beside the table, not over it.
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (screen.isValid() && at.x() + FStatistikWin->width() > screen.right())
+            at.setX(std::max(screen.left(), screen.right() - FStatistikWin->width()));
+        FStatistikWin->move(at);
+    } else {
+        FStatistikWin->Refresh();
+    }
+    FStatistikWin->show();
+    FStatistikWin->raise();
+    FStatistikWin->activateWindow();
 }
 
 void TfrmZareduvad::UpdateSchuelerWin(int aRow) {
@@ -284,6 +317,7 @@ void TfrmZareduvad::done(int r) {
         });
         if (!leave) return;
         CloseSchuelerWin();
+        FStatistikWin.reset();
         RunAction([this] {
             SaveSettings();
             SaveKlassenSettings();

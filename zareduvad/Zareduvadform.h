@@ -12,6 +12,7 @@
 class TKonfReport;
 class TLoadInfo;
 class TfrmSchueler;
+class TfrmStatistik;
 
 class TfrmZareduvad : public QDialog, public Ui_TfrmZareduvad {
     Q_OBJECT
@@ -79,6 +80,9 @@ public:
     void CloseSchuelerWin();
     TfrmSchueler* SchuelerWin() const { return FSchuelerWin.get(); }
     void EditOptions();
+    // "Statistik": the statistics window beside the table, opened or brought forward.
+    void btnStatistikClick();
+    TfrmStatistik* StatistikWin() const { return FStatistikWin.get(); }
     void btnFaecherwahlClick();
     void mnMahnungClick();
     void DataGrid1GetEditText(int c, int r, QString& v);
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<TKonfReport> FReport;
     std::unique_ptr<TLoadInfo> FLoadInfo;
     std::unique_ptr<TfrmSchueler> FSchuelerWin;
+    std::unique_ptr<TfrmStatistik> FStatistikWin;
     int FMouseCol = -1;
     int FCurrentRow = 1;
     int FCurrentCol = 1;

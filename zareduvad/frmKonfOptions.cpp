@@ -23,6 +23,7 @@ void TfrmOptions::SetFlags(const TKonfSettings& aSettings) {
     SetFachfarben(aSettings.UseFachfarben);
     SetMitPseudonoten(aSettings.MitPseudoNoten);
     SetSchuelerlisteNumerieren(aSettings.SchuelerNumerieren);
+    SetStatistikDrucken(aSettings.StatistikDrucken);
 }
 
 void TfrmOptions::GetFlags(TKonfSettings& aSettings) const {
@@ -35,6 +36,7 @@ void TfrmOptions::GetFlags(TKonfSettings& aSettings) const {
     aSettings.UseFachfarben = Fachfarben();
     aSettings.MitPseudoNoten = MitPseudonoten();
     aSettings.SchuelerNumerieren = SchuelerlisteNumerieren();
+    aSettings.StatistikDrucken = StatistikDrucken();
 }
 
 TOptionsResult EditKonfOptions(QWidget* aOwner, TKonfSettings& aSettings) {

@@ -19,6 +19,7 @@ class TfrmOptions : public QDialog, public Ui_TfrmOptions {
     Q_PROPERTY(bool MitPseudonoten READ MitPseudonoten WRITE SetMitPseudonoten)
     Q_PROPERTY(bool SchuelerlisteNumerieren READ SchuelerlisteNumerieren WRITE SetSchuelerlisteNumerieren)
     Q_PROPERTY(bool NotenAusblenden READ NotenAusblenden WRITE SetNotenAusblenden)
+    Q_PROPERTY(bool StatistikDrucken READ StatistikDrucken WRITE SetStatistikDrucken)
 public:
     explicit TfrmOptions(QWidget* Owner = nullptr);
 
@@ -40,11 +41,13 @@ public:
     void SetMitPseudonoten(bool aValue) { CheckBox8->setChecked(aValue); }
     bool SchuelerlisteNumerieren() const { return CheckBox9->isChecked(); }
     void SetSchuelerlisteNumerieren(bool aValue) { CheckBox9->setChecked(aValue); }
+    bool StatistikDrucken() const { return CheckBox10->isChecked(); }
+    void SetStatistikDrucken(bool aValue) { CheckBox10->setChecked(aValue); }
     // Carried through unchanged: its box is hidden.
     bool NotenAusblenden() const { return CheckBox1->isChecked(); }
     void SetNotenAusblenden(bool aValue) { CheckBox1->setChecked(aValue); }
 
-    // The nine conference flags into the boxes, and back.
+    // The conference flags into the boxes, and back.
     void SetFlags(const TKonfSettings& aSettings);
     void GetFlags(TKonfSettings& aSettings) const;
 };
@@ -54,6 +57,6 @@ public:
 enum class TOptionsResult { Abort, Ok, OkReload };
 
 // Shows the options dialog owned by aOwner for the flags in aSettings; on OK
-// the nine flags are written back. The display options then need applying,
+// the flags are written back. The display options then need applying,
 // and with OkReload the class needs loading again.
 TOptionsResult EditKonfOptions(QWidget* aOwner, TKonfSettings& aSettings);

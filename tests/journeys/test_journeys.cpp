@@ -12,6 +12,9 @@
 
 #include "Database.h"
 
+#include <QBarSet>
+#include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -28,6 +32,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace journey;
 using testing_support::tempDir;
@@ -519,4 +525,80 @@ TEST_F(JourneyTest, LearningAreasStayGradesInPointsDisplay) {
                           .arg(DemoSchuljahr)
                           .arg(DemoAbschnitt)),
               "2");
+}
+
+namespace {
+// The statistics window: a window of its own beside the modal conference.
+QWidget* statistik() { return topLevel("TfrmStatistik"); }
+// The bars of a subject's chart, both sets added up step by step.
+QList<qreal> bars(QWidget* w, int subject) {
+    const QList<QChartView*> views = w ? w->findChildren<QChartView*>() : QList<QChartView*>();
+    if (subject < 0 || subject >= views.size()) return {};
+    auto* series = qobject_cast<QStackedBarSeries*>(views.at(subject)->chart()->series().value(0));
+    QList<qreal> sum;
+    if (!series) return sum;
+    for (QBarSet* set : series->barSets())
+        for (int i = 0; i < set->count(); ++i) {
+            if (sum.size() <= i) sum << 0;
+            sum[i] += set->at(i);
+        }
+    return sum;
+}
+}  // namespace
+
+// "Statistik" beside the running conference: it answers the mouse while the
+// conference is modal, its chart follows a grade typed into the table, and it
+// follows the class chosen next.
+TEST_F(JourneyTest, StatisticsFollowTheTableWhileTheConferenceRuns) {
+    const int row = 1;
+    int col = -1, subject = -1;
+    QString typed, otherClass, title;
+    QList<qreal> before, after;
+    QStringList questions;
+    Script script;
+    script
+        .step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); },
+              [] { click(child<QToolButton>(conference(), QStringLiteral("btnStatistik"))); })
+        .step("Statistik offen", [] { return statistik() && statistik()->isVisible() && !bars(statistik(), 0).isEmpty(); },
+              [&] {
+                  QTableWidget* g = grid();
+                  col = gradeColumnOf(g, row);
+                  ASSERT_GT(col, 0);
+                  subject = (col - 7) / 2;
+                  before = bars(statistik(), subject);
+                  typed = cell(g, col, row).endsWith(QLatin1Char('6')) ? QStringLiteral("1") : QStringLiteral("6");
+                  enter(g, col, row, typed);
+              })
+        .step("Diagramm folgt der Eingabe", [&] { return bars(statistik(), subject) != before; },
+              [&] {
+                  after = bars(statistik(), subject);
+                  testing_support::SaveScreenshot(statistik()->grab(), QStringLiteral("journey_statistik"));
+                  QCheckBox* full = child<QCheckBox>(statistik(), QStringLiteral("cbSkala"));
+                  ASSERT_NE(full, nullptr);
+                  click(full, QPoint(6, full->height() / 2));
+              })
+        .step("volle Skala", [&] { return bars(statistik(), subject).size() == 16; },
+              [&] {
+                  auto* klassen = child<QComboBox>(conference(), QStringLiteral("cbKlasse"));
+                  ASSERT_GT(klassen->count(), 1);
+                  otherClass = klassen->itemText(1);
+                  klassen->setCurrentIndex(1);
+                  click(child<QPushButton>(conference(), QStringLiteral("btnAusfuehren")));
+              })
+        .box(QStringLiteral("Änderungen"), QStringLiteral("Nein"), &questions)
+        .step("Statistik der anderen Klasse",
+              [&] { return statistik() && statistik()->windowTitle() == QStringLiteral("Statistik – Klasse ") + otherClass; },
+              [&] {
+                  title = statistik()->windowTitle();
+                  click(child<QToolButton>(conference(), QStringLiteral("btnBeenden")));
+              });
+    runConference(*host, script);
+    ASSERT_EQ(before.size(), 6);
+    ASSERT_EQ(after.size(), 6);
+    const int step = typed == QStringLiteral("6") ? 5 : 0;
+    EXPECT_EQ(after.at(step), before.at(step) + 1) << "die Note " << typed.toStdString() << " kam im Diagramm nicht an";
+    EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0.0), std::accumulate(before.begin(), before.end(), 0.0));
+    EXPECT_EQ(title, QStringLiteral("Statistik – Klasse ") + otherClass);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(statistik(), nullptr) << "die Statistik blieb nach der Konferenz offen";
 }

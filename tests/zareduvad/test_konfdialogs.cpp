@@ -36,10 +36,10 @@ void clickBox(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
 }
 
-// The nine flags the dialog exchanges, in the order of its property table.
-QList<bool> nineFlags(const TKonfSettings& s) {
+// The flags the dialog exchanges, in the order of its property table.
+QList<bool> optionFlags(const TKonfSettings& s) {
     return {s.OhneAbgFaecher, s.AufsZeugnis,      s.SpaltenFaerben, s.FehlendeNoten,     s.LernbereichsNoten,
-            s.UseFachfarben,  s.MitPseudoNoten,   s.SchuelerNumerieren, s.KopfnotenAusblenden};
+            s.UseFachfarben,  s.MitPseudoNoten,   s.SchuelerNumerieren, s.KopfnotenAusblenden, s.StatistikDrucken};
 }
 
 // Flags as a user has them: every option differs from its neighbour.
@@ -89,7 +89,9 @@ TEST_F(OptionsTest, DialogShowsItsGroupsBoxesAndButtons) {
     EXPECT_EQ(d.windowTitle(), "Optionen");
     EXPECT_EQ(d.GroupBox2->title(), "Datenzugriff");
     EXPECT_EQ(d.GroupBox1->title(), "Anzeige");
+    EXPECT_EQ(d.GroupBox3->title(), "Drucken");
     EXPECT_LT(d.GroupBox2->y(), d.GroupBox1->y());  // in the order of the table
+    EXPECT_LT(d.GroupBox1->y(), d.GroupBox3->y());
     const struct {
         BoxOf box;
         QWidget* group;
@@ -103,6 +105,7 @@ TEST_F(OptionsTest, DialogShowsItsGroupsBoxesAndButtons) {
         {&Ui_TfrmOptions::CheckBox7, d.GroupBox1, "Fachfarben aus Veltra nutzen"},
         {&Ui_TfrmOptions::CheckBox8, d.GroupBox1, "Pseudonoten (NB, NE..) verwenden"},
         {&Ui_TfrmOptions::CheckBox9, d.GroupBox1, "Schülerliste numerieren"},
+        {&Ui_TfrmOptions::CheckBox10, d.GroupBox3, "Statistikseite nach der Übersicht drucken"},
     };
     int lastY = -1;
     QWidget* lastGroup = nullptr;
@@ -130,8 +133,8 @@ TEST_F(OptionsTest, DialogShowsItsGroupsBoxesAndButtons) {
     EXPECT_TRUE(d.btnOk->isDefault());
     // A fixed border: the dialog keeps its size.
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
-    // The buttons sit in the bottom panel, below both groups, centred with 2 pixels between.
-    EXPECT_GT(d.Panel1->y(), d.GroupBox1->geometry().bottom());
+    // The buttons sit in the bottom panel, below the groups, centred with 2 pixels between.
+    EXPECT_GT(d.Panel1->y(), d.GroupBox3->geometry().bottom());
     EXPECT_EQ(d.btnAbort->x(), d.btnOk->geometry().right() + 1 + 2);
     EXPECT_LE(std::abs(d.btnOk->x() - (d.Panel1->width() - d.btnAbort->geometry().right() - 1)), 1);
 }
@@ -152,6 +155,7 @@ TEST_F(OptionsTest, PropertiesReadAndWriteTheirBoxes) {
         {"MitPseudonoten", &Ui_TfrmOptions::CheckBox8, false},
         {"SchuelerlisteNumerieren", &Ui_TfrmOptions::CheckBox9, false},
         {"NotenAusblenden", &Ui_TfrmOptions::CheckBox1, false},
+        {"StatistikDrucken", &Ui_TfrmOptions::CheckBox10, false},
     };
     for (const auto& row : table) {
         for (const auto& other : table) d.setProperty(other.property, false);
@@ -196,6 +200,8 @@ TEST_F(OptionsTest, OkTakesTheFlagsBackAndAsksForAReloadOnlyForDataOptions) {
              s.MitPseudoNoten = true;
              s.SchuelerNumerieren = false;
          }},
+        {"no statistics page", {&Ui_TfrmOptions::CheckBox10}, Close::Ok, TOptionsResult::Ok,
+         [](TKonfSettings& s) { s.StatistikDrucken = false; }},
         {"a data option toggled back", {&Ui_TfrmOptions::CheckBox4, &Ui_TfrmOptions::CheckBox4}, Close::Ok,
          TOptionsResult::Ok, [](TKonfSettings&) {}},
         {"abort after toggling",
@@ -212,7 +218,8 @@ TEST_F(OptionsTest, OkTakesTheFlagsBackAndAsksForAReloadOnlyForDataOptions) {
         const TOptionsResult r = exchange(s, [&](TfrmOptions& d) {
             shown = {d.OhneAbgeschlFaecher(), d.NurAufsZeugnis(),      d.SpaltenFaerben(),
                      d.FehlendeNoten(),       d.LernbereichsNoten(),   d.Fachfarben(),
-                     d.MitPseudonoten(),      d.SchuelerlisteNumerieren(), d.NotenAusblenden()};
+                     d.MitPseudonoten(),      d.SchuelerlisteNumerieren(), d.NotenAusblenden(),
+                     d.StatistikDrucken()};
             for (BoxOf box : c.clicks) clickBox(d.*box);
             switch (c.close) {
             case Close::Ok: QTest::mouseClick(d.btnOk, Qt::LeftButton); break;
@@ -221,10 +228,10 @@ TEST_F(OptionsTest, OkTakesTheFlagsBackAndAsksForAReloadOnlyForDataOptions) {
             case Close::AbortByEscape: QTest::keyClick(&d, Qt::Key_Escape); break;
             }
         });
-        EXPECT_EQ(shown, nineFlags(someSettings()));  // the dialog showed the flags it was given
+        EXPECT_EQ(shown, optionFlags(someSettings()));  // the dialog showed the flags it was given
         EXPECT_EQ(r, c.result);
-        EXPECT_EQ(nineFlags(s), nineFlags(expected));
-        EXPECT_FALSE(s.LeereSpaltenAusblenden);  // not one of the nine
+        EXPECT_EQ(optionFlags(s), optionFlags(expected));
+        EXPECT_FALSE(s.LeereSpaltenAusblenden);  // not one of the dialog's
     }
 }
 

@@ -157,7 +157,7 @@ TEST_F(KonfReportTest, DefaultLayoutIsTheA3LandscapeOverview) {
 TEST_F(KonfReportTest, PdfShowsTheClassOnOneA3LandscapePageWithTextsInTheirColumns) {
     const QString file = pdf("07a");
     const pdf_probe::TInfo info = pdf_probe::Info(file);
-    EXPECT_EQ(info.Pages, 1);
+    EXPECT_EQ(info.Pages, 2);  // the class on one page, its statistics on the next
     EXPECT_NEAR(info.WidthPt, 420 * pdf_probe::kPtPerMm, 0.5);
     EXPECT_NEAR(info.HeightPt, 297 * pdf_probe::kPtPerMm, 0.5);
     const auto words = pdf_probe::Words(file);
@@ -235,12 +235,12 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
         konf->Model().SetText(col, 3, c.Grade);
         const QString file = pdf("farbe");
         const auto words = pdf_probe::Words(file);
-        const auto zander = pdf_probe::Find(words, "Zander,");
+        const auto zander = pdf_probe::Find(words, "Zander,", 1);  // the overview's page
         ASSERT_EQ(zander.size(), 1u);
         // The grade in D's column on Zander's line.
         const double mm = pdf_probe::kPtPerMm, left = (6.35 + 160.073 + 10.769 * (col - 7) / 2) * mm;
         std::vector<pdf_probe::TWord> found;
-        for (const pdf_probe::TWord& w : pdf_probe::Find(words, c.Grade))
+        for (const pdf_probe::TWord& w : pdf_probe::Find(words, c.Grade, 1))
             if (onLineOf(w, zander.front()) && w.XMin > left && w.XMax < left + 10.769 * mm) found.push_back(w);
         ASSERT_EQ(found.size(), 1u) << c.Grade << " " << c.Subject;
         const QImage page = pdf_probe::PageImage(file, 1, dpi);
@@ -329,20 +329,24 @@ TEST_F(KonfReportPagesTest, PagesAreNumberedAndNoPageHoldsASinglePupilWhenALower
     };
     for (const Case& c : cases) {
         const QString file = print(c.Klasse);
-        EXPECT_EQ(pdf_probe::Info(file).Pages, c.Pages) << c.Klasse;
+        // The statistics follow the overview and count with it (a long list of pupils at risk takes a second page).
+        const int total = pdf_probe::Info(file).Pages;
+        EXPECT_GT(total, c.Pages) << c.Klasse;
         const auto words = pdf_probe::Words(file);
-        for (int page = 1; page <= c.Pages; ++page) {
+        for (int page = 1; page <= total; ++page) {
             const auto seite = pdf_probe::Find(words, "Seite", page);
             ASSERT_EQ(seite.size(), 1u) << c.Klasse << " " << page;
             QStringList line;
             for (const pdf_probe::TWord& w : words)
                 if (w.Page == page && std::abs(w.YMin - seite.front().YMin) < 1 && w.XMin >= seite.front().XMin) line << w.Text;
-            EXPECT_EQ(line.join(' '), QString("Seite %1 von %2").arg(page).arg(c.Pages)) << c.Klasse;
+            EXPECT_EQ(line.join(' '), QString("Seite %1 von %2").arg(page).arg(total)) << c.Klasse;
         }
-        // The last pupil is printed, on the last page.
-        const auto last = pdf_probe::Find(words, c.Pages == 1 ? "Schüler045," : "Schüler095,");
+        // The last pupil is printed, on the overview's last page.
+        const auto last = pdf_probe::Find(words, c.Pages == 1 ? "Schüler045," : "Schüler095,", c.Pages);
         ASSERT_EQ(last.size(), 1u) << c.Klasse;
         EXPECT_EQ(last.front().Page, c.Pages);
+        EXPECT_EQ(pdf_probe::Find(words, "Statistik", c.Pages + 1).size(), 1u) << c.Klasse;
+        EXPECT_TRUE(pdf_probe::Find(words, "Leistungsübersicht", c.Pages + 1).empty()) << c.Klasse;
     }
 }
 
@@ -428,18 +432,18 @@ TEST_F(ConferencePrintTest, PrintsTheOverviewWithTheEditsOfTheRunIntoAPdf) {
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, "");
     const pdf_probe::TInfo info = pdf_probe::Info(out());
-    EXPECT_EQ(info.Pages, 1);
+    EXPECT_EQ(info.Pages, 2);  // the overview and its statistics
     EXPECT_NEAR(info.WidthPt, 420 * pdf_probe::kPtPerMm, 0.5);
     const auto words = pdf_probe::Words(out());
     EXPECT_FALSE(pdf_probe::Find(words, "Leistungsübersicht").empty());
     // Points display: the typed points in D's column, red as a deficit (4 points is 5+), as the grid draws them.
-    const auto zander = pdf_probe::Find(words, "Zander,");
+    const auto zander = pdf_probe::Find(words, "Zander,", 1);
     ASSERT_EQ(zander.size(), 1u);
     const QImage page = pdf_probe::PageImage(out(), 1, 100);
     const double mm = pdf_probe::kPtPerMm, right = (6.35 + 160.073 + 3 * 10.769) * mm;
     int edited = 0;
     for (const pdf_probe::TWord& w : words)
-        if (w.Text == "4" && onLineOf(w, zander.front()) && std::abs(w.XMax - right) < 2 * mm) {
+        if (w.Text == "4" && w.Page == 1 && onLineOf(w, zander.front()) && std::abs(w.XMax - right) < 2 * mm) {
             ++edited;
             const QRect box = pdf_probe::PixelBox(w, 100);
             EXPECT_TRUE(pdf_probe::HasRed(page, box));
@@ -461,7 +465,7 @@ TEST_F(ConferencePrintTest, OutputFileRulesAndWrongCallsAreThoseOfTheOtherJobs) 
     EXPECT_EQ(readFile(out()), "alt");
     r = print({"--pdf", out(), "--overwrite"});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_EQ(pdf_probe::Info(out()).Pages, 1);
+    EXPECT_EQ(pdf_probe::Info(out()).Pages, 2);
 
     r = print({});
     EXPECT_EQ(r.Code, 2);

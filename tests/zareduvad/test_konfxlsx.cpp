@@ -45,6 +45,7 @@ struct TXlsx {
     QMap<QString, QString> Pane;                    // attributes of the sheet's pane
     QMap<int, QXmlStreamAttributes> Cols;           // by first column, from 1
     QString SheetName;
+    QStringList SheetNames;
     bool Read = false;
 };
 
@@ -124,10 +125,12 @@ TXlsx readXlsx(const QString& file) {
             cell.Text = type == "s" ? strings.value(v.toInt()) : v;
         }
     }
+    // The table is the first sheet; the statistics follow it.
     QXmlStreamReader wb(unzipPart(file, "xl/workbook.xml"));
     while (!wb.atEnd())
         if (wb.readNext() == QXmlStreamReader::StartElement && wb.name() == u"sheet")
-            x.SheetName = wb.attributes().value("name").toString();
+            x.SheetNames << wb.attributes().value("name").toString();
+    x.SheetName = x.SheetNames.value(0);
     return x;
 }
 
@@ -165,6 +168,7 @@ TEST_F(KonfXlsxTest, CommandWritesTheTableAsTheGridShowsIt) {
     const TXlsx x = readXlsx(dir + "/07a.xlsx");
     ASSERT_TRUE(x.Read);
     EXPECT_EQ(x.SheetName, "Klasse 07a");
+    EXPECT_EQ(x.SheetNames, (QStringList{"Klasse 07a", "Statistik"}));
 
     // Every text of the table at its place, the same as the other formats write.
     int texts = 0;

@@ -298,7 +298,7 @@ TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
     std::vector<char*> argv;
     for (QByteArray& a : args) argv.push_back(a.data());
     EXPECT_EQ(command(int(argv.size()), argv.data()), 0);
-    EXPECT_EQ(pdf_probe::Info(pdf).Pages, 1);
+    EXPECT_EQ(pdf_probe::Info(pdf).Pages, 2);  // the template's overview and the statistics page
 
     ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
     TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
@@ -378,7 +378,7 @@ TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsP
     int pages = 0;
     ModalWatch<TReportPreview> watch([&](TReportPreview* preview) {
         SaveScreenshot(preview->grab(), "konferenz_druckvorschau");
-        EXPECT_EQ(preview->lblSeite->text(), "Seite 1 von 1");
+        EXPECT_EQ(preview->lblSeite->text(), "Seite 1 von 2");  // the overview, then its statistics
         EXPECT_FALSE(preview->imgSeite->pixmap().isNull());
         const TReportDocument& doc = f->KonfReport().Report().Document();
         pages = int(doc.Pages.size());
@@ -389,7 +389,7 @@ TEST_F(ZareduvadEditTest, PrintingShowsThePreviewWithTheGridAsTypedAndSavesItAsP
     });
     f->btnDrucken->click();
     EXPECT_EQ(watch.count(), 1);
-    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(pages, 2);
     EXPECT_TRUE(red);
     dialogs->shown.clear();  // the file dialog
     ASSERT_TRUE(QFileInfo::exists(pdf));
