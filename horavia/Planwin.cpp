@@ -6,6 +6,7 @@
 #include "KvUtils.h"
 #include "PlanPrint.h"
 #include "ReportPreview.h"
+#include "ReportPrinting.h"
 #include "ReportRenderer.h"
 #include "uPlanUtils.h"
 #include "InfoDialog.h"

@@ -2,7 +2,6 @@
 
 #include "Exceptions.h"
 #include "ReportLayouter.h"
-#include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 #include "SafeFile.h"
@@ -32,19 +31,7 @@ const TReportDocument& TReport::Document() {
     return *FDocument;
 }
 
-void TReport::Print() {
-    if (DeviceType == QStringLiteral("dtScreen")) {
-        TReportPreview preview(PreviewParent, Document());
-        preview.DocumentName = DocumentName;
-        preview.exec();
-    } else if (DeviceType == QStringLiteral("dtPrinter")) {
-        ReportRenderer::PrintWithDialog(Document(), PreviewParent);
-    } else if (DeviceType == QStringLiteral("dtPDF")) {
-        ReportRenderer::WritePdf(Document(), PdfFileName);
-    } else {
-        throw EReportError(QStringLiteral("Unbekanntes Ausgabegerät \"%1\" (dtScreen, dtPrinter oder dtPDF).").arg(DeviceType));
-    }
-}
+void TReport::WritePdf() { ReportRenderer::WritePdf(Document(), PdfFileName); }
 
 namespace {
 void checkElements(const TReport& r, const std::vector<TReportElement>& elements, const QString& bandPipeline,

@@ -15,8 +15,8 @@ class QWidget;
 class TReport {
 public:
     TReportLayout Layout;
-    // "dtScreen": the preview, from which the user prints or saves a PDF;
-    // "dtPrinter": the printer dialog; "dtPDF": the file PdfFileName.
+    // Where PrintReport sends it: "dtScreen": the preview, from which the user
+    // prints or saves a PDF; "dtPrinter": the printer dialog; "dtPDF": the file PdfFileName.
     QString DeviceType = QStringLiteral("dtScreen");
     QString PdfFileName;
     // The file the layout was loaded from or last saved to.
@@ -49,8 +49,9 @@ public:
     void Reset() { FDocument.reset(); }
     // Lays the report out on the pipelines' current data (opening them).
     const TReportDocument& Document();
-    // Prints on DeviceType. Failures are raised.
-    void Print();
+    // Writes the PDF file PdfFileName. Failures are raised. Printing on
+    // DeviceType (preview, printer dialog or PDF) is PrintReport of the windows.
+    void WritePdf();
 
     // Checks a layout against this report's pipelines and rules; raises
     // EReportError naming the first problem.

@@ -6,6 +6,7 @@
 #include "KvUtils.h"
 #include "Registry.h"
 #include "RegistryPaths.h"
+#include "ReportPrinting.h"
 #include "ReportRenderer.h"
 
 #include <QDir>

@@ -11,8 +11,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace ReportRenderer {
 namespace {
@@ -105,21 +103,6 @@ void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice) {
         DrawPage(p, aDoc.Pages[i]);
     }
     p.end();
-}
-
-void Print(const TReportDocument& aDoc, QPrinter& aPrinter) {
-    aPrinter.setFullPage(true);
-    Render(aDoc, aPrinter);
-}
-
-bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PageLayout(aDoc));
-    QPrintDialog dialog(&printer, aParent);
-    dialog.setWindowTitle(QStringLiteral("Bericht drucken"));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    Print(aDoc, printer);
-    return true;
 }
 
 void WritePdf(const TReportDocument& aDoc, const QString& aFileName) {

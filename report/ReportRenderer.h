@@ -1,6 +1,6 @@
 #pragma once
 // Draws laid-out pages: on any painter (the preview's page images), on a
-// printer and into a PDF file. Millimetres become device pixels at the
+// paged device and into a PDF file (the printer is in ReportPrinting.h). Millimetres become device pixels at the
 // device's resolution; fonts are set in points, so they come out at their size.
 #include "ReportDocument.h"
 
@@ -9,8 +9,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QPrinter;
-class QWidget;
 
 namespace ReportRenderer {
 // The page layout of a document: its sheet, orientation, no margins (the
@@ -21,9 +19,6 @@ QPageLayout PageLayout(const TReportDocument& aDoc);
 void DrawPage(QPainter& aPainter, const TReportPage& aPage, bool aCheckBoxesAsText = false);
 // All pages on a paged device (printer, PDF writer), one sheet each.
 void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice);
-void Print(const TReportDocument& aDoc, QPrinter& aPrinter);
-// The printer dialog, set to the document's paper, then printing; false when cancelled.
-bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent);
 // Writes the PDF beside the file and renames it; EInOutError when it cannot.
 void WritePdf(const TReportDocument& aDoc, const QString& aFileName);
 // A page as an image at a resolution (dots per inch), white background.

@@ -4,7 +4,6 @@
 
 #include "EQ10Export.h"
 #include "Exceptions.h"
-#include "Guards.h"
 #include "SafeFile.h"
 
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "Form_VelTRAEditor.h"
 
+#include "Dialogs.h"
 #include "Exceptions.h"
 #include "Guards.h"
 #include "KvUtils.h"

@@ -482,16 +482,16 @@ void TKonfReport::SaveTemplate(const QString& aFileName) {
     FReport.SaveToFile(aFileName);
 }
 
-void TKonfReport::Print(const QString& aDevice) {
+TReport& TKonfReport::Prepare(const QString& aDevice) {
     FReport.DocumentName = QStringLiteral("Leistungsübersicht %1 %2")
                                .arg(FKlasseText ? FKlasseText() : FKonf.Klasse(), SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt()));
     FReport.Reset();
     FReport.ClosePipelines();
     FReport.DeviceType = aDevice;
-    FReport.Print();
+    return FReport;
 }
 
 void TKonfReport::WritePdf(const QString& aFileName) {
     FReport.PdfFileName = aFileName;
-    Print(QStringLiteral("dtPDF"));
+    Prepare(QStringLiteral("dtPDF")).WritePdf();
 }

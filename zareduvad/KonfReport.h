@@ -39,8 +39,9 @@ public:
     // The statistics pages for a layout's page and margins (empty when switched off).
     std::vector<TReportPage> StatistikSeiten(const TReportLayout& aLayout) const;
 
-    // "Übersicht drucken": the report is reset, its pipelines closed, and it prints on aDevice.
-    void Print(const QString& aDevice = QStringLiteral("dtScreen"));
+    // "Übersicht drucken": the report reset, its pipelines closed and its device set,
+    // ready for PrintReport of the window.
+    TReport& Prepare(const QString& aDevice);
     void WritePdf(const QString& aFileName);
 
 private:

@@ -4,7 +4,6 @@
 #include "CsvCell.h"
 #include "Console.h"
 #include "Exceptions.h"
-#include "Guards.h"
 #include "EinzelSchueler.h"
 #include "RemarkText.h"
 #include "ZareduvadPhrasesCommand.h"

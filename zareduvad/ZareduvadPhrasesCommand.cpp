@@ -5,7 +5,6 @@
 #include "Console.h"
 #include "Exceptions.h"
 #include "FloskelExport.h"
-#include "Guards.h"
 #include "Konferenz.h"
 #include "SafeFile.h"
 

@@ -12,6 +12,7 @@
 #include "Form_VelTRAEditor.h"
 #include "KonfReport.h"
 #include "ReportDesigner.h"
+#include "ReportPrinting.h"
 #include "frmEinzelSchueler.h"
 #include "frmFloskel.h"
 #include "frmFaecherwahl.h"
@@ -275,7 +276,7 @@ void TfrmZareduvad::btnFormularClick() {
 
 void TfrmZareduvad::btnDruckenClick() {
     // The cell being edited already holds what was typed: the report reads the table.
-    FReport->Print(QStringLiteral("dtScreen"));
+    PrintReport(FReport->Prepare(QStringLiteral("dtScreen")));
 }
 
 void TfrmZareduvad::applyFontSettings() {

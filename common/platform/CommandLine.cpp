@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "Console.h"
-#include "Guards.h"
 
 TCommandLine& TCommandLine::AddOption(const QString& name) {
     FKinds.insert(name, TKind::Single);

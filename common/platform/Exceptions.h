@@ -64,3 +64,6 @@ private:
 // Raises EAssertionFailed with the given text when the condition is false.
 #define VELTRA_ASSERT(cond, text) \
     do { if (!(cond)) throw EAssertionFailed((text), QStringLiteral(__FILE__).section(QLatin1Char('/'), -1), __LINE__); } while (0)
+
+// The message a caught exception shows to the user or prints on the console.
+QString ExceptionMessage(std::exception_ptr e);

@@ -1,6 +1,6 @@
 #include "DbTestSupport.h"
 
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Database.h"
 #include "DbTestSupport.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "NavRepeatTimer.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
+#include "TestSupport.h"
 
 #include <QList>
 #include <QTest>

@@ -4,7 +4,7 @@
 // deterministic dump of a database.
 #include "Database.h"
 #include "HostSchema.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The timetable of the demo installation.
 #include "DemoSchool.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlanUtils.h"

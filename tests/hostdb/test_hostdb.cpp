@@ -5,7 +5,7 @@
 #include "HostDbCommands.h"
 #include "HostDbTestSupport.h"
 #include "HostSchema.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QFile>

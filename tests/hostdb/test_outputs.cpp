@@ -3,7 +3,7 @@
 #include "Database.h"
 #include "DemoSchool.h"
 #include "HostDbTestSupport.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QFile>

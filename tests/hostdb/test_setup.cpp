@@ -4,8 +4,9 @@
 #include "DemoSchool.h"
 #include "HostDbTestSupport.h"
 #include "HostSchema.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "PdfProbe.h"
 #include "Report.h"
 #include "ReportLayouter.h"
+#include "ReportPrinting.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 #include "ReportUnits.h"
@@ -197,7 +198,7 @@ TEST_F(ReportTest, AShrinkingTextIsPrintedWholeInItsWidth) {
     const QString file = QDir(tempDir()).filePath("schrumpf.pdf");
     report.DeviceType = "dtPDF";
     report.PdfFileName = file;
-    report.Print();
+    PrintReport(report);
     const auto words = pdf_probe::Words(file);
     const auto whole = pdf_probe::Find(words, "GKs-KAL-ABC");
     ASSERT_EQ(whole.size(), 1u);
@@ -411,7 +412,7 @@ TEST_F(ReportTest, PdfHasThePaperSizeOrientationPagesAndTextsWhereTheLayoutPutsT
     report.Layout.Orientation = QPageLayout::Landscape;
     report.DeviceType = "dtPDF";
     report.PdfFileName = QDir(tempDir()).filePath("leute.pdf");
-    report.Print();
+    PrintReport(report);
     const pdf_probe::TInfo info = pdf_probe::Info(report.PdfFileName);
     EXPECT_EQ(info.Pages, int(report.Document().Pages.size()));
     EXPECT_EQ(info.Pages, 3);  // 297 mm high, as the A4 page above
@@ -426,7 +427,7 @@ TEST_F(ReportTest, PdfHasThePaperSizeOrientationPagesAndTextsWhereTheLayoutPutsT
     EXPECT_EQ(pdf_probe::Find(words, "Titel").size(), 1u);
 
     report.DeviceType = "dtPlotter";
-    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Print(); }),
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { PrintReport(report); }),
               "Unbekanntes Ausgabegerät \"dtPlotter\" (dtScreen, dtPrinter oder dtPDF).");
 }
 

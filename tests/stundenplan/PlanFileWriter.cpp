@@ -1,6 +1,6 @@
 #include "PlanFileWriter.h"
 
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // messages are collected, default settings, a fixed clock and a fresh file
 // name per test.
 #include "Exceptions.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "Wpdb.h"
 #include "uPlanUtils.h"
 #include "uPlandatei.h"

@@ -1,5 +1,5 @@
 // Draws the product pictures of the common library (about box, update window,
-// preview window) and writes them as PNG files into common/images/; with a
+// preview window) and writes them as PNG files into common/widgets/images/; with a
 // second folder also the program's icon for the menu, one PNG per size.
 // Run through make_artwork.sh; the PNGs are committed, so the build needs nothing of this.
 #include <QDir>
@@ -207,7 +207,7 @@ QImage printIcon() {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("common/images");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("common/widgets/images");
     QDir().mkpath(out);
     const bool ok = productLogo().save(out + QStringLiteral("/logo.png")) &&
                     contactLogo().save(out + QStringLiteral("/contact.png")) &&

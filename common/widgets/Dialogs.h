@@ -87,3 +87,8 @@ public:
 // completed name that exists is replaced only after "Die Datei … besteht bereits.
 // Soll sie ersetzt werden?" is answered "Ja". Empty when cancelled or refused.
 QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const QString& aFilter, const QString& aSuffix);
+
+// A yes/no question and an error message through the service, with the arrow
+// cursor over an hourglass (the export library shows them without touching the cursor).
+bool ConfirmDlg(const QString& aMsg);
+void ErrorDlg(const QString& aMsg);

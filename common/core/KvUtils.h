@@ -1,5 +1,5 @@
 #pragma once
-// Grade scale, school-year texts, message boxes, link date and the user's list
+// Grade scale, school-year texts, link date and the user's list
 // separator. Free of widgets: the grid helpers are in GridUtils.h.
 #include "kvStrUtils.h"
 
@@ -34,8 +34,6 @@ QString SchoolYearText(int aYear, int aSection);
 // input of a section list is checked by the strict ParseSectionListText of the
 // export instead.
 void ParseSchoolYearText(const QString& aText, int& aYear, int& aSection);
-bool ConfirmDlg(const QString& aMsg);
-void ErrorDlg(const QString& aMsg);
 QString SafeFileName(const QString& aName);
 // Date-times here are plain calendar values without a zone (kept as UTC in QDateTime).
 QDateTime UnixSecondsToDateTime(quint32 aSeconds);

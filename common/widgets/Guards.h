@@ -1,5 +1,7 @@
 #pragma once
 // Cursor guards and the action guard that every user action runs inside.
+#include "Exceptions.h"
+
 #include <QString>
 #include <Qt>
 #include <functional>
@@ -27,6 +29,3 @@ public:
 // through the Dialogs service (EAbort silently), and nothing crosses the Qt
 // event loop or a library entry. Returns true when the action completed.
 bool RunAction(const std::function<void()>& action);
-
-// The message a caught exception shows to the user.
-QString ExceptionMessage(std::exception_ptr e);

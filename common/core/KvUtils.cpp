@@ -1,11 +1,9 @@
 #include "KvUtils.h"
 
 #include "Codec1252.h"
-#include "Dialogs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "RegistryPaths.h"
-#include "Guards.h"
 #include "Registry.h"
 #include "SysUtils.h"
 
@@ -74,22 +72,6 @@ void ParseSchoolYearText(const QString& aText, int& aYear, int& aSection) {
         const QChar c = aText.at(dot + 1);
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) aSection = c.unicode() - '0';
     }
-}
-
-bool ConfirmDlg(const QString& aMsg) {
-    if (gFlavor == TKvUtilsFlavor::Tavex)
-        return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
-    ArrowCursorGuard arrow;
-    return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
-}
-
-void ErrorDlg(const QString& aMsg) {
-    if (gFlavor == TKvUtilsFlavor::Tavex) {
-        Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtError, mbOK);
-        return;
-    }
-    ArrowCursorGuard arrow;
-    Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtError, mbOK);
 }
 
 QString SafeFileName(const QString& aName) {

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Guards.h"
+#include "KvUtils.h"
 #include "SafeFile.h"
 
 #include <algorithm>
@@ -182,4 +184,20 @@ QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const
                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return {};
     return name;
+}
+
+bool ConfirmDlg(const QString& aMsg) {
+    if (KvUtilsFlavor() == TKvUtilsFlavor::Tavex)
+        return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+    ArrowCursorGuard arrow;
+    return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+}
+
+void ErrorDlg(const QString& aMsg) {
+    if (KvUtilsFlavor() == TKvUtilsFlavor::Tavex) {
+        Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    ArrowCursorGuard arrow;
+    Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtError, mbOK);
 }

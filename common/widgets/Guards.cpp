@@ -17,20 +17,6 @@ HourglassGuard::~HourglassGuard() {
     if (FActive) QApplication::restoreOverrideCursor();
 }
 
-QString ExceptionMessage(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const Exception& ex) {
-        return ex.Message();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Zu wenig Arbeitsspeicher.");
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler.");
-    }
-}
-
 bool RunAction(const std::function<void()>& action) {
     try {
         action();

@@ -1,0 +1,15 @@
+# Builds the three probes of one logic library; each must fail with its own message.
+set(expect_qualified "keine Qt-Widgets-Header")
+set(expect_plain "QWidget: No such file")
+set(expect_dialogs "Dialogs.h: No such file")
+foreach(probe qualified plain dialogs)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_${probe}_${LIB}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${LIB}: the probe \"${probe}\" was built: the library reaches widgets.")
+  endif()
+  if(NOT out MATCHES "${expect_${probe}}")
+    message(FATAL_ERROR "${LIB}: the probe \"${probe}\" failed for another reason than \"${expect_${probe}}\":\n${out}")
+  endif()
+  message(STATUS "${LIB}: ${probe} refused")
+endforeach()
