@@ -2,14 +2,21 @@
 // Small helpers shared by the tests, free of widgets: the logic tests link
 // them without Qt Widgets.
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace testing_support {
+// The main of every test binary: offscreen platform, German locale, a registry
+// store of its own, then the application TApp (QApplication or QGuiApplication).
+template <typename TApp>
+int RunAllTests(int argc, char** argv);
+
 // A folder of the running test binary, removed at exit.
 QString tempDir();
 // Gives the test a fresh, empty registry store (the file under tempDir()).
@@ -53,3 +60,14 @@ QString ThrownMessage(F&& aAction) {
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << "bytes(" << b.toHex(' ').toStdString() << ')'; }
+
+template <typename TApp>
+int testing_support::RunAllTests(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    freshRegistry();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TApp app(argc, argv);
+    app.setApplicationName("Veltra");
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
