@@ -30,8 +30,8 @@ struct School {
         const QString grade = ++round % 2 ? QStringLiteral("2") : QStringLiteral("3");
         const TKonfTable& t = konf->Table();
         for (int r = 1; r <= pupils; ++r)
-            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->LastGradeCol(); c = TKonfColumns::Grade(++i))
-                if (t.Tag(c, r) != 0 && !konf->IstAbgeschlossen(c, r)) konf->Model().SetText(c, r, grade);
+            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->Rules().LastGradeCol(); c = TKonfColumns::Grade(++i))
+                if (t.Tag(c, r) != 0 && !konf->Rules().IstAbgeschlossen(c, r)) konf->Model().SetText(c, r, grade);
     }
     School() {
         inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
@@ -40,12 +40,12 @@ struct School {
         konf->LoadKlasse(kKlasse, konf->AktJahr(), konf->AktAbschnitt());
         pupils = konf->Table().RowCount() - 1;
         for (int r = 1; r <= pupils; ++r)
-            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->LastGradeCol(); c = TKonfColumns::Grade(++i)) results += konf->Table().Tag(c, r) != 0;
+            for (int i = 0, c = TKonfColumns::Grade(0); c <= konf->Rules().LastGradeCol(); c = TKonfColumns::Grade(++i)) results += konf->Table().Tag(c, r) != 0;
         // Two saves make every grade "2" and then "3"; the next two, with SQLite's
         // statement trace on, record "3" to "2" and "2" to "3".
         for (int i = 0; i < 2; ++i) {
             changeAll();
-            konf->SaveLeistungsdaten();
+            konf->Saver().SaveLeistungsdaten();
         }
         const QVariant h = konf->dm().conVeltra.Database().driver()->handle();
         sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
@@ -60,7 +60,7 @@ struct School {
                 },
                 &recorded);
             changeAll();
-            konf->SaveLeistungsdaten();
+            konf->Saver().SaveLeistungsdaten();
             sqlite3_trace_v2(db, 0, nullptr, nullptr);
         }
     }
@@ -75,7 +75,7 @@ void BM_Save(benchmark::State& state) {
         state.PauseTiming();
         school().changeAll();
         state.ResumeTiming();
-        const TKonfSaveResult saved = school().konf->SaveLeistungsdaten();
+        const TKonfSaveResult saved = school().konf->Saver().SaveLeistungsdaten();
         if (!saved.Complete()) state.SkipWithError(saved.Messages().join(QLatin1Char('\n')).toStdString().c_str());
     }
     state.counters["Schueler"] = school().pupils;

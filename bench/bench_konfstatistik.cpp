@@ -70,7 +70,7 @@ void baseline(benchmark::State& state, bool punkte) {
                 const int c = TKonfColumns::Grade(i);
                 if (t.Tag(c, r) == 0) continue;
                 const QString text = t.Text(c, r);
-                if (k.IsDeficitText(text, c)) {
+                if (k.Rules().IsDeficitText(text, c)) {
                     ++deficits[size_t(i)];
                     ++pupilDeficits[size_t(r)];
                 }
@@ -82,7 +82,7 @@ void baseline(benchmark::State& state, bool punkte) {
                     continue;
                 }
                 bool ok = false;
-                const bool points = punkte && !k.IsLernbereichColumn(c);
+                const bool points = punkte && !k.Rules().IsLernbereichColumn(c);
                 const int value = points ? v.toInt(&ok) : v.left(1).toInt(&ok);
                 if (!ok) continue;
                 const int grade = points ? (value == 0 ? 5 : (15 - value) / 3) : value - 1;

@@ -74,7 +74,7 @@ QVariant TKonfModel::data(const QModelIndex& index, int role) const {
     default: break;
     }
     // Only grade cells of pupils have a look of their own.
-    if (r < 1 || !FKonf.IsGradeColumn(c)) return {};
+    if (r < 1 || !FKonf.Rules().IsGradeColumn(c)) return {};
     switch (role) {
     case Qt::BackgroundRole:
         if (cell.Tag == 0) return kNoResult;
@@ -82,7 +82,7 @@ QVariant TKonfModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ForegroundRole:
         if (cell.Tag == 0) return {};
-        return FKonf.IsDeficitText(cell.Text, c) ? QVariant(kDeficit) : QVariant();
+        return FKonf.Rules().IsDeficitText(cell.Text, c) ? QVariant(kDeficit) : QVariant();
     case MissingRole: return cell.Tag != 0 && FKonf.Settings.FehlendeNoten && cell.Text.isEmpty();
     default: return {};
     }
@@ -93,7 +93,7 @@ Qt::ItemFlags TKonfModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // A past section is shown, not edited: its results can never be saved.
     const bool current = FKonf.Jahr() == FKonf.AktJahr() && FKonf.Abschnitt() == FKonf.AktAbschnitt();
-    if (current && FKonf.CellEditable(index.column(), index.row())) f |= Qt::ItemIsEditable;
+    if (current && FKonf.Rules().CellEditable(index.column(), index.row())) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -105,6 +105,6 @@ bool TKonfModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return true;
     }
     if (role != Qt::EditRole && role != Qt::DisplayRole) return false;
-    FKonf.TextChanged(c, r, value.toString());
+    FKonf.Rules().TextChanged(c, r, value.toString());
     return true;
 }

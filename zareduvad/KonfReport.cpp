@@ -117,7 +117,7 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
     // The rule is asked for the grade of the subject record being printed: a
     // learning area's grade stays a grade in points display.
     FReport.AddRule(DeficitRuleName(),
-                    [this](const QString& s) { return FKonf.IsDeficitText(s, TKonfColumns::Grade(FLeistungen.CurrentRecord())); });
+                    [this](const QString& s) { return FKonf.Rules().IsDeficitText(s, TKonfColumns::Grade(FLeistungen.CurrentRecord())); });
     FReport.Layout = DefaultLayout();
     FReport.DefaultLayout = FReport.Layout;
     FReport.AppendPages = [this](const TReportLayout& l) { return StatistikSeiten(l); };
@@ -358,8 +358,8 @@ QVariant TKonfReport::schuelerValue(const QString& f, int r) const {
     if (f == QStringLiteral("VersetzungsKrz")) return cell(FKonf.VersCol());
     if (f == QStringLiteral("Abschluss")) return cell(FKonf.AbschlCol());
     if (f == QStringLiteral("Wiederholungen")) return FKonf.RepeatNote(r);
-    if (f == QStringLiteral("GW")) return FKonf.LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 2)) : QVariant();
-    if (f == QStringLiteral("NW")) return FKonf.LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 1)) : QVariant();
+    if (f == QStringLiteral("GW")) return FKonf.Rules().LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 2)) : QVariant();
+    if (f == QStringLiteral("NW")) return FKonf.Rules().LernbereicheShown() ? cell(TKonfColumns::Grade(FKonf.Columns().Subjects() - 1)) : QVariant();
     return {};  // AV_Selbst, SV_Konfl, SV_Koop, SV_Verant: declared, no value
 }
 

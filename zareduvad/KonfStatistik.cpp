@@ -159,7 +159,7 @@ TKonfStatistik TKonfStatistik::Compute(const TKonferenz& k, const TVersetzungsRe
         TFachStatistik& f = s.Faecher[size_t(i)];
         f.Spalte = TKonfColumns::Grade(i);
         f.Fach = t.Text(f.Spalte, 0);
-        f.Lernbereich = k.IsLernbereichColumn(f.Spalte);
+        f.Lernbereich = k.Rules().IsLernbereichColumn(f.Spalte);
         f.Punkte = s.Punkte && !f.Lernbereich;
         f.Hauptfach = IsHauptfach(f.Fach);
         f.Skala = f.Lernbereich ? kGanzeNoten : f.Punkte ? kPunkteSkala : kNotenSkala;
@@ -184,8 +184,8 @@ TKonfStatistik TKonfStatistik::Compute(const TKonferenz& k, const TVersetzungsRe
             if (t.Tag(c, r) == 0) continue;  // no result in this subject
             const QString text = t.Text(c, r);
             TWert w = lese(text, f.Punkte, f.Lernbereich);
-            if (w.Art == TArt::Note && kurswahl[size_t(i)] && k.IstAbgeschlossen(c, r)) w.Art = TArt::Abgeschlossen;
-            if (k.IsDeficitText(text, c)) {
+            if (w.Art == TArt::Note && kurswahl[size_t(i)] && k.Rules().IstAbgeschlossen(c, r)) w.Art = TArt::Abgeschlossen;
+            if (k.Rules().IsDeficitText(text, c)) {
                 ++f.Defizite;
                 ++p.Defizite;
                 p.DefizitFaecher << f.Fach;

@@ -241,7 +241,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
     for (int r = 0; r < t.RowCount(); ++r) {
         for (int c = 0; c < t.ColCount(); ++c) {
             const TKonfCell& cell = t.Cell(c, r);
-            const bool grade = r > 0 && k.IsGradeColumn(c);
+            const bool grade = r > 0 && k.Rules().IsGradeColumn(c);
             // Headings and the body cells other than names and grades take two lines.
             const QString text = shownText(cell.Text, c > 0 && !grade);
             TCellLook look;

@@ -245,23 +245,23 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
             const TKonferenz::TPupil* p = nullptr;
             for (const TKonferenz::TPupil& candidate : k.Pupils())
                 if (candidate.Id == t.Tag(0, e.Row)) p = &candidate;
-            k.SetRemark(e.Col, e.Row, p ? RemarkAsOnOk(e.Value, p->Name, p->Vorname, p->Geschlecht) : e.Value);
+            k.Rules().SetRemark(e.Col, e.Row, p ? RemarkAsOnOk(e.Value, p->Name, p->Vorname, p->Geschlecht) : e.Value);
             continue;
         }
         if (e.Mahnung) {
-            if (!k.ToggleMahnung(e.Col, e.Row)) {
+            if (!k.Rules().ToggleMahnung(e.Col, e.Row)) {
                 PrintLine(err, QStringLiteral("Die Zelle %1 ist keine Note, die eine Mahnung tragen kann.").arg(where));
                 return false;
             }
             continue;
         }
-        if (!k.EditStart(e.Col, e.Row)) {
+        if (!k.Rules().EditStart(e.Col, e.Row)) {
             PrintLine(err, QStringLiteral("Die Zelle %1 nimmt keine Eingabe an.").arg(where));
             return false;
         }
         if (e.Col == k.AbschlCol()) {
             // The qualification is chosen from the pupil's list.
-            const QStringList choices = k.BuildAbschlussPickList(e.Row);
+            const QStringList choices = k.Loader().BuildAbschlussPickList(e.Row);
             if (!e.Value.trimmed().isEmpty() && !choices.contains(e.Value.trimmed())) {
                 PrintLine(err, QStringLiteral("Der Abschluss \"%1\" steht nicht in der Liste des Schülers (%2).")
                                    .arg(e.Value, choices.isEmpty() ? QStringLiteral("keine Auswahl") : choices.join(QStringLiteral(", "))));
@@ -270,7 +270,7 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
         }
         // Through the table's model, as the window's grid enters a value.
         k.Model().setData(k.Model().index(e.Row, e.Col), e.Value);
-        if (!k.CheckCellValue(t.Text(e.Col, e.Row), e.Col, e.Row, true)) return false;
+        if (!k.Rules().CheckCellValue(t.Text(e.Col, e.Row), e.Col, e.Row, true)) return false;
     }
     return true;
 }
@@ -333,7 +333,7 @@ int runExport(const TArgs& a, std::FILE* err) {
     if (!applyEdits(k, a.Edits, err)) return 1;
     if (a.Save) {
         // Exit 0 only when everything asked for is in the database.
-        const TKonfSaveResult saved = k.SaveLeistungsdaten();
+        const TKonfSaveResult saved = k.Saver().SaveLeistungsdaten();
         for (const QString& text : saved.Messages()) PrintLine(err, text);
         if (!saved.Complete()) return 1;
     }
@@ -368,7 +368,7 @@ int runExport(const TArgs& a, std::FILE* err) {
             throw TValueError{QStringLiteral("Die Zeile \"%1\" gibt es nicht; die Klasse hat die Zeilen 1 bis %2.")
                                   .arg(a.Values.value(QStringLiteral("--row")))
                                   .arg(k.Table().RowCount() - 1)};
-        const TKonferenz::TSchuelerInfo info = k.GetSchuelerInfo(row);
+        const TKonferenz::TSchuelerInfo info = k.Loader().GetSchuelerInfo(row);
         TEinzelSchueler pupilData(k.dm().conVeltra, school);
         pupilData.OnMessage = [err](const QString& text) { PrintLine(err, text); };
         pupilData.SetSchuelerId(info.SchuelerID);

@@ -204,12 +204,12 @@ TfrmZareduvad::~TfrmZareduvad() { FSchuelerWin.reset(); }
 
 void TfrmZareduvad::ShowSchuelerWin(int aRow) {
     if (aRow < 1 || aRow >= DataGrid1->RowCount() || FKonf->Table().Tag(0, aRow) == 0) return;
-    const TKonferenz::TSchuelerInfo info = FKonf->GetSchuelerInfo(aRow);
+    const TKonferenz::TSchuelerInfo info = FKonf->Loader().GetSchuelerInfo(aRow);
     if (!FSchuelerWin) {
         FSchuelerWin = std::make_unique<TfrmSchueler>(*FKonf, info.AbschnittID, this);
         FSchuelerWin->SetSchuelerId(info.SchuelerID);
         FSchuelerWin->SetSchuelerName(info.Name);
-        FSchuelerWin->SetNotenPickList(FKonf->Noten());
+        FSchuelerWin->SetNotenPickList(FKonf->Rules().Noten());
         // OK there asks for freeing, which happens after its click has returned.
         connect(FSchuelerWin.get(), &TfrmSchueler::CloseRequested, this, &TfrmZareduvad::CloseSchuelerWin, Qt::QueuedConnection);
         FSchuelerWin->show();
@@ -348,16 +348,16 @@ void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
 void TfrmZareduvad::handOutGradeLists() {
     TDataGridColumns* cols = DataGrid1->Columns();
     for (int i = 0; i < FKonf->Columns().Subjects() && TKonfColumns::Grade(i) < cols->Count(); ++i)
-        cols->GetColumn(TKonfColumns::Grade(i))->SetPickList(FKonf->NotenFor(TKonfColumns::Grade(i)));
+        cols->GetColumn(TKonfColumns::Grade(i))->SetPickList(FKonf->Rules().NotenFor(TKonfColumns::Grade(i)));
     gradeDropDownWidths();
-    if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Noten());
+    if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Rules().Noten());
 }
 
 bool TfrmZareduvad::checkLastCell(bool aMessages) {
     DataGrid1->HideEditor();
     const int c = FLastPos.x(), r = FLastPos.y();
     if (c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return true;
-    return FKonf->CheckCellValue(DataGrid1->Cells(c, r), c, r, aMessages);
+    return FKonf->Rules().CheckCellValue(DataGrid1->Cells(c, r), c, r, aMessages);
 }
 
 bool TfrmZareduvad::askToSave() {
@@ -375,7 +375,7 @@ void TfrmZareduvad::saveTable() {
     FLastSaveSummary.clear();
     const TKonfSaveResult saved = [this] {
         HourglassGuard wait;
-        return FKonf->SaveLeistungsdaten();
+        return FKonf->Saver().SaveLeistungsdaten();
     }();
     if (saved.Complete()) {
         FLastSaveSummary = saved.Summary();
@@ -409,7 +409,7 @@ void TfrmZareduvad::btnSpeichernClick() {
 
 void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
     // A remark opens its editor through the button: no warning sound for that.
-    if (!FKonf->EditStart(c, r) && !FKonf->RemarkList(c)) QApplication::beep();
+    if (!FKonf->Rules().EditStart(c, r) && !FKonf->RemarkList(c)) QApplication::beep();
 }
 
 void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
@@ -499,7 +499,7 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
         FKonf->LoadFloskeln();
         editor.FloskelTabelle = FKonf->Floskeln().List();
         editor.AutoErsetzen = true;
-        if (editor.exec() == QDialog::Accepted) FKonf->SetRemark(c, r, editor.Text);
+        if (editor.exec() == QDialog::Accepted) FKonf->Rules().SetRemark(c, r, editor.Text);
         // Opened is as good as changed: the next save writes the remark.
         (*list)[r - 1].Changed = true;
         DataGrid1->InvalidateEditor();
@@ -517,7 +517,7 @@ void TfrmZareduvad::mnMahnungClick() {
     const QPoint at = DataGrid1->viewport()->mapFromGlobal(FMenuPos);
     int c = -1, r = -1;
     DataGrid1->MouseToCell(at.x(), at.y(), c, r);
-    FKonf->ToggleMahnung(c, r);
+    FKonf->Rules().ToggleMahnung(c, r);
 }
 
 bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
@@ -545,7 +545,7 @@ bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt
     return true;
 }
 
-bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->IsGradeColumn(c); }
+bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->Rules().IsGradeColumn(c); }
 
 void TfrmZareduvad::FillGrid() {
     const TKonfTable& t = FKonf->Table();
@@ -613,18 +613,18 @@ void TfrmZareduvad::setupColumns() {
             col->SetColor(palette().color(QPalette::Button));
         } else if (c == 1 || c == 2 || c == FKonf->BemCol() || c == FKonf->AUECol() || c == FKonf->ASVCol()) {
             // Hours through the calculator, remarks through the remark editor (the cells
-            // themselves take no typing: see TKonferenz::CellEditable).
+            // themselves take no typing: see TKonfEntryRules::CellEditable).
             col->SetButtonStyle(cbsEllipsis);
         } else if (TKonfColumns::IsKopfnote(c)) {
-            col->SetPickList(TKonferenz::Kopfnoten());
+            col->SetPickList(TKonfEntryRules::Kopfnoten());
         } else if (FKonf->Columns().IsCourse(c)) {
             col->SetAlignment(taCenter);
-            if (FKonf->AdmitsCourseLevel(FKonf->Faecher().value(TKonfColumns::SubjectOf(c)))) col->SetPickList(TKonferenz::Kurszuweisungen());
+            if (FKonf->Rules().AdmitsCourseLevel(FKonf->Faecher().value(TKonfColumns::SubjectOf(c)))) col->SetPickList(TKonfEntryRules::Kurszuweisungen());
             else col->SetReadOnly(true);
         } else if (FKonf->Columns().IsGrade(c)) {
-            col->SetPickList(FKonf->NotenFor(c));
+            col->SetPickList(FKonf->Rules().NotenFor(c));
         } else if (c == versCol) {
-            col->SetPickList(TKonferenz::Versetzungen());
+            col->SetPickList(TKonfEntryRules::Versetzungen());
         } else if (c == FKonf->AbschlCol()) {
             col->SetLimitToList(true);
         }
@@ -660,10 +660,10 @@ void TfrmZareduvad::AdjustNameColumn() {
 void TfrmZareduvad::ApplyViewOptions() {
     SetKopfnotenSichtbar(!FKonf->Settings.KopfnotenAusblenden);
     AdjustNameColumn();
-    FKonf->ApplyResultOptions();
+    FKonf->Loader().ApplyResultOptions();
     RefreshNames();
     // Pseudo grades switched on or off: the lists of every grade cell follow at once.
-    FKonf->BuildNotenListe();
+    FKonf->Rules().BuildNotenListe();
     handOutGradeLists();
     FKonf->Model().LooksChanged();  // colouring and missing-grade marks may have been switched
 }
@@ -757,7 +757,7 @@ void TfrmZareduvad::btnFaecherwahlClick() {
     if (!ShowFaecherwahl(*FKonf)) return;
     // The rebuild starts from the database: unsaved edits are offered for saving first.
     if (!askToSave()) return;
-    FKonf->FillGrid();
+    FKonf->Loader().FillGrid();
     FillGrid();
 }
 
@@ -823,7 +823,7 @@ void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Butt
     if (r >= 1) {
         FCurrentRow = r;
         // The pupil's leaving qualifications, offered in its row.
-        FKonf->BuildAbschlussPickList(r);
+        FKonf->Loader().BuildAbschlussPickList(r);
         if (FKonf->AbschlCol() < DataGrid1->Columns()->Count())
             DataGrid1->Columns()->GetColumn(FKonf->AbschlCol())->SetPickList(FKonf->Abschluesse());
     }

@@ -31,7 +31,7 @@ public:
     bool PunkteStattNoten() const { return FKonf->PunkteStattNoten; }
     void SetPunkteStattNoten(bool aValue);
 
-    void PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt) { FKonf->PrepareQueries(aKlasse, aJahr, aAbschnitt); }
+    void PrepareQueries(const QString& aKlasse, int aJahr, int aAbschnitt) { FKonf->Loader().PrepareQueries(aKlasse, aJahr, aAbschnitt); }
     // False when the user chose "Abbrechen" at the save question: nothing loaded.
     bool LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt);
     // Shows the conference table of the last load in the grid.

@@ -188,7 +188,7 @@ void TfrmSchueler::SpeedButton1Click() {
         bool changed = false;
         for (int c = 3; c <= 5; ++c) changed = changed || kvDataGrid1->Cells(c, r) != FShown.Text(c, r);
         if (!changed) continue;
-        FKonferenz.Fachaktualisieren(row, kvDataGrid1->Objects(0, r).toInt(), kvDataGrid1->Cells(3, r),
+        FKonferenz.Saver().Fachaktualisieren(row, kvDataGrid1->Objects(0, r).toInt(), kvDataGrid1->Cells(3, r),
                                      kvDataGrid1->Cells(4, r), kvDataGrid1->Cells(5, r));
         for (int c = 3; c <= 5; ++c)
             if (FShown.Contains(c, r)) FShown.Cell(c, r).Text = kvDataGrid1->Cells(c, r);

@@ -264,7 +264,7 @@ void TfrmStatistik::showCharts() {
         if (voll) {
             steps = f.Skala;
             for (int n : f.SkalaAnzahl) counts << n;
-            for (const QString& s : f.Skala) deficit << FKonf.IsDeficitText(s, f.Spalte);
+            for (const QString& s : f.Skala) deficit << FKonf.Rules().IsDeficitText(s, f.Spalte);
         } else {
             for (int g = 1; g <= 6; ++g) {
                 steps << QString::number(g);

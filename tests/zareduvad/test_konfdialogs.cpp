@@ -512,7 +512,7 @@ TEST_F(FaecherwahlTest, OkStoresEveryClassesListAndTheTableFollowsIt) {
     k->LoadSettings();
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
     storeLists(*k);
-    k->FillGrid();
+    k->Loader().FillGrid();
     EXPECT_EQ(k->Faecher().filter(QRegularExpression("^(BI|D|E|M)$")), QStringList({"D", "M"}));
     QString all;
     ModalWatch<TfrmCheckGrid> watch([&](TfrmCheckGrid* f) {
@@ -540,7 +540,7 @@ TEST_F(FaecherwahlTest, OkStoresEveryClassesListAndTheTableFollowsIt) {
     EXPECT_EQ(k->LoadFaecherliste("09a"), all);  // every subject, now stored
     EXPECT_EQ(k->LoadFaecherliste("EF"), "#");
     // The conference table rebuilt with the new choice.
-    k->FillGrid();
+    k->Loader().FillGrid();
     EXPECT_EQ(k->Faecher().filter(QRegularExpression("^(BI|D|E|M)$")), QStringList({"E", "M"}));
 }
 

@@ -108,7 +108,7 @@ TEST_F(KonferenzTest, TheTableModelTellsOfEveryChange) {
 
     const QPoint zanderM(11, 3), zanderCompleted(13, 3);
     changes.clear();
-    ASSERT_TRUE(k->ToggleMahnung(zanderM.x(), zanderM.y()));
+    ASSERT_TRUE(k->Rules().ToggleMahnung(zanderM.x(), zanderM.y()));
     ASSERT_EQ(changes.size(), 1);
     EXPECT_TRUE(changes.last().contains(zanderM));
 
@@ -221,19 +221,19 @@ TEST_F(KonferenzTest, RowLookupRepeatNamesAndQualificationChoices) {
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
     EXPECT_EQ(k->GridZeile(101), 3);
     EXPECT_EQ(k->GridZeile(999), 0);
-    const TKonferenz::TSchuelerInfo info = k->GetSchuelerInfo(3);
+    const TKonferenz::TSchuelerInfo info = k->Loader().GetSchuelerInfo(3);
     EXPECT_EQ(info.SchuelerID, 101);
     EXPECT_EQ(info.AbschnittID, 1001);
     EXPECT_EQ(info.Name, "Zander, Anna (Wh.: 05,06)");
-    EXPECT_EQ(k->GetSchuelerInfo(2).AbschnittID, 0);  // Meier has no graded section
+    EXPECT_EQ(k->Loader().GetSchuelerInfo(2).AbschnittID, 0);  // Meier has no graded section
     k->Settings.SchuelerNumerieren = false;
     k->RefreshNames();
     EXPECT_EQ(k->Table().Text(0, 3), "Zander, Anna (Wh.: 05,06)");
     // Zander's section names APO-SI in grade 07: the A options of that grade, in the
     // query's order (OP_Jahrgaenge, then OP_Reihenfolge).
-    EXPECT_EQ(k->BuildAbschlussPickList(3), QStringList({"FOR", "HA9"}));
+    EXPECT_EQ(k->Loader().BuildAbschlussPickList(3), QStringList({"FOR", "HA9"}));
     // Adler's section names no exam regulation.
-    EXPECT_EQ(k->BuildAbschlussPickList(1), QStringList());
+    EXPECT_EQ(k->Loader().BuildAbschlussPickList(1), QStringList());
     EXPECT_EQ(k->Bemerkungen().at(2).Text, "{\\rtf1\\ansi Gut}");
     EXPECT_EQ(k->ASV().at(2).Text, "{\\rtf1\\ansi Sozial}");
 }

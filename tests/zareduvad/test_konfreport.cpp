@@ -87,7 +87,7 @@ TEST_F(KonfReportTest, PipelinesReadTheTableWhenAskedWithTheirRecordRanges) {
     EXPECT_FALSE(s.FieldValue("SV_Verant").isValid());
     EXPECT_FALSE(s.FieldValue("Unbekannt").isValid());
     // GW and NW: the learning-area entries, shown for this grade 07 class.
-    ASSERT_TRUE(konf->LernbereicheShown());
+    ASSERT_TRUE(konf->Rules().LernbereicheShown());
     EXPECT_EQ(s.FieldValue("GW").toString(), "3");
     EXPECT_EQ(s.FieldValue("GW").toString(), t.Text(konf->VersCol() - 3, 3));
     EXPECT_EQ(s.FieldValue("nw").toString(), t.Text(konf->VersCol() - 1, 3));
@@ -104,16 +104,16 @@ TEST_F(KonfReportTest, PipelinesReadTheTableWhenAskedWithTheirRecordRanges) {
     EXPECT_EQ(l.FieldValue("Zensur").toString(), "!2+");
     EXPECT_EQ(l.FieldValue("Kursart").toString(), t.Text(6 + 2 * d, 3));
     // An edit not yet saved is what the pipeline answers next.
-    konf->TextChanged(gradeCol("D"), 3, "5-");
+    konf->Rules().TextChanged(gradeCol("D"), 3, "5-");
     EXPECT_EQ(l.FieldValue("Zensur").toString(), "5-");
-    konf->TextChanged(1, 3, "14");
+    konf->Rules().TextChanged(1, 3, "14");
     EXPECT_EQ(s.FieldValue("FehlStd").toString(), "14");
 }
 
 TEST_F(KonfReportTest, LearningAreaNamesGiveNoValueWhenTheEntriesAreHidden) {
     konf->Settings.LernbereichsNoten = false;
     ASSERT_TRUE(konf->LoadKlasse("07a", 2024, 1));
-    ASSERT_FALSE(konf->LernbereicheShown());
+    ASSERT_FALSE(konf->Rules().LernbereicheShown());
     TJITPipeline& s = report->Schueler();
     s.Open();
     for (int r = 1; r <= 3; ++r) {
@@ -251,8 +251,8 @@ TEST_F(KonfReportTest, GradesArePrintedRedExactlyWhenTheGridDrawsThemRed) {
 }
 
 TEST_F(KonfReportTest, EditsTypedButNotSavedArePrinted) {
-    konf->EditStart(gradeCol("D"), 3);
-    konf->TextChanged(gradeCol("D"), 3, "5+");
+    konf->Rules().EditStart(gradeCol("D"), 3);
+    konf->Rules().TextChanged(gradeCol("D"), 3, "5+");
     const QString file = pdf("ungespeichert");
     const auto words = pdf_probe::Words(file);
     EXPECT_EQ(pdf_probe::Find(words, "5+").size(), 1u);

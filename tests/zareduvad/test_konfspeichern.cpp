@@ -95,26 +95,26 @@ TEST_F(KonfSaveTest, ValueChecks) {
     };
     for (const Case& c : cases) {
         infos.clear();
-        EXPECT_EQ(k->CheckCellValue(c.value, c.col, c.row, true), c.accepted) << c.value << " in " << c.col;
+        EXPECT_EQ(k->Rules().CheckCellValue(c.value, c.col, c.row, true), c.accepted) << c.value << " in " << c.col;
         EXPECT_EQ(infos.join(""), QString::fromUtf8(c.message)) << c.value;
         infos.clear();
-        k->CheckCellValue(c.value, c.col, c.row, false);
+        k->Rules().CheckCellValue(c.value, c.col, c.row, false);
         EXPECT_TRUE(infos.isEmpty());
     }
     // Unexcused hours against the total, from either cell: F = 5 refuses U = 6.
-    k->TextChanged(1, 3, "5");
-    EXPECT_FALSE(k->CheckCellValue("6", 2, 3, false));
-    k->TextChanged(2, 3, "6");
-    EXPECT_FALSE(k->CheckCellValue("5", 1, 3, false));
-    EXPECT_TRUE(k->CheckCellValue("6", 1, 3, false));
+    k->Rules().TextChanged(1, 3, "5");
+    EXPECT_FALSE(k->Rules().CheckCellValue("6", 2, 3, false));
+    k->Rules().TextChanged(2, 3, "6");
+    EXPECT_FALSE(k->Rules().CheckCellValue("5", 1, 3, false));
+    EXPECT_TRUE(k->Rules().CheckCellValue("6", 1, 3, false));
     // Points display: "7" is a grade now, "1-" is not; the learning areas stay grades.
     k->SetPunkteStattNoten(true);
-    EXPECT_TRUE(k->CheckCellValue("7", 11, 3, false));
-    EXPECT_FALSE(k->CheckCellValue("1-", 11, 3, false));
-    EXPECT_FALSE(k->CheckCellValue("12", 23, 3, false));
-    EXPECT_TRUE(k->CheckCellValue("2", 23, 3, false));
-    EXPECT_EQ(k->NotenFor(23).value(1), "1=sehr gut");
-    EXPECT_EQ(k->NotenFor(11).value(1), "15=sehr gut");
+    EXPECT_TRUE(k->Rules().CheckCellValue("7", 11, 3, false));
+    EXPECT_FALSE(k->Rules().CheckCellValue("1-", 11, 3, false));
+    EXPECT_FALSE(k->Rules().CheckCellValue("12", 23, 3, false));
+    EXPECT_TRUE(k->Rules().CheckCellValue("2", 23, 3, false));
+    EXPECT_EQ(k->Rules().NotenFor(23).value(1), "1=sehr gut");
+    EXPECT_EQ(k->Rules().NotenFor(11).value(1), "15=sehr gut");
 }
 
 TEST_F(KonfSaveTest, EntryRulesMarksAndTheDisplaySwitch) {
@@ -122,49 +122,49 @@ TEST_F(KonfSaveTest, EntryRulesMarksAndTheDisplaySwitch) {
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
     EXPECT_FALSE(k->Modified());
     // A completed subject's grade comes back, with its message.
-    EXPECT_TRUE(k->EditStart(13, 3));
+    EXPECT_TRUE(k->Rules().EditStart(13, 3));
     EXPECT_FALSE(k->Modified());
-    EXPECT_EQ(k->TextChanged(13, 3, "*31"), "*3");
+    EXPECT_EQ(k->Rules().TextChanged(13, 3, "*31"), "*3");
     EXPECT_EQ(infos, QStringList({"Noten abgeschlossener Fächer können nicht verändert werden!"}));
     // No result behind the cell, or a course column without levels: no entry.
-    EXPECT_FALSE(k->EditStart(9, 2));
-    EXPECT_FALSE(k->EditStart(8, 1));  // BI has no course levels at a GE school
+    EXPECT_FALSE(k->Rules().EditStart(9, 2));
+    EXPECT_FALSE(k->Rules().EditStart(8, 1));  // BI has no course levels at a GE school
     EXPECT_FALSE(k->Modified());
-    EXPECT_TRUE(k->EditStart(11, 3));
+    EXPECT_TRUE(k->Rules().EditStart(11, 3));
     EXPECT_TRUE(k->Modified());
     // A changed course level negates the cell's key once.
     EXPECT_EQ(k->Table().Tag(14, 1), 3);
-    k->TextChanged(14, 1, "E");
-    k->TextChanged(14, 1, "G");
+    k->Rules().TextChanged(14, 1, "E");
+    k->Rules().TextChanged(14, 1, "G");
     EXPECT_EQ(k->Table().Tag(14, 1), -3);
 
     // The warning mark: grade cells up to the learning areas, not empty ones.
-    EXPECT_TRUE(k->ToggleMahnung(11, 3));
+    EXPECT_TRUE(k->Rules().ToggleMahnung(11, 3));
     EXPECT_EQ(k->Table().Text(11, 3), "2+");
-    EXPECT_TRUE(k->ToggleMahnung(11, 3));
+    EXPECT_TRUE(k->Rules().ToggleMahnung(11, 3));
     EXPECT_EQ(k->Table().Text(11, 3), "!2+");
-    EXPECT_FALSE(k->ToggleMahnung(23, 3));  // LB-GW
-    EXPECT_FALSE(k->ToggleMahnung(9, 1));   // empty
-    EXPECT_FALSE(k->ToggleMahnung(10, 3));  // a course cell
+    EXPECT_FALSE(k->Rules().ToggleMahnung(23, 3));  // LB-GW
+    EXPECT_FALSE(k->Rules().ToggleMahnung(9, 1));   // empty
+    EXPECT_FALSE(k->Rules().ToggleMahnung(10, 3));  // a course cell
 
     // A completed course of the WP choice shows its grade without the "*".
-    EXPECT_EQ(k->TextChanged(17, 3, "1"), "!4-");
+    EXPECT_EQ(k->Rules().TextChanged(17, 3, "1"), "!4-");
     // Points and back: marks stay in front, learning areas stay grades.
-    k->TextChanged(11, 3, "!3-");
+    k->Rules().TextChanged(11, 3, "!3-");
     k->SetPunkteStattNoten(true);
     EXPECT_EQ(k->Table().Text(11, 3), "!7");
     EXPECT_EQ(k->Table().Text(13, 3), "*8");
     EXPECT_EQ(k->Table().Text(23, 3), "3");
-    EXPECT_EQ(k->Noten().value(1), "15=sehr gut");
+    EXPECT_EQ(k->Rules().Noten().value(1), "15=sehr gut");
     k->SetPunkteStattNoten(false);
     EXPECT_EQ(k->Table().Text(11, 3), "!3-");
     EXPECT_EQ(k->Table().Text(13, 3), "*3");
     EXPECT_EQ(k->Table().Text(23, 3), "3");
-    EXPECT_EQ(k->Noten().value(1), "1+=sehr gut");
-    EXPECT_FALSE(k->Noten().contains("NB=kann nicht beurteilt werden"));
+    EXPECT_EQ(k->Rules().Noten().value(1), "1+=sehr gut");
+    EXPECT_FALSE(k->Rules().Noten().contains("NB=kann nicht beurteilt werden"));
     k->Settings.MitPseudoNoten = true;
-    k->BuildNotenListe();
-    EXPECT_EQ(k->Noten().last(), "LM=kein Unterricht wegen Lehrermangels");
+    k->Rules().BuildNotenListe();
+    EXPECT_EQ(k->Rules().Noten().last(), "LM=kein Unterricht wegen Lehrermangels");
 }
 
 TEST_F(KonfSaveTest, EditAndSaveWriteWhatTheUserTyped) {
@@ -305,26 +305,26 @@ TEST_F(KonfSaveTest, EntryRulesAreTheSameOnBothEngines) {
 TEST_F(KonfSaveTest, TheWarningMarkIsStored) {
     auto k = start();
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
-    ASSERT_TRUE(k->ToggleMahnung(11, 3));  // Zander D: "!2+" -> "2+"
-    ASSERT_TRUE(k->ToggleMahnung(15, 1));  // Adler M: "5" -> "!5"
-    ASSERT_TRUE(k->ToggleMahnung(7, 1));   // Adler REL twice: back to the load
-    ASSERT_TRUE(k->ToggleMahnung(7, 1));
-    TKonfSaveResult saved = k->SaveLeistungsdaten();
+    ASSERT_TRUE(k->Rules().ToggleMahnung(11, 3));  // Zander D: "!2+" -> "2+"
+    ASSERT_TRUE(k->Rules().ToggleMahnung(15, 1));  // Adler M: "5" -> "!5"
+    ASSERT_TRUE(k->Rules().ToggleMahnung(7, 1));   // Adler REL twice: back to the load
+    ASSERT_TRUE(k->Rules().ToggleMahnung(7, 1));
+    TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
     EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
     EXPECT_EQ(saved.Aenderungen, 2);
     EXPECT_EQ(rows("SELECT ID, NotenKrz, Warnung FROM SchuelerLeistungsdaten WHERE ID IN (5001, 5101, 5102) ORDER BY ID"),
               QStringList({"5001|2+|-", "5101|5|+", "5102|6|-"}));
     // Saved is loaded: the next save has nothing to write.
-    saved = k->SaveLeistungsdaten();
+    saved = k->Saver().SaveLeistungsdaten();
     EXPECT_EQ(saved.Aenderungen, 0);
     EXPECT_TRUE(saved.Complete());
     // Someone else removed the same mark meanwhile: nothing to write, no conflict.
     TADOConnection(host).Execute("UPDATE SchuelerLeistungsdaten SET Warnung='-' WHERE ID=5101");
-    ASSERT_TRUE(k->ToggleMahnung(15, 1));
-    saved = k->SaveLeistungsdaten();
+    ASSERT_TRUE(k->Rules().ToggleMahnung(15, 1));
+    saved = k->Saver().SaveLeistungsdaten();
     EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
     EXPECT_EQ(saved.Aenderungen, 0);
-    EXPECT_EQ(k->SaveLeistungsdaten().Aenderungen, 0);
+    EXPECT_EQ(k->Saver().SaveLeistungsdaten().Aenderungen, 0);
 }
 
 // Texts with "%1", "%2", "%%", quotes and backslashes reach the database as
@@ -348,8 +348,8 @@ TEST_F(KonfSaveTest, PercentSignsQuotesAndBackslashesStayAsTyped) {
     ASSERT_EQ(k->Table().RowCount(), 2);
     const int d = int(k->Faecher().indexOf("D")) * 2 + 7;
     for (const QString& text : texts) {
-        for (int col : {k->BemCol(), k->AUECol(), k->ASVCol()}) k->SetRemark(col, 1, text);
-        const TKonfSaveResult saved = k->SaveLeistungsdaten();
+        for (int col : {k->BemCol(), k->AUECol(), k->ASVCol()}) k->Rules().SetRemark(col, 1, text);
+        const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
         EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
         EXPECT_EQ(rows("SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1009"), QStringList({text}));
         EXPECT_EQ(rows("SELECT LELS, ASV FROM SchuelerLD_PSFachBem WHERE Abschnitt_ID=1009"), QStringList({text + '|' + text}));
@@ -385,15 +385,15 @@ TEST_F(KonfSaveTest, ASaveKilledInTheMiddleChangesNothing) {
         TKonferenz k(host, intern, tempDir(), konf_testing::kSchule);
         k.InitZareduvad();
         if (!k.LoadKlasse("07a", 2024, 1)) ::_exit(3);
-        k.TextChanged(1, 1, "99");
-        k.TextChanged(15, 1, "1");
-        k.TextChanged(11, 3, "1");
+        k.Rules().TextChanged(1, 1, "99");
+        k.Rules().TextChanged(15, 1, "1");
+        k.Rules().TextChanged(11, 3, "1");
         int steps = 0;
         // After the first pupil's statements ran, the process dies as by a power cut.
         k.OnProgressStep = [&steps] {
             if (++steps == 1) ::kill(::getpid(), SIGKILL);
         };
-        k.SaveLeistungsdaten();
+        k.Saver().SaveLeistungsdaten();
         ::_exit(4);
     }
     int status = 0;
@@ -425,17 +425,17 @@ TEST_F(KonfSaveTest, RemarksAreSavedAfterTheEditorHandedThemBack) {
 TEST_F(KonfSaveTest, OneResultFromThePupilWindowAndThePhraseTable) {
     auto k = start();
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
-    k->Fachaktualisieren(3, 5001, "!1", "4", "viele");
+    k->Saver().Fachaktualisieren(3, 5001, "!1", "4", "viele");
     EXPECT_EQ(k->Table().Text(11, 3), "!1");
     EXPECT_TRUE(rows("SELECT NotenKrz, Fehlstd, uFehlstd FROM SchuelerLeistungsdaten WHERE ID=5001").contains("1|4|0"));
-    k->Fachaktualisieren(3, 5002, "*1", "1", "1");  // completed: shown, not written
+    k->Saver().Fachaktualisieren(3, 5002, "*1", "1", "1");  // completed: shown, not written
     EXPECT_EQ(k->Table().Text(13, 3), "*1");
     EXPECT_TRUE(grades().contains("5002|3"));
     // In points display the pupil window shows and hands over points, like the
     // table: shown as they are, stored as grades, a pseudo grade as typed.
     k->SetPunkteStattNoten(true);
     for (const auto& [points, grade] : {std::pair{"8", "3"}, std::pair{"10", "2-"}, std::pair{"!5", "4"}, std::pair{"AT", "AT"}}) {
-        k->Fachaktualisieren(3, 5001, points, "0", "0");
+        k->Saver().Fachaktualisieren(3, 5001, points, "0", "0");
         EXPECT_EQ(k->Table().Text(11, 3), points);
         EXPECT_TRUE(grades().contains(QStringLiteral("5001|") + grade)) << points;
     }

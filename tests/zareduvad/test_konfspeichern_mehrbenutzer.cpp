@@ -113,7 +113,7 @@ bool barrier() {
 // A save in a child: its messages go to stderr, the code tells whether all was saved.
 int saveInChild(TKonferenz& k) {
     if (!barrier()) return 4;
-    const TKonfSaveResult r = k.SaveLeistungsdaten();
+    const TKonfSaveResult r = k.Saver().SaveLeistungsdaten();
     for (const QString& m : r.Messages()) std::fprintf(stderr, "%s\n", qPrintable(m));
     return r.Complete() ? 0 : 1;
 }
@@ -125,9 +125,9 @@ TEST_F(KonfMehrbenutzerTest, ASecondUsersSaveIsKeptAndATrueConflictIsReported) {
     const auto other = edit({"--set", "1,15=4", "--save"});
     ASSERT_EQ(other.Code, 0) << other.Err.toStdString();
     // Here Zander's D and hours change; Adler's M stays as loaded and is not written back.
-    k->TextChanged(11, 3, "!1");
-    k->TextChanged(1, 3, "20");
-    TKonfSaveResult saved = k->SaveLeistungsdaten();
+    k->Rules().TextChanged(11, 3, "!1");
+    k->Rules().TextChanged(1, 3, "20");
+    TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
     EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
     EXPECT_EQ(saved.Summary(), "Gespeichert: 1 Schüler, 2 Änderungen");
     EXPECT_TRUE(rows("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5101").contains("4"));
@@ -135,9 +135,9 @@ TEST_F(KonfMehrbenutzerTest, ASecondUsersSaveIsKeptAndATrueConflictIsReported) {
 
     // Now both change Zander's D: the other one saves first.
     ASSERT_EQ(edit({"--set", "3,11=!2", "--save"}).Code, 0);
-    k->TextChanged(11, 3, "!3");
-    k->TextChanged(2, 3, "5");
-    saved = k->SaveLeistungsdaten();
+    k->Rules().TextChanged(11, 3, "!3");
+    k->Rules().TextChanged(2, 3, "5");
+    saved = k->Saver().SaveLeistungsdaten();
     EXPECT_FALSE(saved.Complete());
     EXPECT_EQ(saved.Konflikte, QStringList({"Die Note in D von Zander, Anna wurde inzwischen geändert (geladen 1, jetzt 2, "
                                             "Ihre Eingabe 3) und nicht gespeichert."}));
@@ -145,7 +145,7 @@ TEST_F(KonfMehrbenutzerTest, ASecondUsersSaveIsKeptAndATrueConflictIsReported) {
     EXPECT_TRUE(rows("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5001").contains("2"));
     EXPECT_EQ(rows("SELECT SumFehlstd, SumFehlstdU FROM SchuelerLernabschnittsdaten WHERE ID=1001"), QStringList({"20|5"}));
     // Saving again without a reload still leaves the other user's grade alone.
-    saved = k->SaveLeistungsdaten();
+    saved = k->Saver().SaveLeistungsdaten();
     EXPECT_EQ(saved.Konflikte.size(), 1);
     EXPECT_TRUE(rows("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5001").contains("2"));
 }
@@ -157,7 +157,7 @@ TEST_F(KonfMehrbenutzerTest, TwoProcessesSavingTheSameClassAtOnce) {
         return [=, this]() -> int {
             auto k = load();
             if (!k) return 3;
-            k->TextChanged(col, row, text);
+            k->Rules().TextChanged(col, row, text);
             return saveInChild(*k);
         };
     };
@@ -188,7 +188,7 @@ TEST_F(KonfMehrbenutzerTest, NewRemarkKeysAtTheSameMomentDoNotCollide) {
         return [=, this]() -> int {
             auto k = load(klasse);
             if (!k) return 3;
-            k->SetRemark(col, 1, text);
+            k->Rules().SetRemark(col, 1, text);
             return saveInChild(*k);
         };
     };
@@ -207,8 +207,8 @@ TEST_F(KonfMehrbenutzerTest, TheSaveWaitsForAWriterHoldingTheLock) {
     auto k = load();
     ASSERT_TRUE(k);
     // A new remark record: the save reads the next key before it writes.
-    k->SetRemark(k->AUECol(), 1, "Adler AUE");
-    k->TextChanged(11, 3, "!1");
+    k->Rules().SetRemark(k->AUECol(), 1, "Adler AUE");
+    k->Rules().TextChanged(11, 3, "!1");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -226,7 +226,7 @@ TEST_F(KonfMehrbenutzerTest, TheSaveWaitsForAWriterHoldingTheLock) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     QElapsedTimer t;
     t.start();
-    const TKonfSaveResult saved = k->SaveLeistungsdaten();
+    const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
     const qint64 waited = t.elapsed();
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -302,11 +302,11 @@ TEST_F(KonfMehrbenutzerTest, AFullDiskLeavesTheDatabaseAsItWas) {
     const QString big = QString(30000, QChar('a'));
     auto k = load(QStringLiteral("07a"), host);
     ASSERT_TRUE(k);
-    k->TextChanged(11, 3, "1");
-    k->TextChanged(15, 1, "4");
+    k->Rules().TextChanged(11, 3, "1");
+    k->Rules().TextChanged(15, 1, "4");
     for (int row : {1, 3})
-        for (int col : {k->BemCol(), k->AUECol(), k->ASVCol()}) k->SetRemark(col, row, big + QString::number(col));
-    const TKonfSaveResult saved = k->SaveLeistungsdaten();
+        for (int col : {k->BemCol(), k->AUECol(), k->ASVCol()}) k->Rules().SetRemark(col, row, big + QString::number(col));
+    const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
     EXPECT_FALSE(saved.Complete());
     EXPECT_TRUE(saved.Aborted.startsWith("Es wurde nichts gespeichert: ")) << saved.Messages().join('\n').toStdString();
     EXPECT_TRUE(saved.Aborted.contains("Der Datenträger ist voll")) << saved.Aborted.toStdString();
@@ -376,15 +376,15 @@ TEST_F(KonfMehrbenutzerTest, APostgresRestartDuringTheSaveLeavesTheDatabaseAsItW
     const QStringList before = everything();
     auto k = load();
     ASSERT_TRUE(k);
-    k->TextChanged(15, 1, "4");  // Adler, row 1: written before the restart
-    k->TextChanged(1, 1, "7");
-    k->TextChanged(11, 3, "1");  // Zander, row 3: after it
-    k->TextChanged(1, 3, "30");
+    k->Rules().TextChanged(15, 1, "4");  // Adler, row 1: written before the restart
+    k->Rules().TextChanged(1, 1, "7");
+    k->Rules().TextChanged(11, 3, "1");  // Zander, row 3: after it
+    k->Rules().TextChanged(1, 3, "30");
     bool restarted = false;
     k->OnProgressStep = [&] {
         if (!restarted) restarted = server.Restart();
     };
-    const TKonfSaveResult saved = k->SaveLeistungsdaten();
+    const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
     ASSERT_TRUE(restarted);
     EXPECT_FALSE(saved.Complete());
     EXPECT_TRUE(saved.Aborted.startsWith("Es wurde nichts gespeichert: ")) << saved.Messages().join('\n').toStdString();

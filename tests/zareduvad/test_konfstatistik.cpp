@@ -258,8 +258,8 @@ TEST_F(StatistikTest, UnsavedEditsCount) {
     // Ada's D typed over as a 6 (not saved): a deficit in a main subject.
     const int d = TKonfColumns::Grade(2);
     ASSERT_EQ(k->Table().Text(d, 0), "D");
-    ASSERT_TRUE(k->EditStart(d, 1));
-    k->TextChanged(d, 1, "6");
+    ASSERT_TRUE(k->Rules().EditStart(d, 1));
+    k->Rules().TextChanged(d, 1, "6");
     const TKonfStatistik s = TKonfStatistik::Compute(*k, {});
     EXPECT_EQ(fach(s, "D")->Verteilung, (V{0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(s.Schueler.at(0).HauptfachDefizite, 1);
