@@ -42,7 +42,7 @@ static_assert(Nummer + 4 == Size && LehrerLayout::Deputat + LehrerLayout::Deputa
 namespace Lehrer {
 void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
 void NewDeputat(uint8_t* entry);
-// Checks the kind, reads the record from the current plan file and tidies the assignments.
+// Checks the kind, reads the record from the context's plan file and tidies the assignments.
 void Load(const TPlanContext& ctx, uint8_t* Data, int i);
 void TidyDeputat(const TPlanContext& ctx, uint8_t* Data);
 // "Surname, first name": the first name is cut to 30 characters.
