@@ -38,20 +38,20 @@ BENCHMARK(PlanExport_Baseline)->Name("PlanExport/Baseline")->Unit(benchmark::kMi
 void PlanExport_AllClassesHtml(benchmark::State& state) {
     const QString out = workDir().path() + QStringLiteral("/html");
     QDir().mkpath(out);
-    ResetVeltraplanOptions();
-    PlanContext().SetFile(std::make_unique<TWplFile>(demoPlan(), 1));
-    LoadAllKuerzel();
+    TPlanContext context;
+    context.SetFile(std::make_unique<TWplFile>(context, demoPlan(), 1));
+    LoadAllKuerzel(context);
     int pages = 0;
     for (auto _ : state) {
-        for (int i = FirstKuerzel(kla); !IsFreeKuerzel(i); i = NextKuerzel(i)) {
+        for (int i = FirstKuerzel(context, kla); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i)) {
             TStdPlan p;
-            p.Load(i);
-            p.ExportToHTML(out);
+            p.Load(context, i);
+            p.ExportToHTML(context, out);
             ++pages;
         }
     }
     benchmark::DoNotOptimize(pages);
-    PlanContext().SetFile(nullptr);
+    context.SetFile(nullptr);
 }
 BENCHMARK(PlanExport_AllClassesHtml)->Name("PlanExport/AllClassesHtml")->Unit(benchmark::kMillisecond);
 }  // namespace

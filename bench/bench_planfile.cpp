@@ -18,7 +18,8 @@ QString planFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString file = dir.path() + QStringLiteral("/bench.wpl");
-        TWplFile f(file, 2);
+        TPlanContext context;
+        TWplFile f(context, file, 2);
         // A school of 60 teachers, 30 classes and 40 rooms, every class planned 5 x 8.
         for (int n = 1; n <= 60; ++n) f.WriteKuerzel(leh, int16_t(n), tKueStr::fromString(QStringLiteral("L%1").arg(n, 2, 10, QLatin1Char('0'))));
         for (int n = 1; n <= 30; ++n) f.WriteKuerzel(kla, int16_t(n), tKueStr::fromString(QStringLiteral("K%1").arg(n)));
@@ -51,16 +52,17 @@ void readWholeFile(benchmark::State& state, const QString& p) {
 }
 
 void openLoadAndReadAllPlans(benchmark::State& state, const QString& p) {
+    TPlanContext context;
     for (auto _ : state) {
-        PlanContext().SetFile(std::make_unique<TWplFile>(p, 1));
-        LoadAllKuerzel();
+        context.SetFile(std::make_unique<TWplFile>(context, p, 1));
+        LoadAllKuerzel(context);
         TStdPlan plan;
         int cells = 0;
         for (TKueart art : {leh, kla, rau})
-            for (int i = FirstKuerzel(art); !IsFreeKuerzel(i); i = NextKuerzel(i))
-                cells += PlanContext().File()->GetPlan(art, i - KueFirst[art], &plan, false);
+            for (int i = FirstKuerzel(context, art); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i))
+                cells += context.File()->GetPlan(art, i - KueFirst[art], &plan, false);
         benchmark::DoNotOptimize(cells);
-        PlanContext().SetFile(nullptr);
+        context.SetFile(nullptr);
     }
 }
 

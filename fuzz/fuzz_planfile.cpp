@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Messages of the layer are part of what is fuzzed, not output.
     static TPlanContext context;
     context.OnMessage = [](const QString&) {};
-    TPlanContextScope active(context);
     const QString path = planPath();
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -40,16 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (::write(fd, data, body) != ssize_t(body) || ::ftruncate(fd, length) != 0) { ::close(fd); return 0; }
         ::close(fd);
     }
-    PlanContext().SetFile(std::make_unique<TWplFile>(path, 1));
-    TWplFile* f = PlanContext().File();
+    context.SetFile(std::make_unique<TWplFile>(context, path, 1));
+    TWplFile* f = context.File();
     if (f->Status() == 0) {
-        LoadAllKuerzel();
+        LoadAllKuerzel(context);
         f->ReadOptions();
         std::array<uint8_t, MaxRecSize> buf{};
         for (int k = 0; k < StoredKueArten; ++k) {
             const TKueart art = TKueart(k);
             for (int i : {KueFirst[art] + 1, int(KueLast[art]) - 1}) {
-                try { LoadKuerzelData(art, buf.data(), i); } catch (const EAssertionFailed&) {}
+                try { LoadKuerzelData(context, art, buf.data(), i); } catch (const EAssertionFailed&) {}
             }
         }
         TStdPlan plan;
@@ -63,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)f->GetCreateTime();
         (void)f->GetFileDate();
     }
-    PlanContext().SetFile(nullptr);
+    context.SetFile(nullptr);
     return 0;
 }

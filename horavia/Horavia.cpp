@@ -1,6 +1,7 @@
 // libhoravia.so: the timetable plug-in. Its start-up sets the utilities up the
-// conference/timetable way, takes its own file name and routes the plan
-// layer's messages into message boxes; its shut-down frees every plan window.
+// conference/timetable way, takes its own file name, makes the plug-in's plan
+// context and routes its messages into message boxes; its shut-down frees
+// every plan window.
 // The entries never let an exception reach the host.
 #include "Dialogs.h"
 #include "Guards.h"
@@ -19,13 +20,15 @@ namespace {
 struct THoraviaLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The plan context of the host's plan windows: their file, index and settings.
+    TPlanContext Plan;
     // The plan windows and what they show; made on the first call.
     std::unique_ptr<TPlanAnzeige> Anzeige;
 
     THoraviaLibrary() {
         InitKvUtils(TKvUtilsFlavor::Classic);
         FileName = ModuleFileName();
-        PlanContext().OnMessage = [](const QString& text) { Dialogs::instance().ShowMessage(text); };
+        Plan.OnMessage = [](const QString& text) { Dialogs::instance().ShowMessage(text); };
     }
     ~THoraviaLibrary() {
         // Windows can only be freed while the application lives; at process
@@ -33,13 +36,13 @@ struct THoraviaLibrary {
         if (QCoreApplication::instance()) FreeWindows();
         else (void)Anzeige.release();
         // From here on no message box can be shown: closing reports to the log.
-        PlanContext().OnMessage = nullptr;
-        PlanContext().SetFile(nullptr);
+        Plan.OnMessage = nullptr;
+        Plan.SetFile(nullptr);
         FinalizeKvUtils();
     }
     TPlanAnzeige& anzeige() {
         if (!Anzeige) {
-            Anzeige = std::make_unique<TPlanAnzeige>(PlanContext(), FileName);
+            Anzeige = std::make_unique<TPlanAnzeige>(Plan, FileName);
             // The host ends: the windows go while the application still runs.
             QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { FreeWindows(); });
         }
@@ -47,7 +50,7 @@ struct THoraviaLibrary {
     }
     void FreeWindows() {
         Anzeige.reset();
-        PlanContext().SetFile(nullptr);
+        Plan.SetFile(nullptr);
     }
 } gLibrary;
 }  // namespace

@@ -78,6 +78,9 @@ struct TArgs {
     QString Job, File;
     TCommandLine Options;
     TCommandStreams Io;
+    // The plan context of this run; set before any job starts.
+    TPlanContext* Context = nullptr;
+    TPlanContext& Plan() const { return *Context; }
     bool Help() const { return Options.Help(); }
     bool Has(const QString& name) const { return Options.Has(name); }
     QString Value(const QString& name) const { return Options.Value(name); }
@@ -117,14 +120,14 @@ TKueart kindOf(const QString& name, bool plansOnly) {
 }
 
 
-// Opens the plan file as Horavia's current file, only to read it, and reads its abbreviations.
-void openPlan(const QString& file) {
+// Opens the plan file as the context's file, only to read it, and reads its abbreviations.
+void openPlan(TPlanContext& ctx, const QString& file) {
     const QFileInfo info(file);
     if (!info.exists()) throw EInOutError(QStringLiteral("Die Plandatei %1 gibt es nicht.").arg(file));
     if (info.isDir()) throw EInOutError(QStringLiteral("%1 ist ein Verzeichnis, keine Plandatei.").arg(file));
     // A pipe or device would block or never end.
     if (!info.isFile()) throw EInOutError(QStringLiteral("%1 ist keine gewöhnliche Datei und damit keine Plandatei.").arg(file));
-    auto plan = std::make_unique<TWplFile>(file, TWplFile::OpenForReading);
+    auto plan = std::make_unique<TWplFile>(ctx, file, TWplFile::OpenForReading);
     switch (plan->OpenError()) {
     case TWplFile::TOpenError::None: break;
     case TWplFile::TOpenError::System:
@@ -136,8 +139,8 @@ void openPlan(const QString& file) {
     case TWplFile::TOpenError::UnknownVersion:
         throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht gelesen werden: Sie hat eine unbekannte Version oder ist beschädigt.").arg(file));
     }
-    PlanContext().SetFile(std::move(plan));
-    LoadAllKuerzel();
+    ctx.SetFile(std::move(plan));
+    LoadAllKuerzel(ctx);
 }
 
 // An output file may replace an existing file only when asked to, and never the plan file.
@@ -150,11 +153,11 @@ void checkOutputFile(const QString& out, const QString& planFile, bool overwrite
 
 // The settings of --ini, else the defaults.
 void loadSettings(const TArgs& a) {
-    ResetVeltraplanOptions();
+    a.Plan().ResetOptions();
     if (a.Has(QStringLiteral("--ini"))) {
         const QString ini = a.Value(QStringLiteral("--ini"));
         if (!QFileInfo(ini).isFile()) throw EInOutError(QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(ini));
-        VeltraplanOptions().SetInifilename(QFileInfo(ini).absoluteFilePath());
+        a.Plan().Options().SetInifilename(QFileInfo(ini).absoluteFilePath());
     }
 }
 
@@ -175,25 +178,26 @@ const TChoice* chosenPlan(const TArgs& a, const QString& oneOf) {
     return chosen;
 }
 
-QList<int> catalogue(TKueart k) {
+QList<int> catalogue(const TPlanContext& ctx, TKueart k) {
     QList<int> order;
-    for (int i = FirstKuerzel(k); !IsFreeKuerzel(i) && order.size() < KueRecords(k); i = NextKuerzel(i)) order << i;
+    for (int i = FirstKuerzel(ctx, k); !IsFreeKuerzel(ctx, i) && order.size() < KueRecords(k); i = NextKuerzel(ctx, i)) order << i;
     return order;
 }
 
 int jobNew(const TArgs& a) {
     if (SafeFile::entryExists(a.File)) throw EInOutError(QStringLiteral("Die Datei %1 besteht bereits.").arg(a.File));
     // Created beside and renamed: an interrupted run leaves no file that looks like a plan file.
-    CreatePlanFile(a.File);
+    CreatePlanFile(a.Plan(), a.File);
     PrintLine(a.Io.Out, QStringLiteral("Plandatei %1 angelegt.").arg(a.File));
     return 0;
 }
 
 int jobInfo(const TArgs& a) {
-    openPlan(a.File);
-    TWplFile* f = PlanContext().File();
+    TPlanContext& ctx = a.Plan();
+    openPlan(ctx, a.File);
+    TWplFile* f = ctx.File();
     f->ReadOptions();
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = ctx.Options();
     const TSchulDaten& s = f->Schuldaten();
     QStringList out;
     out << QStringLiteral("Version: %1").arg(f->FileVersion())
@@ -206,7 +210,7 @@ int jobInfo(const TArgs& a) {
         << QStringLiteral("Schuljahr: %1, Abschnitt %2 von %3").arg(s.Jahr).arg(s.Abschnitt).arg(s.AnzAbschnitte)
         << QStringLiteral("Kommentar: %1").arg(o.kommentar)
         << QStringLiteral("Schulform: %1").arg(o.Schulform);
-    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(PlanContext().KueCount[size_t(k)]);
+    for (int k = 0; k < StoredKueArten; ++k) out << QStringLiteral("%1: %2").arg(KueArtName(TKueart(k))).arg(ctx.KueCount[size_t(k)]);
     PrintLine(a.Io.Out, out.join(QLatin1Char('\n')));
     return 0;
 }
@@ -214,9 +218,9 @@ int jobInfo(const TArgs& a) {
 int jobList(const TArgs& a) {
     a.Options.Require({QStringLiteral("--kind")});
     const TKueart k = kindOf(a.Value(QStringLiteral("--kind")), false);
-    openPlan(a.File);
+    openPlan(a.Plan(), a.File);
     QStringList names;
-    for (int i : catalogue(k)) names << KuerzelName(i).trimmed();
+    for (int i : catalogue(a.Plan(), k)) names << KuerzelName(a.Plan(), i).trimmed();
     if (!names.isEmpty()) PrintLine(a.Io.Out, names.join(QLatin1Char('\n')));
     return 0;
 }
@@ -256,22 +260,23 @@ int jobExport(const TArgs& a) {
     }
     const QString out = a.Value(QStringLiteral("--out"));
 
+    TPlanContext& ctx = a.Plan();
     loadSettings(a);
-    openPlan(a.File);
+    openPlan(ctx, a.File);
     QList<int> chosen;
     if (byName) {
         const QString name = a.Value(QStringLiteral("--name"));
-        const int i = FindKuerzel(k, name.trimmed());
-        if (i == 0 || IsFreeKuerzel(i))
+        const int i = FindKuerzel(ctx, k, name.trimmed());
+        if (i == 0 || IsFreeKuerzel(ctx, i))
             throw EInOutError(QStringLiteral("Das Kürzel \"%1\" (%2) gibt es in der Plandatei nicht.").arg(name, KueArtName(k)));
         chosen << i;
     } else {
-        chosen = catalogue(k);
+        chosen = catalogue(ctx, k);
     }
-    auto load = [k](int i) {
+    auto load = [&ctx, k](int i) {
         TStdPlan p;
-        PlanContext().CurrentVariant = 1;
-        p.Load(k, i);
+        ctx.CurrentVariant = 1;
+        p.Load(ctx, k, i);
         p.Kuerzel = int16_t(i);
         return p;
     };
@@ -289,12 +294,12 @@ int jobExport(const TArgs& a) {
         for (int i : chosen) {
             TStdPlan p;
             p.Kuerzel = int16_t(i);
-            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
+            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(ctx, out) : CalendarFileName(ctx, p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
         }
         for (int i : chosen) {
             TStdPlan p = load(i);
-            if (format == QStringLiteral("html")) p.ExportToHTML(out);
-            else WritePlanCalendar(p, range, out);
+            if (format == QStringLiteral("html")) p.ExportToHTML(ctx, out);
+            else WritePlanCalendar(ctx, p, range, out);
         }
         return 0;
     }
@@ -303,9 +308,9 @@ int jobExport(const TArgs& a) {
     TTextFile text(out);
     for (int i : chosen) {
         TStdPlan p = load(i);
-        if (format == QStringLiteral("xml")) p.ExportToXML(text, 0);
-        else if (format == QStringLiteral("lines")) p.SaveToFile(text, number);
-        else p.Dump(text);
+        if (format == QStringLiteral("xml")) p.ExportToXML(ctx, text, 0);
+        else if (format == QStringLiteral("lines")) p.SaveToFile(ctx, text, number);
+        else p.Dump(ctx, text);
     }
     text.CloseFile();
     return 0;
@@ -323,10 +328,10 @@ int jobShow(const TArgs& a) {
         // The same code as the window of the host without a display.
         throw ECommandFailed(QStringLiteral("Das Planfenster braucht einen Bildschirm; ohne Bildschirm zeichnet --png DATEI es in eine PNG-Datei."), 2);
     if (toPng) checkOutputFile(png, a.File, a.Has(QStringLiteral("--overwrite")), false);
-    openPlan(a.File);
-    if (!KuerzelExists(chosen->Art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
+    openPlan(a.Plan(), a.File);
+    if (!KuerzelExists(a.Plan(), chosen->Art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
 
-    TPlanAnzeige anzeige(PlanContext(), ModuleFileName());
+    TPlanAnzeige anzeige(a.Plan(), ModuleFileName());
     anzeige.LastPlanDatei = a.File;
     anzeige.PlanLoaded = true;
     anzeige.ShowPlan(chosen->Art, name);
@@ -375,23 +380,24 @@ int jobPrint(const TArgs& a) {
         throw Exception(QStringLiteral("Das Drucken braucht eine Anwendung mit Benutzeroberfläche."));
     const QString pdf = a.Value(QStringLiteral("--pdf"));
     checkOutputFile(pdf, a.File, a.Has(QStringLiteral("--overwrite")), false);
+    TPlanContext& ctx = a.Plan();
     loadSettings(a);
-    openPlan(a.File);
+    openPlan(ctx, a.File);
     QList<int> chosenPlans;
     if (chosen) {
         const QString name = a.Value(QLatin1String(chosen->Option));
-        if (!KuerzelExists(art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
+        if (!KuerzelExists(ctx, art, name)) throw Exception(QString::fromUtf8(chosen->Missing).arg(a.File, name));
         // The plan window's look-up: the exact name, else the name with blanks around it ignored.
-        const int exact = FindKuerzel(art, name);
-        chosenPlans << (exact != KueFirst[art] ? exact : PlanView::LocateKuerzel(art, name));
+        const int exact = FindKuerzel(ctx, art, name);
+        chosenPlans << (exact != KueFirst[art] ? exact : PlanView::LocateKuerzel(ctx, art, name));
     } else {
-        chosenPlans = catalogue(art);
+        chosenPlans = catalogue(ctx, art);
         if (chosenPlans.isEmpty())
             throw Exception(QStringLiteral("In der Plandatei %1 gibt es keine %2; es wurde nichts gedruckt.").arg(a.File, PlanPrint::KindPlural(art)));
     }
     QList<PlanPrint::TPage> pages;
-    for (int i : chosenPlans) pages << PlanPrint::LoadPage(i, variant);
-    ReportRenderer::WritePdf(PlanPrint::Document(pages, PlanUtils::now().date()), pdf);
+    for (int i : chosenPlans) pages << PlanPrint::LoadPage(ctx, i, variant);
+    ReportRenderer::WritePdf(PlanPrint::Document(ctx, pages, PlanUtils::now().date()), pdf);
     PrintLine(a.Io.Out, pages.size() == 1 ? QStringLiteral("1 Stundenplan nach %1 gedruckt.").arg(pdf)
                                         : QStringLiteral("%1 Stundenpläne nach %2 gedruckt.").arg(pages.size()).arg(pdf));
     return 0;
@@ -405,9 +411,9 @@ int RunHoraviaCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
             // stream, and its plan file is closed when the job ends, however it ends.
             TPlanContext context;
             context.OnMessage = [&io](const QString& text) { PrintLine(io.Err, text); };
-            TPlanContextScope active(context);
             TArgs a = parseArgs(n, args);
             a.Io = io;
+            a.Context = &context;
             if (a.Job == QStringLiteral("new")) return jobNew(a);
             if (a.Job == QStringLiteral("info")) return jobInfo(a);
             if (a.Job == QStringLiteral("list")) return jobList(a);

@@ -73,14 +73,12 @@ TPlanAnzeige::TPlanAnzeige(TPlanContext& aContext, const QString& aModuleFileNam
     : FContext(aContext), FModuleFileName(aModuleFileName) {}
 
 TPlanAnzeige::~TPlanAnzeige() {
-    TPlanContextScope active(FContext);
     FPlanListe.FreeAndClear();
 }
 
 void TPlanAnzeige::message(const QString& aText) { Dialogs::instance().ShowMessage(aText); }
 
 void TPlanAnzeige::KlassenPlanZeigen(const QString& aPlanDatei, const QString& aKlasse, bool aShow) {
-    TPlanContextScope active(FContext);
     if (!aShow && !PlanLoaded) return;
     if (aPlanDatei != LastPlanDatei) {
         LastPlanDatei = aPlanDatei;
@@ -93,7 +91,6 @@ void TPlanAnzeige::KlassenPlanZeigen(const QString& aPlanDatei, const QString& a
 }
 
 void TPlanAnzeige::LoadPlanDatei(const QString& aFileName) {
-    TPlanContextScope active(FContext);
     if (aFileName.isEmpty() || !QFileInfo(aFileName).isFile()) {
         PlanLoaded = false;
         message(QStringLiteral("Die Plandatei %1 wurde nicht gefunden!").arg(aFileName));
@@ -104,11 +101,11 @@ void TPlanAnzeige::LoadPlanDatei(const QString& aFileName) {
     QString error;
     try {
         FContext.SetFile(nullptr);
-        auto file = std::make_unique<TWplFile>(aFileName, TWplFile::OpenForWriting);
+        auto file = std::make_unique<TWplFile>(FContext, aFileName, TWplFile::OpenForWriting);
         if (file->Status() == 0) {
             file->ReadOptions();
             FContext.SetFile(std::move(file));
-            LoadAllKuerzel();
+            LoadAllKuerzel(FContext);
             FContext.CurrentVariant = 1;
             PlanLoaded = true;
             return;
@@ -122,14 +119,14 @@ void TPlanAnzeige::LoadPlanDatei(const QString& aFileName) {
     // A file that did not open leaves no plan loaded, so nothing reads from it
     // and the next call with its name tries it again.
     FContext.SetFile(nullptr);
-    LoadAllKuerzel();
+    LoadAllKuerzel(FContext);
     PlanLoaded = false;
     LastPlanDatei.clear();
     message(QStringLiteral("Fehler beim Öffnen der Planndatei.\n") + error);
 }
 
 void TPlanAnzeige::showByName(TKueart aArt, const QString& aName) {
-    if (KuerzelExists(aArt, aName)) {
+    if (KuerzelExists(FContext, aArt, aName)) {
         ShowPlan(aArt, aName);
         return;
     }
@@ -140,17 +137,14 @@ void TPlanAnzeige::showByName(TKueart aArt, const QString& aName) {
 }
 
 void TPlanAnzeige::ShowKlassenplan(const QString& aName) {
-    TPlanContextScope active(FContext);
     showByName(kla, aName);
 }
 
 void TPlanAnzeige::ShowLehrerplan(const QString& aName) {
-    TPlanContextScope active(FContext);
     showByName(leh, aName);
 }
 
 void TPlanAnzeige::ShowRaumplan(const QString& aName) {
-    TPlanContextScope active(FContext);
     showByName(rau, aName);
 }
 
@@ -159,30 +153,27 @@ void TPlanAnzeige::choose(TKueart aArt) {
         message(QStringLiteral("Zur Zeit ist kein Stundenplan geladen!"));
         return;
     }
-    const int index = ChooseKuerzel(aArt);
+    const int index = ChooseKuerzel(FContext, aArt);
     if (index != -1) ShowPlan(aArt, FContext.KueNames[size_t(index)].toString());
 }
 
 void TPlanAnzeige::ChooseKlasse() {
-    TPlanContextScope active(FContext);
     choose(kla);
 }
 
 void TPlanAnzeige::ChooseLehrer() {
-    TPlanContextScope active(FContext);
     choose(leh);
 }
 
 bool TPlanAnzeige::ShowPlan(TKueart aArt, const QString& aName) {
-    TPlanContextScope active(FContext);
     if (!PlanLoaded) {
         message(QStringLiteral("Zur Zeit ist kein Stundenplan geladen!"));
         return false;
     }
-    const int exact = FindKuerzel(aArt, aName);
+    const int exact = FindKuerzel(FContext, aArt, aName);
     const bool found = exact != KueFirst[aArt];
     // A name that matches only once blanks are ignored still shows its own plan.
-    const int index = found ? exact : PlanView::LocateKuerzel(aArt, aName);
+    const int index = found ? exact : PlanView::LocateKuerzel(FContext, aArt, aName);
     TPlanDlg* window = FPlanListe.Lookup(aArt, index);
     if (!window) {
         window = FPlanListe.Lookup(aArt);

@@ -63,7 +63,7 @@ QByteArray folded(const QString& line) {
 
 QString local(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyyMMdd'T'HHmmss")); }
 
-QString nameOf(int i) { return IsFreeKuerzel(i) ? QString() : KuerzelName(i); }
+QString nameOf(const TPlanContext& ctx, int i) { return IsFreeKuerzel(ctx, i) ? QString() : KuerzelName(ctx, i); }
 
 bool inWeekSet(TPeriode weeks, const QDate& d) {
     const int w = d.weekNumber();
@@ -82,8 +82,8 @@ TCalendarRange DefaultCalendarRange(TCalendarRange r, QDate today) {
     return r;
 }
 
-QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
-    const TVeltraplanOptions& o = VeltraplanOptions();
+QByteArray PlanCalendarText(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange) {
+    const TVeltraplanOptions& o = ctx.Options();
     const TKueart kind = aPlan.PlanTyp();
     const int owner = aPlan.Kuerzel;
     const int days = std::clamp<int>(o.TageProWoche, 1, MaxPlanDays);
@@ -97,12 +97,12 @@ QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
 
     QByteArray out;
     out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Veltra//Horavia Stundenplan//DE\r\nCALSCALE:GREGORIAN\r\n";
-    out += folded(QStringLiteral("X-WR-CALNAME:") + escaped(aPlan.KuerzelStr()));
+    out += folded(QStringLiteral("X-WR-CALNAME:") + escaped(aPlan.KuerzelStr(ctx)));
     out += kBerlin;
-    const int variants = PlanContext().File() ? std::clamp<int>(PlanContext().File()->Header().MaxVersion, 1, 2) : 1;
+    const int variants = ctx.File() ? std::clamp<int>(ctx.File()->Header().MaxVersion, 1, 2) : 1;
     for (int v = 1; v <= variants; ++v) {
         TStdPlan plan;
-        if (!PlanContext().File() || PlanContext().File()->GetPlanVar(kind, owner - KueFirst[kind], plan, v) <= 0) continue;
+        if (!ctx.File() || ctx.File()->GetPlanVar(kind, owner - KueFirst[kind], plan, v) <= 0) continue;
         const TPeriode weeks = plan.Woche;
         // Without a week set the second variant is never used.
         if (v == 2 && weeks == 0) continue;
@@ -116,12 +116,12 @@ QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
             if (first > aRange.Until) continue;
             for (int p = 1; p <= periods; ++p) {
                 const TPlanCell& c = plan.cell(p, d);
-                if (c.blocked || IsFreeKuerzel(c.partner[0])) continue;
+                if (c.blocked || IsFreeKuerzel(ctx, c.partner[0])) continue;
                 QString subject, other, room;
                 switch (kind) {
-                case leh: subject = nameOf(c.partner[1]); other = nameOf(c.partner[0]); room = nameOf(c.partner[2]); break;
-                case kla: subject = nameOf(c.partner[1]); other = nameOf(c.partner[0]); room = nameOf(c.partner[2]); break;
-                default: subject = nameOf(c.partner[2]); other = nameOf(c.partner[1]); room = KuerzelName(owner); break;
+                case leh: subject = nameOf(ctx, c.partner[1]); other = nameOf(ctx, c.partner[0]); room = nameOf(ctx, c.partner[2]); break;
+                case kla: subject = nameOf(ctx, c.partner[1]); other = nameOf(ctx, c.partner[0]); room = nameOf(ctx, c.partner[2]); break;
+                default: subject = nameOf(ctx, c.partner[2]); other = nameOf(ctx, c.partner[1]); room = KuerzelName(ctx, owner); break;
                 }
                 const double begin = o.optStundenbeginn[size_t(p - 1)];
                 const QTime t = QTime::fromMSecsSinceStartOfDay(int(std::llround((begin - std::floor(begin)) * 86400000.0)) % 86400000);
@@ -148,14 +148,14 @@ QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange) {
     return out;
 }
 
-QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory) {
+QString CalendarFileName(const TPlanContext& ctx, const TStdPlan& aPlan, const QString& aDirectory) {
     QString dir = aDirectory;
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    return dir + PlanFileName(aPlan.KuerzelStr()) + QStringLiteral(".ics");
+    return dir + PlanFileName(aPlan.KuerzelStr(ctx)) + QStringLiteral(".ics");
 }
 
-void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
-    SafeFile f(CalendarFileName(aPlan, aDirectory));
-    const QByteArray text = PlanCalendarText(aPlan, aRange);
+void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
+    SafeFile f(CalendarFileName(ctx, aPlan, aDirectory));
+    const QByteArray text = PlanCalendarText(ctx, aPlan, aRange);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) throw EInOutError(f.errorString());
 }

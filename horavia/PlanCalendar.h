@@ -6,6 +6,7 @@
 #include <QString>
 
 struct TStdPlan;
+class TPlanContext;
 
 struct TCalendarRange {
     QDate From;   // any day of the first week
@@ -15,9 +16,9 @@ struct TCalendarRange {
 // Missing ends filled in: the Monday of this week, 31 July of the current school year.
 TCalendarRange DefaultCalendarRange(TCalendarRange r, QDate today = QDate::currentDate());
 
-// The calendar text of a plan of the current plan file (both variants are read).
-QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange);
+// The calendar text of a plan of the context's plan file (both variants are read).
+QByteArray PlanCalendarText(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange);
 // <directory>/<abbreviation>.ics
-QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory);
+QString CalendarFileName(const TPlanContext& ctx, const TStdPlan& aPlan, const QString& aDirectory);
 // Writes it under CalendarFileName, beside and renamed.
-void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory);
+void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory);

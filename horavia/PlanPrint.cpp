@@ -79,11 +79,11 @@ QRectF toMm(const QRect& r) { return QRectF(r.left() / kUnit, r.top() / kUnit, r
 
 // One font size for the cells of a page: the widest field (an abbreviation
 // and the mark in front) fits its sub-field, and a line fits its height.
-double cellFontSize(double cellWidth, double rowHeight, const TSettings& s) {
+double cellFontSize(const TPlanContext& ctx, double cellWidth, double rowHeight, const TSettings& s) {
     const int fields = std::max(1, s.Feldzahl);
     const double fieldWidth = (s.TwoLines ? cellWidth / 2 : cellWidth / fields) - 1.2;
     const double lineHeight = s.TwoLines ? rowHeight / 2 : rowHeight;
-    const int chars = std::max(2, PlanContext().KueWidth + 1);
+    const int chars = std::max(2, ctx.KueWidth + 1);
     const double byWidth = fieldWidth / (chars * kMonoAdvance) * ReportUnits::kPointsPerMm;
     const double byHeight = (lineHeight - 0.6) / kLineFactor * ReportUnits::kPointsPerMm;
     return std::clamp(std::min(byWidth, byHeight), 4.0, 11.0);
@@ -107,15 +107,15 @@ void drawLegend(TPageBuilder& b, const TVeltraplanOptions& o) {
     b.textIn(QRectF(x + 30, kLegendTop, 40, 4.5), QStringLiteral("& Teamlehrer"), f);
 }
 
-void drawPage(TReportPage& page, const TPage& p, int number, int count, const QDate& date) {
+void drawPage(const TPlanContext& ctx, TReportPage& page, const TPage& p, int number, int count, const QDate& date) {
     page.Size = QSizeF(kPageWidth, kPageHeight);
     TPageBuilder b(page);
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = ctx.Options();
     const TSettings s = Settings(o);
     const TKueart art = KueArtOf(p.Plan.Kuerzel);
     const double width = kPageWidth - 2 * kMargin;
 
-    b.text(QRectF(kMargin, kMargin, width, 9), Heading(p), font(kTextFont, 16, true));
+    b.text(QRectF(kMargin, kMargin, width, 9), Heading(ctx, p), font(kTextFont, 16, true));
 
     const double dayWidth = (width - kPeriodColumn) / s.Days;
     const double rowHeight = (kGridBottom - kGridTop - kHeaderRow) / s.Periods;
@@ -127,7 +127,7 @@ void drawPage(TReportPage& page, const TPage& p, int number, int count, const QD
         b.box(r, header);
         b.textIn(r, LongDayName(d), font(kTextFont, 10, true), Qt::AlignHCenter);
     }
-    const TReportFont cellFont = font(kCellFont, cellFontSize(dayWidth, rowHeight, s));
+    const TReportFont cellFont = font(kCellFont, cellFontSize(ctx, dayWidth, rowHeight, s));
     for (int r = 1; r <= s.Periods; ++r) {
         const double top = kGridTop + kHeaderRow + (r - 1) * rowHeight;
         const QRectF label(kMargin, top, kPeriodColumn, rowHeight);
@@ -141,8 +141,8 @@ void drawPage(TReportPage& page, const TPage& p, int number, int count, const QD
             // The window's sub-fields and texts, in the window's order.
             const QRect units(qRound(cellRect.left() * kUnit), qRound(cellRect.top() * kUnit), qRound(cellRect.width() * kUnit),
                               qRound(cellRect.height() * kUnit));
-            const QList<QRect> rects = SubFieldRects(units, cell, s);
-            const QStringList fields = SubFieldTexts(CellText(art, cell, s, o), int(rects.size()));
+            const QList<QRect> rects = SubFieldRects(ctx, units, cell, s);
+            const QStringList fields = SubFieldTexts(CellText(ctx, art, cell, s, o), int(rects.size()));
             for (int i = 0; i < rects.size(); ++i) {
                 const QRectF f = toMm(rects[i]);
                 b.textIn(f.adjusted(0.6, 0, -0.3, 0), fields[i], cellFont, Qt::AlignLeft, true);
@@ -153,7 +153,7 @@ void drawPage(TReportPage& page, const TPage& p, int number, int count, const QD
     drawLegend(b, o);
     const TReportFont footer = font(kTextFont, 8);
     b.line(QPointF(kMargin, kFooterLine), QPointF(kPageWidth - kMargin, kFooterLine), 0.15);
-    const TWplFile* file = PlanContext().File();
+    const TWplFile* file = ctx.File();
     if (file) b.text(QRectF(kMargin, kFooterTop, width * 0.45, 4.5), SchoolName(file->Schuldaten()), footer);
     b.text(QRectF(kMargin + width * 0.4, kFooterTop, width * 0.2, 4.5), QStringLiteral("Seite %1 von %2").arg(number).arg(count), footer,
            Qt::AlignHCenter);
@@ -162,31 +162,31 @@ void drawPage(TReportPage& page, const TPage& p, int number, int count, const QD
 }
 }  // namespace
 
-TPage LoadPage(int aKuerzel, int aVariant) {
+TPage LoadPage(TPlanContext& ctx, int aKuerzel, int aVariant) {
     TPage page;
     if (aVariant == 0) {
         // As the window and the exports read a plan: from the first variant on, the class plans by the week when so set.
-        PlanContext().CurrentVariant = 1;
-        page.Plan.Load(aKuerzel);
+        ctx.CurrentVariant = 1;
+        page.Plan.Load(ctx, aKuerzel);
     } else {
-        page.Plan.Load(aKuerzel, aVariant);
+        page.Plan.Load(ctx, aKuerzel, aVariant);
         page.Variant = aVariant;
     }
     page.Plan.Kuerzel = int16_t(aKuerzel);
     return page;
 }
 
-TReportDocument Document(const QList<TPage>& aPages, const QDate& aDate) {
+TReportDocument Document(const TPlanContext& ctx, const QList<TPage>& aPages, const QDate& aDate) {
     TReportDocument doc;
     doc.PaperSize = QSizeF(210, 297);
     doc.Orientation = QPageLayout::Landscape;
     doc.Pages.resize(size_t(aPages.size()));
-    for (int i = 0; i < aPages.size(); ++i) drawPage(doc.Pages[size_t(i)], aPages[i], i + 1, int(aPages.size()), aDate);
+    for (int i = 0; i < aPages.size(); ++i) drawPage(ctx, doc.Pages[size_t(i)], aPages[i], i + 1, int(aPages.size()), aDate);
     return doc;
 }
 
-QString Heading(const TPage& aPage) {
-    QString h = KindHeading(KueArtOf(aPage.Plan.Kuerzel)) + QLatin1Char(' ') + KuerzelName(aPage.Plan.Kuerzel);
+QString Heading(const TPlanContext& ctx, const TPage& aPage) {
+    QString h = KindHeading(KueArtOf(aPage.Plan.Kuerzel)) + QLatin1Char(' ') + KuerzelName(ctx, aPage.Plan.Kuerzel);
     if (aPage.Variant > 0) h += QStringLiteral(" (Variante %1)").arg(aPage.Variant);
     return h;
 }

@@ -2,8 +2,8 @@
 // Timetables on paper: one plan per A4 landscape page, laid out like the plan
 // window. The cells take their texts, colours and sub-fields from PlanView,
 // as the window's grid does; the pages are the report engine's draw commands,
-// so preview, printer and PDF file come from its renderer. Works on the active
-// plan context; the command, the window and the tests share it.
+// so preview, printer and PDF file come from its renderer. Works on the plan
+// context it is handed; the command, the window and the tests share it.
 #include "PlanVersions.h"
 #include "ReportDocument.h"
 #include "uStdPlan.h"
@@ -13,6 +13,7 @@
 #include <QString>
 
 struct TSchulDaten;
+class TPlanContext;
 
 namespace PlanPrint {
 
@@ -24,13 +25,13 @@ struct TPage {
 
 // The plan of aKuerzel as the window loads it (aVariant 0: the variant the
 // window would show), else the given variant, which the heading then names.
-TPage LoadPage(int aKuerzel, int aVariant);
+TPage LoadPage(TPlanContext& ctx, int aKuerzel, int aVariant);
 
 // The pages in the given order, printed on aDate.
-TReportDocument Document(const QList<TPage>& aPages, const QDate& aDate);
+TReportDocument Document(const TPlanContext& ctx, const QList<TPage>& aPages, const QDate& aDate);
 
 // "Klassenplan: 5a", with the variant when one is named.
-QString Heading(const TPage& aPage);
+QString Heading(const TPlanContext& ctx, const TPage& aPage);
 // The school's name from its school data, the lines joined.
 QString SchoolName(const TSchulDaten& aSchool);
 // "Klassenpläne", "Lehrerpläne", "Raumpläne".

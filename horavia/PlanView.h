@@ -2,7 +2,8 @@
 // What the plan window shows, without any widget: the settings it works with,
 // the text and colour of a cell, the sub-fields a cell is drawn in, stepping
 // through a kind, the abbreviation menu's columns and the lists a Ctrl+click
-// offers. The window, the command and the tests share it.
+// offers. The window, the command and the tests share it; what reads the
+// abbreviation index is handed the plan context to read.
 #include "PlanVersions.h"
 #include "uOptions.h"
 #include "uStdPlan.h"
@@ -12,6 +13,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+class TPlanContext;
 
 namespace PlanView {
 
@@ -28,13 +31,13 @@ struct TSettings {
 TSettings Settings(const TVeltraplanOptions& o);
 
 // Width of one cell in characters: Feldzahl × KueWidth + 3.
-int FieldWidth(const TSettings& s);
+int FieldWidth(const TPlanContext& ctx, const TSettings& s);
 
 bool IsCoupling(const TPlanCell& cell);
-bool HasTeam(const TPlanCell& cell);
+bool HasTeam(const TPlanContext& ctx, const TPlanCell& cell);
 
 // The text of one cell of a plan of kind aArt.
-QString CellText(TKueart aArt, const TPlanCell& cell, const TSettings& s, const TVeltraplanOptions& o);
+QString CellText(const TPlanContext& ctx, TKueart aArt, const TPlanCell& cell, const TSettings& s, const TVeltraplanOptions& o);
 
 // The colour a period cell is filled with; an invalid colour means the system's window colour.
 QColor CellColor(const TPlanCell& cell, const TVeltraplanOptions& o);
@@ -48,30 +51,30 @@ QString KindHeading(TKueart aArt);
 
 // The rectangles the ";"-separated fields of a cell are drawn in, field 1 first;
 // in two-line mode fields 3 and 4 form a second line.
-QList<QRect> SubFieldRects(const QRect& cellRect, const TPlanCell& cell, const TSettings& s);
+QList<QRect> SubFieldRects(const TPlanContext& ctx, const QRect& cellRect, const TPlanCell& cell, const TSettings& s);
 // The fields of a cell text, as many as SubFieldRects gives rectangles.
 QStringList SubFieldTexts(const QString& cellText, int count);
 
 // Stepping through a kind in alphabetical order.
 enum class TStep { First, Prior, Next, Last };
-int Step(TKueart aArt, int aKue, TStep aStep);
-bool IsFirst(TKueart aArt, int aKue);  // the navigator's BOF
-bool IsLast(int aKue);                  // the navigator's EOF
+int Step(const TPlanContext& ctx, TKueart aArt, int aKue, TStep aStep);
+bool IsFirst(const TPlanContext& ctx, TKueart aArt, int aKue);  // the navigator's BOF
+bool IsLast(const TPlanContext& ctx, int aKue);                  // the navigator's EOF
 
 // Every abbreviation of a kind in alphabetical order.
-QList<int> KindOrder(TKueart aArt);
+QList<int> KindOrder(const TPlanContext& ctx, TKueart aArt);
 // Whether the k-th menu item (counting from 1) starts a new menu column.
 bool StartsMenuColumn(int k, const TSettings& s);
 
 // The index of a name of kind aArt: the exact stored name, else the entry whose
 // name equals it once blanks around both are ignored; the kind's first (free)
 // index when there is none.
-int LocateKuerzel(TKueart aArt, const QString& aName);
+int LocateKuerzel(const TPlanContext& ctx, TKueart aArt, const QString& aName);
 
 // The entries a Ctrl+click on a coupling offers: for a teacher plan the members'
 // classes, for a class plan their teachers, as stored; free entries left out.
-QStringList CouplingPartners(TKueart aPlanArt, int aCoupling);
-QString CouplingTitle(TKueart aPlanArt, int aCoupling);
+QStringList CouplingPartners(const TPlanContext& ctx, TKueart aPlanArt, int aCoupling);
+QString CouplingTitle(const TPlanContext& ctx, TKueart aPlanArt, int aCoupling);
 // The coupling index of a coupling cell (its first partner, else its second).
 int CouplingOf(const TPlanCell& cell);
 

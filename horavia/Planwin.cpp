@@ -142,7 +142,6 @@ TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue
     PlanGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
     PlanGrid->SetDefaultDrawing(false);
     PlanGrid->OnDrawCell = [this](TkvDataGrid*, int c, int r, const QRect& rect, TGridDrawState) {
-        TPlanContextScope active(FAnzeige.Context());
         PlanGridDrawCell(c, r, rect);
     };
     PlanGrid->OnMouseDown = [this](TkvDataGrid*, Qt::MouseButton, Qt::KeyboardModifiers shift, int x, int y) {
@@ -159,6 +158,8 @@ TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue
 }
 
 TPlanDlg::~TPlanDlg() { FAnzeige.PlanListe().RemovePlan(this); }
+
+TPlanContext& TPlanDlg::Context() const { return FAnzeige.Context(); }
 
 bool TPlanDlg::eventFilter(QObject* o, QEvent* e) {
     // The abbreviation box opens its menu from the keyboard too.
@@ -178,7 +179,6 @@ void TPlanDlg::SetKueArt(TKueart Value) {
 }
 
 void TPlanDlg::SetKuerzel(int Value) {
-    TPlanContextScope active(FAnzeige.Context());
     FKue = Value;
     FAnzeige.PlanListe().NewKuerzel(this, Value);
     if (!isVisible()) return;
@@ -188,7 +188,7 @@ void TPlanDlg::SetKuerzel(int Value) {
 
 // Cell sizes from the grid's font: the construction measures "n", showing measures "A".
 void TPlanDlg::ApplyCellSizes(bool construction) {
-    const TSettings s = Settings(VeltraplanOptions());
+    const TSettings s = Settings(Context().Options());
     PlanGrid->SetRowCount(s.Periods + 1);
     PlanGrid->SetColCount(s.Days + 1);
     PlanGrid->SetFixedRows(1);
@@ -197,7 +197,7 @@ void TPlanDlg::ApplyCellSizes(bool construction) {
     const int mh = fm.height();
     int w, h;
     if (construction) {
-        w = fm.horizontalAdvance(QLatin1Char('n')) * FieldWidth(s);
+        w = fm.horizontalAdvance(QLatin1Char('n')) * FieldWidth(Context(), s);
         h = mh;
         if (s.TwoLines) {
             w = roundHalfEven(w * 2.2) / 3;
@@ -207,10 +207,10 @@ void TPlanDlg::ApplyCellSizes(bool construction) {
         }
     } else if (s.TwoLines) {
         h = 2 * (mh + 5);
-        w = roundHalfEven(fm.horizontalAdvance(QLatin1Char('A')) * FieldWidth(s) * 2.2) / 3;
+        w = roundHalfEven(fm.horizontalAdvance(QLatin1Char('A')) * FieldWidth(Context(), s) * 2.2) / 3;
     } else {
         h = mh + 2;
-        w = fm.horizontalAdvance(QLatin1Char('A')) * FieldWidth(s);
+        w = fm.horizontalAdvance(QLatin1Char('A')) * FieldWidth(Context(), s);
     }
     PlanGrid->SetDefaultColWidth(w);
     PlanGrid->SetDefaultRowHeight(h);
@@ -219,11 +219,10 @@ void TPlanDlg::ApplyCellSizes(bool construction) {
 }
 
 void TPlanDlg::ConstructionLayout() {
-    TPlanContextScope active(FAnzeige.Context());
     setMinimumSize(0, 0);
     setMaximumWidth(QWIDGETSIZE_MAX);
     ApplyCellSizes(true);
-    const TSettings s = Settings(VeltraplanOptions());
+    const TSettings s = Settings(Context().Options());
     QFont titleFont = PlanGrid->font();
     titleFont.setFamily(QStringLiteral("Tahoma"));
     for (int c = 1; c <= s.Days && c < PlanGrid->Columns()->Count(); ++c) {
@@ -245,7 +244,6 @@ void TPlanDlg::ConstructionLayout() {
 }
 
 void TPlanDlg::FormShow() {
-    TPlanContextScope active(FAnzeige.Context());
     ApplyCellSizes(false);
     const int lw = gridLineWidth();
     int cw = 4 * lw, ch = Panel1->minimumHeight() + 4 * lw;
@@ -265,7 +263,7 @@ void TPlanDlg::FormShow() {
 void TPlanDlg::FormClose() { FAnzeige.PlanWindowVisible = false; }
 
 void TPlanDlg::FormResize() {
-    const TSettings s = Settings(VeltraplanOptions());
+    const TSettings s = Settings(Context().Options());
     const int lw = gridLineWidth();
     const int w = (Panel1->width() - (s.Days + 1) * lw - PlanGrid->ColWidths(0)) / s.Days;
     for (int c = 1; c <= s.Days && c < PlanGrid->ColCount(); ++c) PlanGrid->SetColWidths(c, w);
@@ -292,33 +290,30 @@ void TPlanDlg::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     if (Panel1->width() > 0) {
         Panel1->resize(width(), Panel1->height());
-        TPlanContextScope active(FAnzeige.Context());
         FormResize();
     }
 }
 
 void TPlanDlg::FillGrid(int aIndex) {
-    TPlanContextScope active(FAnzeige.Context());
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = Context().Options();
     const TSettings s = Settings(o);
     FPlan = TStdPlan();
-    FPlan.Load(aIndex);
+    FPlan.Load(Context(), aIndex);
     for (int r = 1; r <= s.Periods; ++r)
-        for (int d = 1; d <= s.Days; ++d) PlanGrid->SetCells(d, r, CellText(FArt, FPlan.cell(r, d), s, o));
-    if (aIndex >= 0 && aIndex < KueIndexCount) JvComboEdit1->setText(FAnzeige.Context().KueNames[size_t(aIndex)].toString());
+        for (int d = 1; d <= s.Days; ++d) PlanGrid->SetCells(d, r, CellText(Context(), FArt, FPlan.cell(r, d), s, o));
+    if (aIndex >= 0 && aIndex < KueIndexCount) JvComboEdit1->setText(Context().KueNames[size_t(aIndex)].toString());
     UpdateNavigator();
 }
 
 void TPlanDlg::UpdateNavigator() {
-    TPlanContextScope active(FAnzeige.Context());
     TkvDataLink& link = WplNavigator1->DataLink();
-    link.SetBof(IsFirst(FArt, FKue));
-    link.SetEof(IsLast(FKue));
+    link.SetBof(IsFirst(Context(), FArt, FKue));
+    link.SetEof(IsLast(Context(), FKue));
 }
 
 void TPlanDlg::PlanGridDrawCell(int ACol, int ARow, const QRect& Rect) {
     TGridCanvas& canvas = PlanGrid->Canvas();
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = Context().Options();
     canvas.FontColor = palette().color(QPalette::Text);
     if (ACol == 0 || ARow == 0) {
         canvas.Brush = HeaderColor(o);
@@ -343,47 +338,45 @@ void TPlanDlg::PlanGridDrawCell(int ACol, int ARow, const QRect& Rect) {
     canvas.Brush = color.isValid() ? color : palette().color(QPalette::Base);
     canvas.FillRect(Rect);
     const TSettings s = Settings(o);
-    const QList<QRect> rects = SubFieldRects(Rect, cell, s);
+    const QList<QRect> rects = SubFieldRects(Context(), Rect, cell, s);
     const QStringList fields = SubFieldTexts(PlanGrid->Cells(ACol, ARow), int(rects.size()));
     for (int i = 0; i < rects.size(); ++i) canvas.TextRect(rects[i], rects[i].left() + 1, rects[i].top() + 1, fields[i]);
 }
 
 void TPlanDlg::PlanGridMouseDown(Qt::KeyboardModifiers Shift, int X, int Y) {
     if (!(Shift & Qt::ControlModifier)) return;
-    TPlanContextScope active(FAnzeige.Context());
     int col = -1, row = -1;
     PlanGrid->MouseToCell(X, Y, col, row);
     if (col < 1 || row < 1 || col > MaxPlanDays || row > MaxPlanPeriods) return;
     const TPlanCell cell = FPlan.cell(row, col);
     int a = cell.partner[0];
     // Marker entries and empty periods lead to no plan.
-    if (IsMarkerIndex(a) || IsFreeKuerzel(a) || IsBlockKuerzel(a)) return;
+    if (IsMarkerIndex(a) || IsFreeKuerzel(Context(), a) || IsBlockKuerzel(Context(), a)) return;
     const QPoint screen = PlanGrid->viewport()->mapToGlobal(QPoint(X, Y));
     if (IsCoupling(cell) && FArt != rau) {
         a = ChooseKopplungsPartner(CouplingOf(cell), screen);
         if (a == -1) return;
     }
-    if (HasTeam(cell)) {
+    if (HasTeam(Context(), cell)) {
         a = ChooseTeamlehrer(cell, screen);
         if (a == -1) return;
     }
-    if (FArt == leh) FAnzeige.ShowKlassenplan(KuerzelName(a));
-    else FAnzeige.ShowLehrerplan(KuerzelName(a));
+    if (FArt == leh) FAnzeige.ShowKlassenplan(KuerzelName(Context(), a));
+    else FAnzeige.ShowLehrerplan(KuerzelName(Context(), a));
 }
 
 int TPlanDlg::ChooseKopplungsPartner(int aCoupling, const QPoint& aScreenPos) {
-    const QStringList list = CouplingPartners(FArt, aCoupling);
+    const QStringList list = CouplingPartners(Context(), FArt, aCoupling);
     if (list.isEmpty()) return -1;
-    return ChooseFromList(list, aScreenPos.x(), aScreenPos.y(), CouplingTitle(FArt, aCoupling));
+    return ChooseFromList(Context(), list, aScreenPos.x(), aScreenPos.y(), CouplingTitle(Context(), FArt, aCoupling));
 }
 
 int TPlanDlg::ChooseTeamlehrer(const TPlanCell& cell, const QPoint& aScreenPos) {
-    return ChooseFromList({KuerzelName(cell.partner[0]), KuerzelName(cell.partner[3])}, aScreenPos.x(), aScreenPos.y(),
-                          QStringLiteral("Teamlehrer"));
+    return ChooseFromList(Context(), {KuerzelName(Context(), cell.partner[0]), KuerzelName(Context(), cell.partner[3])}, aScreenPos.x(),
+                          aScreenPos.y(), QStringLiteral("Teamlehrer"));
 }
 
 void TPlanDlg::WplNavigator1Click(TNavigateBtn Button) {
-    TPlanContextScope active(FAnzeige.Context());
     TStep step;
     switch (Button) {
     case nbFirst: step = TStep::First; break;
@@ -392,7 +385,7 @@ void TPlanDlg::WplNavigator1Click(TNavigateBtn Button) {
     case nbLast: step = TStep::Last; break;
     default: return;
     }
-    const int target = Step(FArt, FKue, step);
+    const int target = Step(Context(), FArt, FKue, step);
     if (target == FKue && (step == TStep::Prior || step == TStep::Next)) return;
     FKue = target;
     FAnzeige.PlanListe().NewKuerzel(this, FKue);
@@ -400,14 +393,13 @@ void TPlanDlg::WplNavigator1Click(TNavigateBtn Button) {
 }
 
 void TPlanDlg::BuildKuerzelMenu() {
-    TPlanContextScope active(FAnzeige.Context());
     FKuerzelMenu->clear();
-    const TSettings s = Settings(VeltraplanOptions());
+    const TSettings s = Settings(Context().Options());
     auto* body = new TKuerzelMenuBody(FKuerzelMenu);
     body->setObjectName(QStringLiteral("KuerzelMenuBody"));
     int k = 0;
-    for (int i : KindOrder(FArt)) {
-        QToolButton* b = body->add(KuerzelName(i), StartsMenuColumn(++k, s));
+    for (int i : KindOrder(Context(), FArt)) {
+        QToolButton* b = body->add(KuerzelName(Context(), i), StartsMenuColumn(++k, s));
         b->setProperty(kMenuTag, i);
         connect(b, &QToolButton::clicked, this, [this, b] {
             FKuerzelMenu->close();
@@ -433,12 +425,11 @@ void TPlanDlg::mnLoadplan(QObject* Sender) {
 void TPlanDlg::JvCaptionButton1Click() { FInfoDialog1->Execute(); }
 
 void TPlanDlg::btnDruckenClick() {
-    TPlanContextScope active(FAnzeige.Context());
-    TPlanContext& ctx = FAnzeige.Context();
-    const QList<int> all = KindOrder(FArt);
+    TPlanContext& ctx = Context();
+    const QList<int> all = KindOrder(ctx, FArt);
     const PlanPrint::TPage current{FPlan, 0};
     TPrintChoice choice;
-    choice.Ranges << QStringLiteral("Nur diesen Plan (%1)").arg(PlanPrint::Heading(current))
+    choice.Ranges << QStringLiteral("Nur diesen Plan (%1)").arg(PlanPrint::Heading(ctx, current))
                   << QStringLiteral("Alle %1 (%2 Seiten)").arg(PlanPrint::KindPlural(FArt)).arg(all.size());
     if (!Dialogs::instance().PrintDialog(QStringLiteral("Stundenplan drucken"), choice)) return;
     QList<PlanPrint::TPage> pages;
@@ -446,21 +437,21 @@ void TPlanDlg::btnDruckenClick() {
     if (choice.Range == 0) {
         // The plan as the window shows it.
         pages << current;
-        name = KindHeading(FArt).chopped(1) + QLatin1Char(' ') + KuerzelName(FKue);
+        name = KindHeading(FArt).chopped(1) + QLatin1Char(' ') + KuerzelName(ctx, FKue);
     } else {
         // Every plan read as the window reads one, the window's variant left as it was.
         const int variant = ctx.CurrentVariant;
         for (int i : all) {
             ctx.CurrentVariant = variant;
             PlanPrint::TPage page;
-            page.Plan.Load(i);
+            page.Plan.Load(ctx, i);
             page.Plan.Kuerzel = int16_t(i);
             pages << page;
         }
         ctx.CurrentVariant = variant;
         name = PlanPrint::KindPlural(FArt);
     }
-    const TReportDocument doc = PlanPrint::Document(pages, PlanUtils::now().date());
+    const TReportDocument doc = PlanPrint::Document(ctx, pages, PlanUtils::now().date());
     switch (choice.Target) {
     case TPrintTarget::Preview: {
         TReportPreview preview(this, doc);

@@ -62,6 +62,8 @@ private:
     int ChooseKopplungsPartner(int aCoupling, const QPoint& aScreenPos);
     int ChooseTeamlehrer(const TPlanCell& cell, const QPoint& aScreenPos);
     int gridLineWidth() const { return 1; }
+    // The plan context of the viewer the window belongs to.
+    TPlanContext& Context() const;
 
     TPlanAnzeige& FAnzeige;
     int FKue = 0;

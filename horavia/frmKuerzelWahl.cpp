@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 
-TKueDlg::TKueDlg(QWidget* Owner, TKueart Art, QList<int>* aSelection, const QDate& aDatum)
-    : QDialog(Owner), FSelection(aSelection), FDatum(aDatum), FArt(Art) {
+TKueDlg::TKueDlg(QWidget* Owner, const TPlanContext& aContext, TKueart Art, QList<int>* aSelection, const QDate& aDatum)
+    : QDialog(Owner), FContext(aContext), FSelection(aSelection), FDatum(aDatum), FArt(Art) {
     setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint);
     PngBitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
@@ -45,13 +45,13 @@ void TKueDlg::SetFehlend(const QList<int>& aFehlend) {
     FOhneFehlende = !aFehlend.isEmpty();
 }
 
-int TKueDlg::ColumnWidth() const { return ListBox1->fontMetrics().horizontalAdvance(QLatin1Char('A')) * (PlanContext().KueWidth + 1); }
+int TKueDlg::ColumnWidth() const { return ListBox1->fontMetrics().horizontalAdvance(QLatin1Char('A')) * (FContext.KueWidth + 1); }
 
 void TKueDlg::FillList() {
     ListBox1->clear();
-    for (int i = FirstKuerzel(FArt); !IsFreeKuerzel(i); i = NextKuerzel(i)) {
+    for (int i = FirstKuerzel(FContext, FArt); !IsFreeKuerzel(FContext, i); i = NextKuerzel(FContext, i)) {
         if (FOhneFehlende && FFehlend.contains(i)) continue;
-        auto* item = new QListWidgetItem(PlanContext().KueNames[size_t(i)].toString(), ListBox1);
+        auto* item = new QListWidgetItem(FContext.KueNames[size_t(i)].toString(), ListBox1);
         item->setData(Qt::UserRole, i);
     }
     ListBox1->setGridSize(QSize(ColumnWidth(), ListBox1->fontMetrics().height() + 2));
@@ -85,8 +85,8 @@ void TKueDlg::PngBitBtn2Click() { ShowPlanHelp(HelpContext); }
 
 void TKueDlg::AllBtnClick() { ListBox1->selectAll(); }
 
-int16_t ChooseKuerzel(TKueart Art, const QList<int>* Fehlende) {
-    TKueDlg dlg(ApplicationMainForm(), Art);
+int16_t ChooseKuerzel(const TPlanContext& Context, TKueart Art, const QList<int>* Fehlende) {
+    TKueDlg dlg(ApplicationMainForm(), Context, Art);
     if (Fehlende) dlg.SetFehlend(*Fehlende);
     return dlg.exec() == QDialog::Accepted ? int16_t(dlg.Kuerzel()) : int16_t(-1);
 }

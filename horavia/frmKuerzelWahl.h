@@ -14,13 +14,16 @@
 #include <QDialog>
 #include <QList>
 
+class TPlanContext;
+
 class TKueDlg : public QDialog, public Ui_TKueDlg {
     Q_OBJECT
 public:
     // Help context of the dialog's "Hilfe" button.
     static constexpr int HelpContext = 10000;
 
-    TKueDlg(QWidget* Owner, TKueart Art, QList<int>* aSelection = nullptr, const QDate& aDatum = {});
+    // aContext: the plan context whose catalogue the list shows.
+    TKueDlg(QWidget* Owner, const TPlanContext& aContext, TKueart Art, QList<int>* aSelection = nullptr, const QDate& aDatum = {});
 
     TKueart Art() const { return FArt; }
     QDate Datum() const { return FDatum; }
@@ -46,6 +49,7 @@ protected:
 private:
     void takeSelection();
 
+    const TPlanContext& FContext;
     QList<int> FFehlend;
     bool FOhneFehlende = false;
     QList<int>* FSelection;
@@ -56,4 +60,4 @@ private:
 // Shows the choice of an abbreviation of kind Art modally, leaving out the
 // indices in Fehlende; the chosen global index, or −1 when the user cancelled
 // or chose nothing.
-int16_t ChooseKuerzel(TKueart Art, const QList<int>* Fehlende = nullptr);
+int16_t ChooseKuerzel(const TPlanContext& Context, TKueart Art, const QList<int>* Fehlende = nullptr);

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-TRAUMFREI::TRAUMFREI(QWidget* Owner) : QDialog(Owner) {
+TRAUMFREI::TRAUMFREI(const TPlanContext& aContext, QWidget* Owner) : QDialog(Owner), FContext(aContext) {
     setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -53,8 +53,8 @@ int TRAUMFREI::Kuerzel() const {
     const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
     if (selected.isEmpty()) return -1;
     const QString entry = selected.first()->text();
-    const TKueart kind = KueArtOfName(entry);
-    return kind == err ? -1 : FindKuerzel(kind, entry);
+    const TKueart kind = KueArtOfName(FContext, entry);
+    return kind == err ? -1 : FindKuerzel(FContext, kind, entry);
 }
 
 void TRAUMFREI::ListBox1DblClick() { accept(); }
@@ -79,8 +79,8 @@ void TRAUMFREI::showEvent(QShowEvent* e) {
     if (FPlaced) applyPlace();
 }
 
-int ChooseFromList(const QStringList& aList, int x, int y, const QString& aTitle) {
-    TRAUMFREI frm;
+int ChooseFromList(const TPlanContext& aContext, const QStringList& aList, int x, int y, const QString& aTitle) {
+    TRAUMFREI frm(aContext);
     frm.PlaceAt(x, y);
     frm.setWindowTitle(aTitle);
     frm.SetListe(aList);

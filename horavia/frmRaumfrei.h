@@ -7,10 +7,13 @@
 #include <QDialog>
 #include <QStringList>
 
+class TPlanContext;
+
 class TRAUMFREI : public QDialog, public Ui_TRAUMFREI {
     Q_OBJECT
 public:
-    explicit TRAUMFREI(QWidget* Owner = nullptr);
+    // aContext: the plan context whose abbreviations the entries are.
+    explicit TRAUMFREI(const TPlanContext& aContext, QWidget* Owner = nullptr);
 
     QStringList Liste() const;
     // Copies the strings into the list box.
@@ -35,6 +38,7 @@ private:
     // The list box shows whole items only: its height drops to a whole number of rows.
     void fitWholeItems();
 
+    const TPlanContext& FContext;
     bool FPlaced = false;
     QPoint FWanted;
 };
@@ -42,4 +46,4 @@ private:
 // Shows the list window with the caption aTitle, its top-left corner at the
 // screen point (x, y) but moved up until it ends above the screen's lower edge;
 // the picked entry's global index, −1 on cancel or without a selection.
-int ChooseFromList(const QStringList& aList, int x, int y, const QString& aTitle);
+int ChooseFromList(const TPlanContext& aContext, const QStringList& aList, int x, int y, const QString& aTitle);

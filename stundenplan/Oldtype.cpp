@@ -102,9 +102,9 @@ void putNumberText(uint8_t* p, int off, int n) { putSS(p, off, 3, numberText(n).
 
 // ------------------------------------------------------------ teachers
 
-void teacherFromStored(int v, const uint8_t* s, uint8_t* d) {
+void teacherFromStored(const TPlanContext& ctx, int v, const uint8_t* s, uint8_t* d) {
     using namespace LehrerLayout;
-    Lehrer::NewRecord(d, getI16(s, 4));
+    Lehrer::NewRecord(ctx, d, getI16(s, 4));
     if (v == 28) copyBytes(d, 0, s, 0, Leh28Size);
     putU32(d, Datum, dayCountToDosDate(getI32(s, 0)));
     putI16(d, LehrerLayout::Kuerzel, getI16(s, 4));
@@ -251,9 +251,9 @@ ClassOffsets classOffsets(int v) {
     return {-1, Kla24::Raum, Kla24::F10, Kla24::F12, Kla24::Unterricht, Kla24::USize, Kla24::B374, Kla24::T375, Kla24::T386, Kla24::B407, Kla24::NummerText};
 }
 
-void classFromStored(int v, const uint8_t* s, uint8_t* d) {
+void classFromStored(const TPlanContext& ctx, int v, const uint8_t* s, uint8_t* d) {
     using namespace KlasseLayout;
-    Klasse::NewRecord(d, getI16(s, 4));
+    Klasse::NewRecord(ctx, d, getI16(s, 4));
     if (v >= 25) {
         copyBytes(d, 0, s, 0, Kla25Size);
         putI16(d, KlasseLayout::Lehrer, KueFirst[leh]);
@@ -307,9 +307,9 @@ void classToStored(int v, const uint8_t* d, uint8_t* s) {
 
 // ------------------------------------------------------------ couplings
 
-void couplingFromStored(int v, const uint8_t* s, uint8_t* d) {
+void couplingFromStored(const TPlanContext& ctx, int v, const uint8_t* s, uint8_t* d) {
     using namespace KopplungLayout;
-    Kopplung::NewRecord(d, getI16(s, 4));
+    Kopplung::NewRecord(ctx, d, getI16(s, 4));
     auto member = [d](int m) { return d + Mitglieder + m * KopMitgliedLayout::Size; };
     copyBytes(d, Name, s, Kop19::Name, 21);
     if (v <= 21 || v >= 24) {
@@ -404,11 +404,11 @@ bool NeedsConversion(TKueart k, int v) {
     }
 }
 
-void ConvertFromStored(TKueart k, int v, const uint8_t* stored, uint8_t* current) {
+void ConvertFromStored(const TPlanContext& ctx, TKueart k, int v, const uint8_t* stored, uint8_t* current) {
     switch (k) {
-    case leh: teacherFromStored(v, stored, current); break;
-    case kla: classFromStored(v, stored, current); break;
-    case kop: couplingFromStored(v, stored, current); break;
+    case leh: teacherFromStored(ctx, v, stored, current); break;
+    case kla: classFromStored(ctx, v, stored, current); break;
+    case kop: couplingFromStored(ctx, v, stored, current); break;
     default: std::memcpy(current, stored, size_t(RecSize[k])); break;
     }
 }

@@ -5,18 +5,11 @@
 
 #include <QDebug>
 
-TPlanContext* TPlanContext::s_active = nullptr;
-
-TPlanContext& TPlanContext::Library() {
-    static TPlanContext context;
-    return context;
-}
-
 TPlanContext::TPlanContext() : FOptions(std::make_unique<TVeltraplanOptions>(*this)) {}
 
 TPlanContext::~TPlanContext() {
-    // The file writes back on closing and reports through this context.
-    TPlanContextScope scope(*this);
+    // The file writes back on closing and reports through this context, which
+    // must still be whole then.
     FFile.reset();
 }
 
@@ -31,9 +24,3 @@ void TPlanContext::Message(const QString& text) const {
     if (OnMessage) OnMessage(text);
     else qWarning().noquote() << text;
 }
-
-TPlanContextScope::TPlanContextScope(TPlanContext& context) : FPrevious(TPlanContext::s_active) {
-    TPlanContext::s_active = &context;
-}
-
-TPlanContextScope::~TPlanContextScope() { TPlanContext::s_active = FPrevious; }

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the timetable layer keeps between calls: the open plan file, the
 // abbreviation index built from it, the plan options, the current variant and
-// week, and where the layer's messages go. A window or command holds one and
-// makes it the active context while it works; tests create their own.
+// week, and where the layer's messages go. There is no ambient one: the plug-in
+// library, a command run or a test makes its own, and every function of the layer
+// that reads or changes this state is handed the context it works on.
 #include "PlanVersions.h"
 #include "tKueStr.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class TTextFile;
 class TWplFile;
 class TVeltraplanOptions;
 
@@ -31,6 +33,8 @@ public:
     int CurrentWeek = 1;     // ISO week of today once a header was read
     int KueWidth = 10;       // longest abbreviation loaded, 10 at start
     QByteArray PrintOutText;
+    // The diagnostic text file the plan dumps go to; none by default (dumps are then dropped).
+    TTextFile* DiagnosticFile = nullptr;
 
     // The abbreviation index: names, alphabetical order and counts of every
     // catalogue entry by global index, rebuilt after each open.
@@ -39,6 +43,7 @@ public:
     std::array<int, StoredKueArten> KueCount{};
 
     TVeltraplanOptions& Options() { return *FOptions; }
+    const TVeltraplanOptions& Options() const { return *FOptions; }
     // Back to the defaults, as after start.
     void ResetOptions();
 
@@ -53,28 +58,7 @@ public:
     std::function<void(const QString&)> OnMessage;
     void Message(const QString& text) const;
 
-    // The context the layer's functions work on: the one a scope made active,
-    // else the library's own.
-    static TPlanContext& Active() { return s_active ? *s_active : Library(); }
-    static TPlanContext& Library();
-
 private:
-    friend class TPlanContextScope;
     std::unique_ptr<TVeltraplanOptions> FOptions;
     std::unique_ptr<TWplFile> FFile;
-    static TPlanContext* s_active;  // constant-initialised: safe during any start-up
-};
-
-inline TPlanContext& PlanContext() { return TPlanContext::Active(); }
-
-// Makes a context the active one for its lifetime and restores the previous one.
-class TPlanContextScope {
-public:
-    explicit TPlanContextScope(TPlanContext& context);
-    ~TPlanContextScope();
-    TPlanContextScope(const TPlanContextScope&) = delete;
-    TPlanContextScope& operator=(const TPlanContextScope&) = delete;
-
-private:
-    TPlanContext* FPrevious;
 };

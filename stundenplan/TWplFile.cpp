@@ -32,7 +32,7 @@ QString exceptionText(const std::exception& e) {
 }
 }  // namespace
 
-TWplFile::TWplFile(const QString& Filename, uint16_t Mode) : FContext(PlanContext()), Ffile(std::make_unique<PlanFileIO>()) {
+TWplFile::TWplFile(TPlanContext& Context, const QString& Filename, uint16_t Mode) : FContext(Context), Ffile(std::make_unique<PlanFileIO>()) {
     FDataFileName = Filename;
     FRefresh = 5;
     FLastTime = 0;
@@ -391,7 +391,7 @@ int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
         std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
         Ffile->read(buf.data(), size);
-        if (NeedsConversion(Art, FTyp)) ConvertFromStored(Art, FTyp, buf.data(), Data);
+        if (NeedsConversion(Art, FTyp)) ConvertFromStored(FContext, Art, FTyp, buf.data(), Data);
         else std::memcpy(Data, buf.data(), size_t(RecSize[Art]));
         if (Art == rau && FTyp < CurrentPlanVersion) putI16(Data, 29, 0);
         return size;
@@ -573,9 +573,9 @@ int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
                     const TPlanCell& cell = Data.cell(p, d);
                     const int s = PlanSlot(p, d);
                     const int x = cell.partner[0];
-                    if (cell.blocked || IsBlockKuerzel(x)) {
+                    if (cell.blocked || IsBlockKuerzel(FContext, x)) {
                         BlockOldSlot(TOldBlockedBytes(sperr, PlanBuf20Layout::SperrSize), s);
-                    } else if (!IsFreeKuerzel(x)) {
+                    } else if (!IsFreeKuerzel(FContext, x)) {
                         WriteOldPlanEntry(TOldPlanEntryBytes(entry, PlanBuf20Layout::EntrySize),
                                           {s, cell.marked != 0, {cell.partner[0], cell.partner[1], cell.partner[2]}});
                         entry += PlanBuf20Layout::EntrySize;
@@ -673,7 +673,7 @@ void TWplFile::WriteHeader() {
 }
 
 void TWplFile::RestoreHeader() {
-    FHeader = TWplHeader::newFileHeader();
+    FHeader = TWplHeader::newFileHeader(FContext.PrintOutText);
     WriteHeader();
 }
 
@@ -684,7 +684,7 @@ void TWplFile::SetSchuldaten(const TSchulDaten& Value) {
 }
 
 void TWplFile::CreatePlan() {
-    FHeader = TWplHeader::newFileHeader();
+    FHeader = TWplHeader::newFileHeader(FContext.PrintOutText);
     FTyp = CurrentPlanVersion;
     WriteHeader();
     const QByteArray dots(KueStrSize - 1, '.'), dashes(KueStrSize - 1, '-');
@@ -698,7 +698,7 @@ void TWplFile::CreatePlan() {
     for (TKueart art : {leh, kop, kla, raq, rau, fac, abt})
         for (int i = KueFirst[art]; i <= KueLast[art]; ++i) {
             buf.fill(0);
-            NewKuerzelData(art, buf.data(), i);
+            NewKuerzelData(FContext, art, buf.data(), i);
             WriteData(art, int16_t(i - KueFirst[art]), buf.data());
         }
     WriteSchuldaten();
@@ -716,14 +716,14 @@ void TWplFile::ClonePlan(TWplFile& aDest) {
     for (TKueart art : {leh, kop, kla, raq, rau, fac, abt})
         for (int i = KueFirst[art]; i <= KueLast[art]; ++i) {
             buf.fill(0);
-            LoadKuerzelData(art, buf.data(), i);
+            LoadKuerzelData(FContext, art, buf.data(), i);
             aDest.WriteData(art, int16_t(i - KueFirst[art]), buf.data());
         }
     TStdPlan plan;
     const int variants = std::clamp<int>(FHeader.MaxVersion, 0, PlanVariants);
     for (TKueart art : {leh, kla, rau})
         for (int n = 1; n <= KueRecords(art) - 2; ++n) {
-            if (IsFreeKuerzel(KueFirst[art] + n)) continue;
+            if (IsFreeKuerzel(FContext, KueFirst[art] + n)) continue;
             for (int v = 1; v <= variants; ++v) {
                 GetPlanVar(art, n, plan, v);
                 aDest.PutPlanVar(art, n, plan, v);

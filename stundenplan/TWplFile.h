@@ -23,8 +23,9 @@ public:
     // file of that name is emptied), open an existing file only to read it
     // (it is never written, so a file the user may only read opens too).
     static constexpr uint16_t OpenForWriting = 1, CreateNew = 2, OpenForReading = 3;
-    // Works with the active plan context (PlanContext.h) for the whole of its life.
-    TWplFile(const QString& Filename, uint16_t Mode);
+    // Works with the given plan context (PlanContext.h) for the whole of its
+    // life: its options, its variant and week, its messages.
+    TWplFile(TPlanContext& Context, const QString& Filename, uint16_t Mode);
     // Closes; a failure to write back is reported through the context's messages.
     ~TWplFile();
     // Writes header, school data and string lists back and closes; raises
@@ -38,6 +39,7 @@ public:
     // OpenForReading sets it false.
     bool WriteBackOnClose = true;
 
+    TPlanContext& Context() const { return FContext; }
     const TWplHeader& Header() const { return FHeader; }
     int16_t FileVersion() const { return FTyp; }
     QString FileDate() const { return GetFileDate(); }

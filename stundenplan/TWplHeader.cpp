@@ -107,10 +107,10 @@ QByteArray TWplHeader::signature() const {
     return QByteArray(s, qsizetype(strnlen(s, Signatur.size())));
 }
 
-TWplHeader TWplHeader::newFileHeader() {
+TWplHeader TWplHeader::newFileHeader(const QByteArray& printOutText) {
     TWplHeader h;
     // Text shown when the file is typed on a console, ended by the end-of-file character.
-    QByteArray po = PlanContext().PrintOutText.left(30) + char(0x1A);
+    QByteArray po = printOutText.left(30) + char(0x1A);
     std::memcpy(h.PrintOut.data(), po.constData(), size_t(po.size()));
     h.StartPos = 128;
     h.OptPos = uint16_t(WplOptionsLayout::FilePos);

@@ -31,7 +31,7 @@ struct TWplHeader {
     void encode(uint8_t* p) const;
     QByteArray signature() const;  // up to the first zero byte
     // The header of a new version-30 file, created now.
-    static TWplHeader newFileHeader();
+    static TWplHeader newFileHeader(const QByteArray& printOutText);
 };
 
 namespace WplHeaderLayout {

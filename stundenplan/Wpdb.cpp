@@ -24,64 +24,61 @@ static bool isAnyLast(int i) {
     return std::find(KueLast.begin(), KueLast.end(), i) != KueLast.end();
 }
 
-bool IsFreeKuerzel(int i) {
+bool IsFreeKuerzel(const TPlanContext& ctx, int i) {
     if (isAnyFirst(i)) return true;
     if (i < 0 || i > KueLastChecked) return false;
-    const tKueStr& n = PlanContext().KueNames[size_t(i)];
+    const tKueStr& n = ctx.KueNames[size_t(i)];
     if (n.startsWith('.')) return true;
     return trimBytes(n.bytes()).isEmpty();
 }
 
-bool IsBlockKuerzel(int i) {
+bool IsBlockKuerzel(const TPlanContext& ctx, int i) {
     if (isAnyLast(i)) return true;
     if (i < 0 || i > KueLastChecked) return false;
-    return PlanContext().KueNames[size_t(i)].startsWith('_');
+    return ctx.KueNames[size_t(i)].startsWith('_');
 }
 
 bool IsRealKuerzel(TKueart k, int i) { return k < StoredKueArten && KueFirst[k] < i && i <= KueLast[k]; }
 bool InIndexRange(int i) { return KueFirst[leh] <= i && i <= KueLast[raq]; }
-bool IsFreeOrBlockKuerzel(int i) { return IsFreeKuerzel(i) || IsBlockKuerzel(i); }
+bool IsFreeOrBlockKuerzel(const TPlanContext& ctx, int i) { return IsFreeKuerzel(ctx, i) || IsBlockKuerzel(ctx, i); }
 bool IsMarkerIndex(int i) { return i == KueMarkerFirst || (i >= 1332 && i <= 1336); }
 
-int NextKuerzel(int i) {
+int NextKuerzel(const TPlanContext& ctx, int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const TPlanContext& ctx = PlanContext();
     const int b = KueFirst[k], c = ctx.KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
         if (ctx.KueOrder[size_t(p)] == i) return ctx.KueOrder[size_t(p + 1)];
     return b;
 }
 
-int PrevKuerzel(int i) {
+int PrevKuerzel(const TPlanContext& ctx, int i) {
     const TKueart k = KueArtOf(i);
     if (k >= StoredKueArten) return i;
-    const TPlanContext& ctx = PlanContext();
     const int b = KueFirst[k], c = ctx.KueCount[k];
     for (int p = b; p <= b + c - 1; ++p)
         if (ctx.KueOrder[size_t(p)] == i) return p > b ? ctx.KueOrder[size_t(p - 1)] : ctx.KueOrder[size_t(b + c)];
     return ctx.KueOrder[size_t(std::max(b, b + c - 1))];
 }
 
-int FirstKuerzel(TKueart k) { return NextKuerzel(KueFirst[k]); }
-int LastKuerzel(TKueart k) { return PrevKuerzel(KueFirst[k]); }
+int FirstKuerzel(const TPlanContext& ctx, TKueart k) { return NextKuerzel(ctx, KueFirst[k]); }
+int LastKuerzel(const TPlanContext& ctx, TKueart k) { return PrevKuerzel(ctx, KueFirst[k]); }
 
-QString KuerzelName(int i) {
-    if (i == KueMarkerFirst) return VeltraplanOptions().MerkerStr[0];
-    if (i >= 1332 && i <= 1336) return VeltraplanOptions().MerkerStr[size_t(i - 1331)];
-    if (i == KueFreiIndex) return PlanContext().KueNames[size_t(i)].toString();
-    if (InIndexRange(i)) return IsFreeKuerzel(i) ? QStringLiteral("...") : Codec1252::decode(trimBytes(PlanContext().KueNames[size_t(i)].bytes()));
+QString KuerzelName(const TPlanContext& ctx, int i) {
+    if (i == KueMarkerFirst) return ctx.Options().MerkerStr[0];
+    if (i >= 1332 && i <= 1336) return ctx.Options().MerkerStr[size_t(i - 1331)];
+    if (i == KueFreiIndex) return ctx.KueNames[size_t(i)].toString();
+    if (InIndexRange(i)) return IsFreeKuerzel(ctx, i) ? QStringLiteral("...") : Codec1252::decode(trimBytes(ctx.KueNames[size_t(i)].bytes()));
     return QStringLiteral("...");
 }
 
-QString QuotedKuerzelName(int i) {
-    QString s = IsFreeKuerzel(i) ? QString() : KuerzelName(i);
+QString QuotedKuerzelName(const TPlanContext& ctx, int i) {
+    QString s = IsFreeKuerzel(ctx, i) ? QString() : KuerzelName(ctx, i);
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-int FindKuerzel(TKueart k, const QString& s) {
-    const TPlanContext& ctx = PlanContext();
+int FindKuerzel(const TPlanContext& ctx, TKueart k, const QString& s) {
     if (k >= StoredKueArten) return 0;
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int i = KueFirst[k]; i <= KueLast[k]; ++i)
@@ -89,8 +86,7 @@ int FindKuerzel(TKueart k, const QString& s) {
     return KueFirst[k];
 }
 
-TKueart KueArtOfName(const QString& s) {
-    const TPlanContext& ctx = PlanContext();
+TKueart KueArtOfName(const TPlanContext& ctx, const QString& s) {
     const QByteArray wanted = Codec1252::encode(s).left(10);
     for (int k = 0; k < StoredKueArten; ++k)
         for (int i = KueFirst[size_t(k)]; i <= KueLast[size_t(k)]; ++i)
@@ -98,8 +94,7 @@ TKueart KueArtOfName(const QString& s) {
     return err;
 }
 
-bool KuerzelExists(TKueart k, const QString& s) {
-    const TPlanContext& ctx = PlanContext();
+bool KuerzelExists(const TPlanContext& ctx, TKueart k, const QString& s) {
     if (k >= StoredKueArten) return false;
     const QByteArray wanted = trimBytes(Codec1252::encode(s).left(10));
     for (int i = KueFirst[k] + 1; i <= KueLast[k]; ++i)
@@ -148,8 +143,8 @@ const std::array<bool, 256>& letterOrNumber() {
     return table;
 }
 
-void setPseudo(int index, const char* text) {
-    tKueStr& n = PlanContext().KueNames[size_t(index)];
+void setPseudo(TPlanContext& ctx, int index, const char* text) {
+    tKueStr& n = ctx.KueNames[size_t(index)];
     const QByteArray t(text);
     for (qsizetype c = 0; c < t.size() && c < 10; ++c) n.ch[size_t(c)] = uint8_t(t[c]);
     // Length 10: the last characters are those the entry held before.
@@ -157,8 +152,7 @@ void setPseudo(int index, const char* text) {
 }
 }  // namespace
 
-void LoadAllKuerzel() {
-    TPlanContext& ctx = PlanContext();
+void LoadAllKuerzel(TPlanContext& ctx) {
     TWplFile* file = ctx.File();
     const int width = std::clamp(ctx.KueWidth, 0, 10);
     for (int i = 0; i <= KueLastChecked; ++i) {
@@ -198,14 +192,14 @@ void LoadAllKuerzel() {
         const int b = KueFirst[size_t(k)];
         for (int p = b + 1; p <= b + ctx.KueCount[size_t(k)]; ++p) {
             const int i = ctx.KueOrder[size_t(p)];
-            if (IsFreeKuerzel(i)) break;
+            if (IsFreeKuerzel(ctx, i)) break;
             widest = std::max<int>(widest, int(trimBytes(ctx.KueNames[size_t(i)].bytes()).size()));
         }
     }
     ctx.KueWidth = std::min(widest, 10);
-    setPseudo(1329, "Ber.  ");
-    setPseudo(1330, "frei  ");
-    setPseudo(1331, "xxxxxx");
+    setPseudo(ctx, 1329, "Ber.  ");
+    setPseudo(ctx, 1330, "frei  ");
+    setPseudo(ctx, 1331, "xxxxxx");
 }
 
 #include "uAbteilung.h"
@@ -216,28 +210,28 @@ void LoadAllKuerzel() {
 #include "uRaum.h"
 #include "uRaumgruppe.h"
 
-void LoadKuerzelData(TKueart k, uint8_t* Data, int i) {
+void LoadKuerzelData(const TPlanContext& ctx, TKueart k, uint8_t* Data, int i) {
     switch (k) {
-    case leh: Lehrer::Load(Data, i); break;
-    case kla: Klasse::Load(Data, i); break;
-    case rau: Raum::Load(Data, i); break;
-    case fac: Fach::Load(Data, i); break;
-    case kop: Kopplung::Load(Data, i); break;
-    case abt: Abteilung::Load(Data, i); break;
-    case raq: Raumgruppe::Load(Data, i); break;
+    case leh: Lehrer::Load(ctx, Data, i); break;
+    case kla: Klasse::Load(ctx, Data, i); break;
+    case rau: Raum::Load(ctx, Data, i); break;
+    case fac: Fach::Load(ctx, Data, i); break;
+    case kop: Kopplung::Load(ctx, Data, i); break;
+    case abt: Abteilung::Load(ctx, Data, i); break;
+    case raq: Raumgruppe::Load(ctx, Data, i); break;
     default: break;
     }
 }
 
-void NewKuerzelData(TKueart k, uint8_t* Data, int i) {
+void NewKuerzelData(const TPlanContext& ctx, TKueart k, uint8_t* Data, int i) {
     switch (k) {
-    case leh: Lehrer::NewRecord(Data, i); break;
-    case kla: Klasse::NewRecord(Data, i); break;
-    case rau: Raum::NewRecord(Data, i); break;
-    case fac: Fach::NewRecord(Data, i); break;
-    case kop: Kopplung::NewRecord(Data, i); break;
-    case abt: Abteilung::NewRecord(Data, i); break;
-    case raq: Raumgruppe::NewRecord(Data, i); break;
+    case leh: Lehrer::NewRecord(ctx, Data, i); break;
+    case kla: Klasse::NewRecord(ctx, Data, i); break;
+    case rau: Raum::NewRecord(ctx, Data, i); break;
+    case fac: Fach::NewRecord(ctx, Data, i); break;
+    case kop: Kopplung::NewRecord(ctx, Data, i); break;
+    case abt: Abteilung::NewRecord(ctx, Data, i); break;
+    case raq: Raumgruppe::NewRecord(ctx, Data, i); break;
     default: break;
     }
 }

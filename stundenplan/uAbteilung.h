@@ -2,6 +2,8 @@
 // Department records (27 bytes).
 #include <cstdint>
 
+class TPlanContext;
+
 namespace AbteilungLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -11,6 +13,6 @@ static_assert(Name + 21 == Size);
 }  // namespace AbteilungLayout
 
 namespace Abteilung {
-void NewRecord(uint8_t* Data, int i);
-void Load(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
 }

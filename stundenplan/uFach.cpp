@@ -5,7 +5,7 @@
 using namespace PlanUtils;
 
 namespace Fach {
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext&, uint8_t* Data, int i) {
     using namespace FachLayout;
     std::memset(Data, 0, Size);
     KatalogSupport::stampRecord(Data, i);
@@ -18,8 +18,8 @@ void NewRecord(uint8_t* Data, int i) {
     Data[Byte41] = 0;
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     KatalogSupport::checkKind(fac, i, "Fach Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uFach", __LINE__);
-    KatalogSupport::readRecord(fac, Data, i);
+    KatalogSupport::readRecord(ctx, fac, Data, i);
 }
 }  // namespace Fach

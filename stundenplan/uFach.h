@@ -2,6 +2,8 @@
 // Subject records (42 bytes).
 #include <cstdint>
 
+class TPlanContext;
+
 namespace FachLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -18,6 +20,6 @@ static_assert(Byte41 + 1 == Size);
 }  // namespace FachLayout
 
 namespace Fach {
-void NewRecord(uint8_t* Data, int i);
-void Load(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
 }

@@ -16,7 +16,7 @@ void NewUnterricht(uint8_t* e) {
     putI16(e, Lehrer, KueFirst[leh]);
 }
 
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext&, uint8_t* Data, int i) {
     using namespace KlasseLayout;
     std::memset(Data, 0, Size);
     stampRecord(Data, i);
@@ -30,23 +30,23 @@ void NewRecord(uint8_t* Data, int i) {
     putI16(Data, Lehrer, KueFirst[leh]);
 }
 
-void TidyUnterricht(uint8_t* Data) {
+void TidyUnterricht(const TPlanContext& ctx, uint8_t* Data) {
     using namespace KlUnterrichtLayout;
-    tidyList(Data + KlasseLayout::Unterricht, KlasseLayout::UnterrichtCount, Size, LehrerOderKopplung, Fach,
-             [](const uint8_t* e) {
-                 return IsFreeKuerzel(getI16(e, Fach)) && IsFreeKuerzel(getI16(e, LehrerOderKopplung)) && e[Byte4] == 0;
+    tidyList(ctx, Data + KlasseLayout::Unterricht, KlasseLayout::UnterrichtCount, Size, LehrerOderKopplung, Fach,
+             [&ctx](const uint8_t* e) {
+                 return IsFreeKuerzel(ctx, getI16(e, Fach)) && IsFreeKuerzel(ctx, getI16(e, LehrerOderKopplung)) && e[Byte4] == 0;
              },
              [](uint8_t* e) { NewUnterricht(e); });
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     checkKind(kla, i, "Klasse Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uKlasse", __LINE__);
-    readRecord(kla, Data, i);
+    readRecord(ctx, kla, Data, i);
     for (int p = 0; p < KlasseLayout::UnterrichtCount; ++p) {
         uint8_t* e = Data + KlasseLayout::Unterricht + p * KlUnterrichtLayout::Size;
         e[KlUnterrichtLayout::IstKopplung] = KueArtOf(getI16(e, KlUnterrichtLayout::LehrerOderKopplung)) == kop ? 1 : 0;
     }
-    TidyUnterricht(Data);
+    TidyUnterricht(ctx, Data);
 }
 
 }  // namespace Klasse

@@ -2,6 +2,8 @@
 // Class records (414 bytes) and their lessons.
 #include <cstdint>
 
+class TPlanContext;
+
 namespace KlasseLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -34,8 +36,8 @@ static_assert(KlasseLayout::Unterricht + KlasseLayout::UnterrichtCount * Size ==
 }  // namespace KlUnterrichtLayout
 
 namespace Klasse {
-void NewRecord(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
 void NewUnterricht(uint8_t* entry);
-void Load(uint8_t* Data, int i);
-void TidyUnterricht(uint8_t* Data);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
+void TidyUnterricht(const TPlanContext& ctx, uint8_t* Data);
 }  // namespace Klasse

@@ -11,12 +11,12 @@ int memberClass(uint8_t* Data, int p) { return getI16(member(Data, p), KopMitgli
 int memberTeacher(uint8_t* Data, int p) { return getI16(member(Data, p), KopMitgliedLayout::Lehrer); }
 
 // Packs the members with a class to the front, moving whole members.
-void packByClass(uint8_t* Data) {
+void packByClass(const TPlanContext& ctx, uint8_t* Data) {
     bool swapped;
     do {
         swapped = false;
         for (int p = 0; p + 1 < KopplungLayout::MitgliedCount; ++p)
-            if (IsFreeKuerzel(memberClass(Data, p)) && !IsFreeKuerzel(memberClass(Data, p + 1))) {
+            if (IsFreeKuerzel(ctx, memberClass(Data, p)) && !IsFreeKuerzel(ctx, memberClass(Data, p + 1))) {
                 swapBytes(member(Data, p), member(Data, p + 1), KopMitgliedLayout::Size);
                 swapped = true;
             }
@@ -25,12 +25,12 @@ void packByClass(uint8_t* Data) {
 
 // Packs the members with a teacher to the front; the class fields stay in place,
 // so classes and teachers form two independent lists.
-void packByTeacher(uint8_t* Data) {
+void packByTeacher(const TPlanContext& ctx, uint8_t* Data) {
     bool swapped;
     do {
         swapped = false;
         for (int p = 0; p + 1 < KopplungLayout::MitgliedCount; ++p)
-            if (IsFreeKuerzel(memberTeacher(Data, p)) && !IsFreeKuerzel(memberTeacher(Data, p + 1))) {
+            if (IsFreeKuerzel(ctx, memberTeacher(Data, p)) && !IsFreeKuerzel(ctx, memberTeacher(Data, p + 1))) {
                 uint8_t* a = member(Data, p);
                 uint8_t* b = member(Data, p + 1);
                 const int16_t classA = getI16(a, KopMitgliedLayout::Klasse), classB = getI16(b, KopMitgliedLayout::Klasse);
@@ -55,7 +55,7 @@ void NewMitglied(uint8_t* m) {
     putSSBytes(m, Text, 20, {});
 }
 
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext&, uint8_t* Data, int i) {
     using namespace KopplungLayout;
     std::memset(Data, 0, Size);
     stampRecord(Data, i);
@@ -67,9 +67,9 @@ void NewRecord(uint8_t* Data, int i) {
     for (int p = 0; p < MitgliedCount; ++p) NewMitglied(member(Data, p));
 }
 
-void TidyMitglieder(uint8_t* Data) {
-    packByClass(Data);
-    packByTeacher(Data);
+void TidyMitglieder(const TPlanContext& ctx, uint8_t* Data) {
+    packByClass(ctx, Data);
+    packByTeacher(ctx, Data);
     for (int p = KopplungLayout::MitgliedCount - 1; p >= 0; --p) {
         uint8_t* m = member(Data, p);
         if (getI16(m, KopMitgliedLayout::Lehrer) != KueFirst[leh] || getI16(m, KopMitgliedLayout::Klasse) != KueFirst[kla] ||
@@ -79,23 +79,23 @@ void TidyMitglieder(uint8_t* Data) {
     }
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     checkKind(kop, i, "Kopplung Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uKopplung", __LINE__);
-    readRecord(kop, Data, i);
-    TidyMitglieder(Data);
+    readRecord(ctx, kop, Data, i);
+    TidyMitglieder(ctx, Data);
 }
 
 }  // namespace Kopplung
 
-int CouplingClassCount(uint8_t* Data) {
-    packByClass(Data);
+int CouplingClassCount(const TPlanContext& ctx, uint8_t* Data) {
+    packByClass(ctx, Data);
     for (int p = KopplungLayout::MitgliedCount - 1; p >= 0; --p)
         if (memberClass(Data, p) != KueFirst[kla]) return p + 1;
     return 0;
 }
 
-int CouplingTeacherCount(uint8_t* Data) {
-    packByTeacher(Data);
+int CouplingTeacherCount(const TPlanContext& ctx, uint8_t* Data) {
+    packByTeacher(ctx, Data);
     for (int p = KopplungLayout::MitgliedCount - 1; p >= 0; --p)
         if (memberTeacher(Data, p) != KueFirst[leh]) return p + 1;
     return 0;

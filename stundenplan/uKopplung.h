@@ -2,6 +2,8 @@
 // Coupling records (582 bytes): lessons held at the same time, with their members.
 #include <cstdint>
 
+class TPlanContext;
+
 namespace KopplungLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -28,13 +30,13 @@ static_assert(KopplungLayout::Mitglieder + KopplungLayout::MitgliedCount * Size 
 }  // namespace KopMitgliedLayout
 
 namespace Kopplung {
-void NewRecord(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
 void NewMitglied(uint8_t* member);
-void Load(uint8_t* Data, int i);
-void TidyMitglieder(uint8_t* Data);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
+void TidyMitglieder(const TPlanContext& ctx, uint8_t* Data);
 }  // namespace Kopplung
 
 // Pack the members by class (resp. teacher) and return the position (1-18) of
 // the last member with a class (resp. teacher), 0 if none.
-int CouplingClassCount(uint8_t* Data);
-int CouplingTeacherCount(uint8_t* Data);
+int CouplingClassCount(const TPlanContext& ctx, uint8_t* Data);
+int CouplingTeacherCount(const TPlanContext& ctx, uint8_t* Data);

@@ -19,7 +19,7 @@ void NewDeputat(uint8_t* e) {
     putSSBytes(e, DeputatLayout::Nummer, 3, {});
 }
 
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i) {
     using namespace LehrerLayout;
     std::memset(Data, 0, Size);
     stampRecord(Data, i);
@@ -28,30 +28,30 @@ void NewRecord(uint8_t* Data, int i) {
     putSingle(Data, Wert2, 0);
     for (int p = 0; p < DeputatCount; ++p) NewDeputat(Data + Deputat + p * DeputatLayout::Size);
     for (int f = 0; f < 6; ++f) putI16(Data, Faecher + 2 * f, KueFirst[fac]);
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = ctx.Options();
     Data[MaxAufsicht] = uint8_t(o.MaxAufsicht);
     Data[MaxAufsichtVert] = uint8_t(o.Maxaufsichtvert);
     Data[MaxVertretung] = uint8_t(o.Maxvertretung);
 }
 
-void TidyDeputat(uint8_t* Data) {
-    tidyList(Data + LehrerLayout::Deputat, LehrerLayout::DeputatCount, DeputatLayout::Size, DeputatLayout::Klasse,
+void TidyDeputat(const TPlanContext& ctx, uint8_t* Data) {
+    tidyList(ctx, Data + LehrerLayout::Deputat, LehrerLayout::DeputatCount, DeputatLayout::Size, DeputatLayout::Klasse,
              DeputatLayout::Fach,
-             [](const uint8_t* e) {
-                 return IsFreeKuerzel(getI16(e, DeputatLayout::Klasse)) && IsFreeKuerzel(getI16(e, DeputatLayout::Fach)) &&
+             [&ctx](const uint8_t* e) {
+                 return IsFreeKuerzel(ctx, getI16(e, DeputatLayout::Klasse)) && IsFreeKuerzel(ctx, getI16(e, DeputatLayout::Fach)) &&
                         e[DeputatLayout::Stunden] == 0;
              },
              [](uint8_t* e) { NewDeputat(e); });
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     checkKind(leh, i, "Lehrer Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uLehrer", __LINE__);
-    readRecord(leh, Data, i);
+    readRecord(ctx, leh, Data, i);
     for (int p = 0; p < LehrerLayout::DeputatCount; ++p) {
         uint8_t* e = Data + LehrerLayout::Deputat + p * DeputatLayout::Size;
         e[DeputatLayout::IstKopplung] = KueArtOf(getI16(e, DeputatLayout::Klasse)) == kop ? 1 : 0;
     }
-    TidyDeputat(Data);
+    TidyDeputat(ctx, Data);
 }
 
 void SplitName(const QString& name, QString& surname, QString& firstName) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+class TPlanContext;
+
 namespace LehrerLayout {
 constexpr int Datum = 0;          // DOS date of the last change
 constexpr int Kuerzel = 4;        // SmallInt global index
@@ -38,11 +40,11 @@ static_assert(Nummer + 4 == Size && LehrerLayout::Deputat + LehrerLayout::Deputa
 }  // namespace DeputatLayout
 
 namespace Lehrer {
-void NewRecord(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
 void NewDeputat(uint8_t* entry);
-// Checks the kind, reads the record from the current plan file and tidies the assignments.
-void Load(uint8_t* Data, int i);
-void TidyDeputat(uint8_t* Data);
+// Checks the kind, reads the record from the context's plan file and tidies the assignments.
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
+void TidyDeputat(const TPlanContext& ctx, uint8_t* Data);
 // "Surname, first name": the first name is cut to 30 characters.
 void SplitName(const QString& name, QString& surname, QString& firstName);
 }  // namespace Lehrer

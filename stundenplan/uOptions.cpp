@@ -123,10 +123,6 @@ namespace {
 QString withTrailing(const QString& s, QChar delim) { return s.endsWith(delim) ? s : s + delim; }
 }  // namespace
 
-TVeltraplanOptions& VeltraplanOptions() { return PlanContext().Options(); }
-
-void ResetVeltraplanOptions() { PlanContext().ResetOptions(); }
-
 TVeltraplanOptions::TVeltraplanOptions(TPlanContext& aContext) : FContext(aContext) {
     const QString host = StartupValues().HostDir;
     optSSL = false;

@@ -167,10 +167,5 @@ private:
     TPlanContext& FContext;
 };
 
-// The options of the active plan context.
-TVeltraplanOptions& VeltraplanOptions();
-// Replaces them by a fresh set with the defaults (used when the library starts and by tests).
-void ResetVeltraplanOptions();
-
 // The default start time of period n (1-based) as TDateTime.
 double DefaultStundenbeginn(int n);

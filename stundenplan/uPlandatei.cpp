@@ -3,13 +3,13 @@
 #include "Exceptions.h"
 #include "SafeFile.h"
 
-void CreatePlanFile(const QString& aFileName, const std::function<void(TWplFile&)>& aFill) {
+void CreatePlanFile(TPlanContext& aContext, const QString& aFileName, const std::function<void(TWplFile&)>& aFill) {
     const QString failed = QStringLiteral("Die Plandatei %1 konnte nicht erstellt werden: %2");
     SafeFile target(aFileName);
     target.setNamedTemporary();  // the plan layer opens the file by its name
     if (!target.open(QIODevice::WriteOnly)) throw EInOutError(failed.arg(aFileName, target.systemErrorText()));
     {
-        TWplFile f(target.tempFileName(), TWplFile::CreateNew);
+        TWplFile f(aContext, target.tempFileName(), TWplFile::CreateNew);
         if (f.Status() != 0) throw EInOutError(failed.arg(aFileName, f.ErrorText()));
         if (aFill) aFill(f);
         f.Close();

@@ -21,6 +21,7 @@
 
 // Creates a new plan file: under a unique name beside aFileName (no file that is
 // there is touched), filled by aFill, then renamed onto aFileName. Raises
-// EInOutError with the reason; a failure leaves nothing behind.
-void CreatePlanFile(const QString& aFileName, const std::function<void(TWplFile&)>& aFill = {});
+// EInOutError with the reason; a failure leaves nothing behind. The file works
+// with aContext while it is filled.
+void CreatePlanFile(TPlanContext& aContext, const QString& aFileName, const std::function<void(TWplFile&)>& aFill = {});
 

@@ -5,7 +5,7 @@
 using namespace PlanUtils;
 
 namespace Raum {
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext&, uint8_t* Data, int i) {
     std::memset(Data, 0, RaumLayout::Size);
     KatalogSupport::stampRecord(Data, i);
     putSSBytes(Data, RaumLayout::Name, 20, {});
@@ -13,8 +13,8 @@ void NewRecord(uint8_t* Data, int i) {
     putI16(Data, RaumLayout::Feld29, 0);
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     KatalogSupport::checkKind(rau, i, "Raum Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uRaum", __LINE__);
-    KatalogSupport::readRecord(rau, Data, i);
+    KatalogSupport::readRecord(ctx, rau, Data, i);
 }
 }  // namespace Raum

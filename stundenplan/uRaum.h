@@ -2,6 +2,8 @@
 // Room records (31 bytes).
 #include <cstdint>
 
+class TPlanContext;
+
 namespace RaumLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -13,6 +15,6 @@ static_assert(Feld29 + 2 == Size);
 }  // namespace RaumLayout
 
 namespace Raum {
-void NewRecord(uint8_t* Data, int i);
-void Load(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
 }

@@ -6,7 +6,7 @@
 using namespace PlanUtils;
 
 namespace Raumgruppe {
-void NewRecord(uint8_t* Data, int i) {
+void NewRecord(const TPlanContext&, uint8_t* Data, int i) {
     using namespace RaumgruppeLayout;
     std::memset(Data, 0, Size);
     KatalogSupport::stampRecord(Data, i);
@@ -15,10 +15,10 @@ void NewRecord(uint8_t* Data, int i) {
     for (int r = 0; r < MaxRaeume; ++r) putI16(Data, Raeume + 2 * r, KueFirst[rau]);
 }
 
-void Load(uint8_t* Data, int i) {
+void Load(const TPlanContext& ctx, uint8_t* Data, int i) {
     using namespace RaumgruppeLayout;
     KatalogSupport::checkKind(raq, i, "Raumgruppe Load: Unzulässiges Kürzel!", "Stundenplan\\Common\\uRaumgruppe", __LINE__);
-    KatalogSupport::readRecord(raq, Data, i);
+    KatalogSupport::readRecord(ctx, raq, Data, i);
     OutputDebugString(QStringLiteral("Low: %1").arg(Data[Anzahl]));
     OutputDebugString(QStringLiteral("High: %1").arg(Data[Anzahl + 1]));
     const int count = getI16(Data, Anzahl);

@@ -2,6 +2,8 @@
 // Room-group records (69 bytes).
 #include <cstdint>
 
+class TPlanContext;
+
 namespace RaumgruppeLayout {
 constexpr int Datum = 0;
 constexpr int Kuerzel = 4;
@@ -14,6 +16,6 @@ static_assert(Raeume + MaxRaeume * 2 == Size);
 }  // namespace RaumgruppeLayout
 
 namespace Raumgruppe {
-void NewRecord(uint8_t* Data, int i);
-void Load(uint8_t* Data, int i);
+void NewRecord(const TPlanContext& ctx, uint8_t* Data, int i);
+void Load(const TPlanContext& ctx, uint8_t* Data, int i);
 }

@@ -31,9 +31,9 @@ void encodePlanCell(const TPlanCell& cell, uint8_t* p) {
 
 // ---------------------------------------------------------------- cells
 
-bool IsFreeCell(const TPlanCell& c) { return IsFreeKuerzel(c.partner[0]) && !c.blocked; }
+bool IsFreeCell(const TPlanContext& ctx, const TPlanCell& c) { return IsFreeKuerzel(ctx, c.partner[0]) && !c.blocked; }
 bool IsCouplingCell(const TPlanCell& c) { return KueArtOf(c.partner[0]) == kop || KueArtOf(c.partner[1]) == kop; }
-bool HasSecondTeacher(const TPlanCell& c) { return !IsFreeKuerzel(c.partner[3]); }
+bool HasSecondTeacher(const TPlanContext& ctx, const TPlanCell& c) { return !IsFreeKuerzel(ctx, c.partner[3]); }
 
 bool IsValidCell(const TPlanCell& c) {
     return std::all_of(c.partner.begin(), c.partner.end(), [](int16_t i) { return i >= KueFirst[leh] && i <= KueMarkerFirst; });
@@ -58,14 +58,14 @@ namespace {
 bool isPlanKind(TKueart k) { return k == leh || k == kla || k == rau; }
 
 // Settings clamped to the grid, so a damaged settings file cannot address cells outside it.
-int periodsPerDay() { return std::clamp<int>(VeltraplanOptions().StundenProTag, 1, MaxPlanPeriods); }
-int daysPerWeek() { return std::clamp<int>(VeltraplanOptions().TageProWoche, 1, MaxPlanDays); }
+int periodsPerDay(const TPlanContext& ctx) { return std::clamp<int>(ctx.Options().StundenProTag, 1, MaxPlanPeriods); }
+int daysPerWeek(const TPlanContext& ctx) { return std::clamp<int>(ctx.Options().TageProWoche, 1, MaxPlanDays); }
 
 
 // The name of an index as the abbreviation table holds it; outside the table "...".
-QString storedName(int i) {
+QString storedName(const TPlanContext& ctx, int i) {
     if (i < 0 || i >= KueIndexCount) return QStringLiteral("...");
-    return PlanContext().KueNames[size_t(i)].toString();
+    return ctx.KueNames[size_t(i)].toString();
 }
 
 QString padLeft(const QString& s, int width) { return s.rightJustified(width, QLatin1Char(' ')); }
@@ -90,12 +90,12 @@ void TPlanBuf::init(int aLevel, int aMaxPlStd) {
 
 int16_t TPlanBuf::kuerzel() const { return getI16(raw.data(), PlanBufLayout::Kuerzel); }
 
-void TPlanBuf::Dump() const {
-    if (TTextFile* f = DiagnosticFile()) Dump(*f);
+void TPlanBuf::Dump(const TPlanContext& ctx) const {
+    if (TTextFile* f = ctx.DiagnosticFile) Dump(ctx, *f);
 }
 
-void TPlanBuf::Dump(TTextFile& f) const {
-    f.WriteLn(QStringLiteral("Buffer: ") + KuerzelName(kuerzel()));
+void TPlanBuf::Dump(const TPlanContext& ctx, TTextFile& f) const {
+    f.WriteLn(QStringLiteral("Buffer: ") + KuerzelName(ctx, kuerzel()));
     for (int v = 1; v <= 2; ++v) {
         f.WriteLn(QStringLiteral("Variante: ") + QString::number(v));
         for (int d = 1; d <= MaxPlanDays; ++d) {
@@ -131,7 +131,7 @@ void TStdplan_20::Init(int aKuerzel) {
     for (auto& period : beton) period.fill(0);
 }
 
-void TStdplan_20::PackTo(TPlanBuf_20& aBuf, int aLevel) const {
+void TStdplan_20::PackTo(const TPlanContext& ctx, TPlanBuf_20& aBuf, int aLevel) const {
     if (aLevel < 1 || aLevel > 2) return;
     uint8_t* r = aBuf.raw.data();
     putU32(r, PlanBuf20Layout::LastMod, LastMod);
@@ -145,9 +145,9 @@ void TStdplan_20::PackTo(TPlanBuf_20& aBuf, int aLevel) const {
         for (int p = 1; p <= MaxPlanPeriods; ++p) {
             const auto& c = plan[size_t(p - 1)][size_t(d - 1)];
             const int s = PlanSlot(p, d);
-            if (c[0] == OldBlockedMarker || IsBlockKuerzel(c[0])) {
+            if (c[0] == OldBlockedMarker || IsBlockKuerzel(ctx, c[0])) {
                 BlockOldSlot(TOldBlockedBytes(sp, PlanBuf20Layout::SperrSize), s);
-            } else if (!IsFreeKuerzel(c[0])) {
+            } else if (!IsFreeKuerzel(ctx, c[0])) {
                 WriteOldPlanEntry(TOldPlanEntryBytes(aBuf.entry(aLevel, n++), PlanBuf20Layout::EntrySize),
                                   {s, beton[size_t(p - 1)][size_t(d - 1)] != 0, {c[0], c[1], c[2]}});
             }
@@ -191,18 +191,18 @@ void TStdPlan::Init(TKueart aKueArt, bool AuchSperrung) {
     Woche = 0;
 }
 
-int TStdPlan::Load(TKueart Art, int aKuerzel) {
-    TWplFile* f = PlanContext().File();
+int TStdPlan::Load(const TPlanContext& ctx, TKueart Art, int aKuerzel) {
+    TWplFile* f = ctx.File();
     if (!f || Art >= StoredKueArten) return 0;
-    const int count = f->GetPlan(Art, aKuerzel - KueFirst[Art], this, VeltraplanOptions().AutoAnzeige);
+    const int count = f->GetPlan(Art, aKuerzel - KueFirst[Art], this, ctx.Options().AutoAnzeige);
     if (KueFirst[Art] < aKuerzel && aKuerzel <= KueLast[Art]) Kuerzel = int16_t(aKuerzel);
     return count;
 }
 
-int TStdPlan::Load(int aKuerzel) { return Load(KueArtOf(aKuerzel), aKuerzel); }
+int TStdPlan::Load(const TPlanContext& ctx, int aKuerzel) { return Load(ctx, KueArtOf(aKuerzel), aKuerzel); }
 
-int TStdPlan::Load(int aKuerzel, int aVariante) {
-    TWplFile* f = PlanContext().File();
+int TStdPlan::Load(const TPlanContext& ctx, int aKuerzel, int aVariante) {
+    TWplFile* f = ctx.File();
     const TKueart Art = KueArtOf(aKuerzel);
     if (!f || Art >= StoredKueArten) return 0;
     const int count = f->GetPlanVar(Art, aKuerzel - KueFirst[Art], *this, aVariante);
@@ -210,35 +210,35 @@ int TStdPlan::Load(int aKuerzel, int aVariante) {
     return count;
 }
 
-void TStdPlan::Store(TKueart Art, int aKuerzel) {
+void TStdPlan::Store(const TPlanContext& ctx, TKueart Art, int aKuerzel) {
     LastMod = dateTimeToTDateTime(now());
-    if (TWplFile* f = PlanContext().File(); f && Art < StoredKueArten)
-        f->PutPlanVar(Art, aKuerzel - KueFirst[Art], *this, PlanContext().CurrentVariant);
+    if (TWplFile* f = ctx.File(); f && Art < StoredKueArten)
+        f->PutPlanVar(Art, aKuerzel - KueFirst[Art], *this, ctx.CurrentVariant);
 }
 
-void TStdPlan::Store(int aKuerzel) { Store(KueArtOf(aKuerzel), aKuerzel); }
+void TStdPlan::Store(const TPlanContext& ctx, int aKuerzel) { Store(ctx, KueArtOf(aKuerzel), aKuerzel); }
 
-void TStdPlan::Clear() {
+void TStdPlan::Clear(const TPlanContext& ctx) {
     Init();
-    Store(Kuerzel);
+    Store(ctx, Kuerzel);
 }
 
 TKueart TStdPlan::PlanTyp() const { return KueArtOf(Kuerzel); }
-QString TStdPlan::KuerzelStr() const { return KuerzelName(Kuerzel); }
+QString TStdPlan::KuerzelStr(const TPlanContext& ctx) const { return KuerzelName(ctx, Kuerzel); }
 
-bool TStdPlan::IstFreieStunde(int aStd, int aTag) const {
+bool TStdPlan::IstFreieStunde(const TPlanContext& ctx, int aStd, int aTag) const {
     if (aStd < 1 || aStd > MaxPlanPeriods || aTag < 1 || aTag > MaxPlanDays) return true;
-    return IsFreeCell(cell(aStd, aTag));
+    return IsFreeCell(ctx, cell(aStd, aTag));
 }
 
-void TStdPlan::BerechneBelegteStunden(int aTag, int& aStartStd, int& aEndStd) const {
-    const int spt = periodsPerDay();
+void TStdPlan::BerechneBelegteStunden(const TPlanContext& ctx, int aTag, int& aStartStd, int& aEndStd) const {
+    const int spt = periodsPerDay(ctx);
     int start = 1;
-    while (IstFreieStunde(start, aTag) && start < spt) ++start;
+    while (IstFreieStunde(ctx, start, aTag) && start < spt) ++start;
     int end = spt;
-    while (IstFreieStunde(end, aTag) && end > 1) --end;
+    while (IstFreieStunde(ctx, end, aTag) && end > 1) --end;
     // A day without lessons: the loops meet on a free period.
-    if (end < start || (start == end && IstFreieStunde(start, aTag))) start = end = spt + 1;
+    if (end < start || (start == end && IstFreieStunde(ctx, start, aTag))) start = end = spt + 1;
     aStartStd = start;
     aEndStd = end;
 }
@@ -246,50 +246,50 @@ void TStdPlan::BerechneBelegteStunden(int aTag, int& aStartStd, int& aEndStd) co
 namespace {
 // Counts over the grid held and then over every other variant of the file,
 // restoring the variant and the grid afterwards.
-int overAllVariants(TStdPlan& plan, const std::function<int(const TStdPlan&)>& count) {
-    const int v = PlanContext().CurrentVariant;
+int overAllVariants(TPlanContext& ctx, TStdPlan& plan, const std::function<int(const TStdPlan&)>& count) {
+    const int v = ctx.CurrentVariant;
     const TStdPlan held = plan;
     int sum = count(plan);
-    TWplFile* f = PlanContext().File();
+    TWplFile* f = ctx.File();
     if (!f) return sum;
     const int variants = std::clamp<int>(f->Header().MaxVersion, 1, 2);
     for (int i = 1; i <= variants; ++i) {
         if (i == held.PlanVariante) continue;
-        PlanContext().CurrentVariant = i;
+        ctx.CurrentVariant = i;
         // The variant is asked for by number: the automatic week choice must not pick another one.
-        if (plan.Load(plan.Kuerzel, i) > 0) sum += count(plan);
+        if (plan.Load(ctx, plan.Kuerzel, i) > 0) sum += count(plan);
     }
-    PlanContext().CurrentVariant = v;
+    ctx.CurrentVariant = v;
     // The grid held comes back as it was, unsaved changes included.
     plan = held;
     return sum;
 }
 }  // namespace
 
-int TStdPlan::Springstunden() {
-    return overAllVariants(*this, [](const TStdPlan& p) {
+int TStdPlan::Springstunden(TPlanContext& ctx) {
+    return overAllVariants(ctx, *this, [&ctx](const TStdPlan& p) {
         int n = 0;
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             int s = 0, e = 0;
-            p.BerechneBelegteStunden(d, s, e);
+            p.BerechneBelegteStunden(ctx, d, s, e);
             for (int std = s + 1; std <= e - 1; ++std)
-                if (p.IstFreieStunde(std, d)) ++n;
+                if (p.IstFreieStunde(ctx, std, d)) ++n;
         }
         return n;
     });
 }
 
-int TStdPlan::FachStunden(const QString& aFaecherListe) {
+int TStdPlan::FachStunden(TPlanContext& ctx, const QString& aFaecherListe) {
     QString list = aFaecherListe;
     const QString pattern = QLatin1Char('#') + list.replace(QLatin1Char(','), QStringLiteral("##")) + QLatin1Char('#');
-    return overAllVariants(*this, [&pattern](const TStdPlan& p) {
+    return overAllVariants(ctx, *this, [&ctx, &pattern](const TStdPlan& p) {
         const int offset = p.PlanTyp() == rau ? 2 : 1;
         int n = 0;
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             int s = 0, e = 0;
-            p.BerechneBelegteStunden(d, s, e);
+            p.BerechneBelegteStunden(ctx, d, s, e);
             for (int std = s; std <= std::min(e, MaxPlanPeriods); ++std) {
-                const QString name = QLatin1Char('#') + KuerzelName(p.cell(std, d).partner[size_t(offset)]) + QLatin1Char('#');
+                const QString name = QLatin1Char('#') + KuerzelName(ctx, p.cell(std, d).partner[size_t(offset)]) + QLatin1Char('#');
                 if (pattern.contains(name)) ++n;
             }
         }
@@ -297,24 +297,24 @@ int TStdPlan::FachStunden(const QString& aFaecherListe) {
     });
 }
 
-int TStdPlan::MaxLines(int aStunde) const {
+int TStdPlan::MaxLines(const TPlanContext& ctx, int aStunde) const {
     if (aStunde < 1 || aStunde > MaxPlanPeriods) return 1;
     int lines = 1;
     const TKueart kind = PlanTyp();
-    for (int d = 1; d <= daysPerWeek(); ++d) {
+    for (int d = 1; d <= daysPerWeek(ctx); ++d) {
         const TPlanCell& c = cell(aStunde, d);
         if (!IsCouplingCell(c) || !isPlanKind(kind)) continue;
         const int k = kind == rau ? c.partner[1] : c.partner[0];
-        if (KueArtOf(k) != kop || !PlanContext().File()) continue;
+        if (KueArtOf(k) != kop || !ctx.File()) continue;
         std::array<uint8_t, MaxRecSize> buf{};
-        LoadKuerzelData(kop, buf.data(), k);
-        const int n = kind == leh ? CouplingClassCount(buf.data()) : CouplingTeacherCount(buf.data());
+        LoadKuerzelData(ctx, kop, buf.data(), k);
+        const int n = kind == leh ? CouplingClassCount(ctx, buf.data()) : CouplingTeacherCount(ctx, buf.data());
         lines = std::max(lines, n);
     }
     return lines;
 }
 
-void TStdPlan::PackTo(TPlanBuf& aBuf, int aLevel) const {
+void TStdPlan::PackTo(const TPlanContext& ctx, TPlanBuf& aBuf, int aLevel) const {
     if (aLevel < 1 || aLevel > 2) return;
     uint8_t* r = aBuf.raw.data();
     putI16(r, PlanBufLayout::Kuerzel, Kuerzel);
@@ -322,8 +322,8 @@ void TStdPlan::PackTo(TPlanBuf& aBuf, int aLevel) const {
     putU64(r, PlanBufLayout::Periode, Woche);
     // Entries beyond the settings' days and periods keep what they held.
     int n = 0;
-    for (int p = 1; p <= periodsPerDay(); ++p)
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+    for (int p = 1; p <= periodsPerDay(ctx); ++p)
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             WritePlanEntry(TPlanEntryBytes(aBuf.entry(aLevel, n++), PlanBufLayout::EntrySize), PlanSlot(p, d), cell(p, d));
         }
 }
@@ -342,7 +342,7 @@ void TStdPlan::UnpackFrom(const TPlanBuf& aBuf, int aLevel, int aMaxPlStd) {
     }
 }
 
-void TStdPlan::CopyFrom_20(const TStdplan_20& aPlan) {
+void TStdPlan::CopyFrom_20(const TPlanContext& ctx, const TStdplan_20& aPlan) {
     Kuerzel = aPlan.kuerzel;
     LastMod = dosDateToTDateTime(aPlan.LastMod);
     Woche = aPlan.Woche;
@@ -353,7 +353,7 @@ void TStdPlan::CopyFrom_20(const TStdplan_20& aPlan) {
             TPlanCell& c = cell(p, d);
             c = empty;
             // CopyTo_20 marks a blocked period with the kind's end marker; accept both forms.
-            if (src[0] == OldBlockedMarker || IsBlockKuerzel(src[0])) {
+            if (src[0] == OldBlockedMarker || IsBlockKuerzel(ctx, src[0])) {
                 c.blocked = 1;
             } else {
                 c.partner = {src[0], src[1], src[2], KueFirst[leh]};
@@ -380,11 +380,6 @@ void TStdPlan::CopyTo_20(TStdplan_20& aPlan) const {
 // ---------------------------------------------------------------- exports
 
 namespace {
-TTextFile*& diagnosticSlot() {
-    static TTextFile* f = nullptr;
-    return f;
-}
-
 QString heading(TKueart k) {
     switch (k) {
     case leh: return QStringLiteral("Lehrerplan: ");
@@ -418,16 +413,13 @@ QString html(const QString& s) { return s.toHtmlEscaped(); }
 QString xmlAttribute(const QString& s) {
     return QLatin1Char('\'') + s.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;")) + QLatin1Char('\'');
 }
-QString xmlKuerzel(int i) { return xmlAttribute(IsFreeKuerzel(i) ? QString() : KuerzelName(i)); }
+QString xmlKuerzel(const TPlanContext& ctx, int i) { return xmlAttribute(IsFreeKuerzel(ctx, i) ? QString() : KuerzelName(ctx, i)); }
 
 QString indent(int level) { return 2 * level >= 2 ? QString(2 * level, QLatin1Char(' ')) : QStringLiteral(" "); }
 
 // "%2.2d": at least two digits, a minus sign in front.
 QString twoDigits(int n) { return numberText(n); }
 }  // namespace
-
-void SetDiagnosticFile(TTextFile* f) { diagnosticSlot() = f; }
-TTextFile* DiagnosticFile() { return diagnosticSlot(); }
 
 QString PlanFileName(const QString& aKuerzel) {
     QString s = trimText(aKuerzel);
@@ -442,16 +434,16 @@ QString PlanFileName(const QString& aKuerzel) {
     return s;
 }
 
-QString TStdPlan::HtmlFileName(const QString& aDirectory) const {
+QString TStdPlan::HtmlFileName(const TPlanContext& ctx, const QString& aDirectory) const {
     QString dir = aDirectory;
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    return dir + PlanFileName(KuerzelStr()) + QStringLiteral(".html");
+    return dir + PlanFileName(KuerzelStr(ctx)) + QStringLiteral(".html");
 }
 
-void TStdPlan::ExportToHTML(const QString& aDirectory) {
-    const TVeltraplanOptions& o = VeltraplanOptions();
+void TStdPlan::ExportToHTML(const TPlanContext& ctx, const QString& aDirectory) {
+    const TVeltraplanOptions& o = ctx.Options();
     // Written beside and renamed: a failing export leaves the previous page, not half of one.
-    TTextFile f(HtmlFileName(aDirectory));
+    TTextFile f(HtmlFileName(ctx, aDirectory));
     const QString table = QStringLiteral("<table border=\"%1\" Cellspacing=\"%2\">").arg(o.optPlanBorderWidth).arg(o.optPlanCellSpacing);
     f.WriteLn(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"));
     f.WriteLn(QStringLiteral("<html>"));
@@ -459,23 +451,23 @@ void TStdPlan::ExportToHTML(const QString& aDirectory) {
     f.WriteLn(QStringLiteral("<title>VelTRAPlan - Stundenplan für Windows</title>"));
     f.WriteLn(QStringLiteral("</head>"));
     f.WriteLn(QStringLiteral("<body bgcolor=\"#") + html(o.optBGFarbe) + QStringLiteral("\">"));
-    f.WriteLn(QStringLiteral("<h1>") + heading(PlanTyp()) + html(KuerzelStr()) + QStringLiteral("</h1>"));
+    f.WriteLn(QStringLiteral("<h1>") + heading(PlanTyp()) + html(KuerzelStr(ctx)) + QStringLiteral("</h1>"));
     f.WriteLn(table);
     f.WriteLn(QStringLiteral("<thead>"));
     f.WriteLn(QStringLiteral("<td bgcolor=silver> * </td>"));
-    for (int d = 1; d <= daysPerWeek(); ++d)
+    for (int d = 1; d <= daysPerWeek(ctx); ++d)
         f.WriteLn(QStringLiteral("<td  width=\"150\" bgcolor=\"silver\"> ") + html(dayName(d)) + QStringLiteral(" </td>"));
     f.WriteLn(QStringLiteral("</thead>"));
-    for (int p = 1; p <= periodsPerDay(); ++p) {
+    for (int p = 1; p <= periodsPerDay(ctx); ++p) {
         f.WriteLn(QStringLiteral("<tr>"));
         f.WriteLn(QStringLiteral("<td bgcolor=\"silver\">") + padNum(p, 2) + QStringLiteral("</td>"));
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             const TPlanCell& c = cell(p, d);
             const QString attr = c.blocked ? QStringLiteral("bgcolor=\"silver\"")
                                  : IsCouplingCell(c) ? QStringLiteral("bgcolor=yellow")
                                                      : QString();
             f.WriteLn(QStringLiteral("<td %1> %2 %3 %4 </td>")
-                          .arg(attr, html(storedName(c.partner[0])), html(storedName(c.partner[1])), html(storedName(c.partner[2]))));
+                          .arg(attr, html(storedName(ctx, c.partner[0])), html(storedName(ctx, c.partner[1])), html(storedName(ctx, c.partner[2]))));
         }
         f.WriteLn(QStringLiteral("</tr>"));
     }
@@ -487,29 +479,29 @@ void TStdPlan::ExportToHTML(const QString& aDirectory) {
     f.CloseFile();
 }
 
-void TStdPlan::ExportToXML(TTextFile& F, int L) {
+void TStdPlan::ExportToXML(TPlanContext& ctx, TTextFile& F, int L) {
     const TKueart kind = PlanTyp();
     const QString element = xmlElement(kind);
     const QString lesson = xmlLesson(kind);
-    F.WriteLn(indent(L) + QLatin1Char('<') + element + QStringLiteral(" Kuerzel=") + xmlKuerzel(Kuerzel) + QLatin1Char('>'));
+    F.WriteLn(indent(L) + QLatin1Char('<') + element + QStringLiteral(" Kuerzel=") + xmlKuerzel(ctx, Kuerzel) + QLatin1Char('>'));
     const int owner = Kuerzel;
     for (int i = 1; i <= 2; ++i) {
-        PlanContext().CurrentVariant = i;
-        TWplFile* file = PlanContext().File();
+        ctx.CurrentVariant = i;
+        TWplFile* file = ctx.File();
         if (!file || !isPlanKind(kind)) continue;
         const int count = file->GetPlanVar(kind, owner - KueFirst[kind], *this, i);
         Kuerzel = int16_t(owner);
         if (count <= 0) continue;
         F.WriteLn(indent(L + 1) + QStringLiteral("<PLAN Variante='%1'>").arg(i));
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             F.WriteLn(indent(L + 2) + QStringLiteral("<TAG Tag=") + xmlAttribute(dayName(d)) + QStringLiteral(">"));
-            for (int p = 1; p <= periodsPerDay(); ++p) {
+            for (int p = 1; p <= periodsPerDay(ctx); ++p) {
                 const TPlanCell& c = cell(p, d);
-                const QString nr = twoDigits(VeltraplanOptions().ErsteStd + p - 1);
+                const QString nr = twoDigits(ctx.Options().ErsteStd + p - 1);
                 if (c.blocked)
                     F.WriteLn(indent(L + 3) + lesson.arg(nr, QStringLiteral("'Gesperrt'"), QStringLiteral("''"), QStringLiteral("''")));
                 else
-                    F.WriteLn(indent(L + 3) + lesson.arg(nr, xmlKuerzel(c.partner[0]), xmlKuerzel(c.partner[1]), xmlKuerzel(c.partner[2])));
+                    F.WriteLn(indent(L + 3) + lesson.arg(nr, xmlKuerzel(ctx, c.partner[0]), xmlKuerzel(ctx, c.partner[1]), xmlKuerzel(ctx, c.partner[2])));
             }
             F.WriteLn(indent(L + 2) + QStringLiteral("</TAG>"));
         }
@@ -518,33 +510,33 @@ void TStdPlan::ExportToXML(TTextFile& F, int L) {
     F.WriteLn(indent(L) + QStringLiteral("</") + element + QLatin1Char('>'));
 }
 
-void TStdPlan::SaveToFile(TTextFile& F, int n) const {
-    const QString owner = KuerzelName(Kuerzel);
+void TStdPlan::SaveToFile(const TPlanContext& ctx, TTextFile& F, int n) const {
+    const QString owner = KuerzelName(ctx, Kuerzel);
     for (int d = 1; d <= MaxPlanDays; ++d)
         for (int p = 1; p <= MaxPlanPeriods; ++p) {
             const TPlanCell& c = cell(p, d);
-            if (IsFreeKuerzel(c.partner[0])) continue;
+            if (IsFreeKuerzel(ctx, c.partner[0])) continue;
             // Joined, not substituted: an abbreviation such as "X%1" stays as it is.
-            F.WriteLn(QStringList{owner, QString::number(d), QString::number(p), KuerzelName(c.partner[0]),
-                                  KuerzelName(c.partner[1]), KuerzelName(c.partner[2]), KuerzelName(c.partner[3]),
+            F.WriteLn(QStringList{owner, QString::number(d), QString::number(p), KuerzelName(ctx, c.partner[0]),
+                                  KuerzelName(ctx, c.partner[1]), KuerzelName(ctx, c.partner[2]), KuerzelName(ctx, c.partner[3]),
                                   QString::number(n)}
                           .join(QLatin1Char(';')));
         }
 }
 
-void TStdPlan::Dump() const {
-    if (TTextFile* f = DiagnosticFile()) Dump(*f);
+void TStdPlan::Dump(const TPlanContext& ctx) const {
+    if (TTextFile* f = ctx.DiagnosticFile) Dump(ctx, *f);
 }
 
-void TStdPlan::Dump(TTextFile& F) const {
-    F.WriteLn(QStringLiteral("Stundenplan: ") + KuerzelStr());
+void TStdPlan::Dump(const TPlanContext& ctx, TTextFile& F) const {
+    F.WriteLn(QStringLiteral("Stundenplan: ") + KuerzelStr(ctx));
     QString head = QStringLiteral("Std:    ");
-    for (int d = 1; d <= daysPerWeek(); ++d) head += padNum(d, 34);
+    for (int d = 1; d <= daysPerWeek(ctx); ++d) head += padNum(d, 34);
     F.WriteLn(head + QLatin1Char('|'));
-    F.WriteLn(QStringLiteral("---------") + QString(34 * daysPerWeek(), QLatin1Char('-')));
-    for (int p = 1; p <= periodsPerDay(); ++p) {
+    F.WriteLn(QStringLiteral("---------") + QString(34 * daysPerWeek(ctx), QLatin1Char('-')));
+    for (int p = 1; p <= periodsPerDay(ctx); ++p) {
         QString line = QStringLiteral("Std: ") + padNum(p, 2) + QLatin1Char('|');
-        for (int d = 1; d <= daysPerWeek(); ++d) {
+        for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             const TPlanCell& c = cell(p, d);
             for (int16_t i : c.partner) line += padNum(i, 7);
             line += padLeft(c.blocked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), 6) + QLatin1Char('|');
@@ -575,9 +567,8 @@ QString jahrgangText(int i) {
 }  // namespace
 
 int TValueComparer::Compare(int Left, int Right) const { return Left < Right ? -1 : Left > Right ? 1 : 0; }
-int TKuerzelComparer::Compare(int Left, int Right) const { return compareText(storedName(Left), storedName(Right)); }
+int TKuerzelComparer::Compare(int Left, int Right) const { return compareText(storedName(FContext, Left), storedName(FContext, Right)); }
 int TJahrgangComparer::Compare(int Left, int Right) const { return compareText(jahrgangText(Left), jahrgangText(Right)); }
 
 const TValueComparer& ValueComparer() { static const TValueComparer c; return c; }
-const TKuerzelComparer& KuerzelComparer() { static const TKuerzelComparer c; return c; }
 const TJahrgangComparer& JahrgangComparer() { static const TJahrgangComparer c; return c; }

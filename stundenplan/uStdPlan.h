@@ -15,6 +15,7 @@
 
 enum TKueart : uint8_t;
 class QIODevice;
+class TPlanContext;
 
 // A set of calendar weeks: bit w - 1 set when week w uses the second variant.
 using TPeriode = uint64_t;
@@ -44,10 +45,10 @@ static_assert(Partner + 4 * 2 == Size);
 void decodePlanCell(const uint8_t* p, TPlanCell& cell);
 void encodePlanCell(const TPlanCell& cell, uint8_t* p);
 
-// Cell tests of the plan window.
-bool IsFreeCell(const TPlanCell& c);
+// Cell tests of the plan window; those that read names take the context.
+bool IsFreeCell(const TPlanContext& ctx, const TPlanCell& c);
 bool IsCouplingCell(const TPlanCell& c);
-bool HasSecondTeacher(const TPlanCell& c);
+bool HasSecondTeacher(const TPlanContext& ctx, const TPlanCell& c);
 bool IsValidCell(const TPlanCell& c);
 QString CellKey(const TPlanCell& c);
 // The cell a plan of kind Art holds where nothing is planned (zeros for other kinds).
@@ -90,8 +91,8 @@ struct TPlanBuf {
     uint8_t* entry(int aLevel, int n) { return raw.data() + PlanBufLayout::Buf + (aLevel - 1) * PlanBufLayout::VariantSize + n * PlanBufLayout::EntrySize; }
     const uint8_t* entry(int aLevel, int n) const { return const_cast<TPlanBuf*>(this)->entry(aLevel, n); }
     int16_t kuerzel() const;
-    void Dump() const;                    // to the diagnostic text file
-    void Dump(TTextFile& f) const;
+    void Dump(const TPlanContext& ctx) const;  // to the context's diagnostic text file
+    void Dump(const TPlanContext& ctx, TTextFile& f) const;
 };
 
 struct TPlanBuf_20 {
@@ -113,7 +114,7 @@ struct TStdplan_20 {
     TPeriode Woche = 0;
 
     void Init(int aKuerzel);
-    void PackTo(TPlanBuf_20& aBuf, int aLevel) const;
+    void PackTo(const TPlanContext& ctx, TPlanBuf_20& aBuf, int aLevel) const;
     void UnpackFrom(TPlanBuf_20& aBuf, int aLevel, int aMaxPlStd);
 };
 
@@ -131,39 +132,38 @@ struct TStdPlan {
     TPlanCell& cell(int period, int day) { return Plan[size_t((period - 1) * MaxPlanDays + (day - 1))]; }
     const TPlanCell& cell(int period, int day) const { return Plan[size_t((period - 1) * MaxPlanDays + (day - 1))]; }
 
+    // What reads the plan file, the names or the settings is handed the plan
+    // context to use; counting over the variants changes its current variant
+    // and sets it back.
     void Init();
     void Init(TKueart aKueArt, bool AuchSperrung);
-    int Load(TKueart Art, int aKuerzel);
-    int Load(int aKuerzel);
-    int Load(int aKuerzel, int aVariante);
-    void Store(TKueart Art, int aKuerzel);
-    void Store(int aKuerzel);
-    void Clear();
+    int Load(const TPlanContext& ctx, TKueart Art, int aKuerzel);
+    int Load(const TPlanContext& ctx, int aKuerzel);
+    int Load(const TPlanContext& ctx, int aKuerzel, int aVariante);
+    void Store(const TPlanContext& ctx, TKueart Art, int aKuerzel);
+    void Store(const TPlanContext& ctx, int aKuerzel);
+    void Clear(const TPlanContext& ctx);
     TKueart PlanTyp() const;
-    QString KuerzelStr() const;
-    bool IstFreieStunde(int aStd, int aTag) const;
-    void BerechneBelegteStunden(int aTag, int& aStartStd, int& aEndStd) const;
-    int Springstunden();
-    int FachStunden(const QString& aFaecherListe);
-    int MaxLines(int aStunde) const;
-    void PackTo(TPlanBuf& aBuf, int aLevel) const;
+    QString KuerzelStr(const TPlanContext& ctx) const;
+    bool IstFreieStunde(const TPlanContext& ctx, int aStd, int aTag) const;
+    void BerechneBelegteStunden(const TPlanContext& ctx, int aTag, int& aStartStd, int& aEndStd) const;
+    int Springstunden(TPlanContext& ctx);
+    int FachStunden(TPlanContext& ctx, const QString& aFaecherListe);
+    int MaxLines(const TPlanContext& ctx, int aStunde) const;
+    void PackTo(const TPlanContext& ctx, TPlanBuf& aBuf, int aLevel) const;
     void UnpackFrom(const TPlanBuf& aBuf, int aLevel, int aMaxPlStd);
-    void CopyFrom_20(const TStdplan_20& aPlan);
+    void CopyFrom_20(const TPlanContext& ctx, const TStdplan_20& aPlan);
     void CopyTo_20(TStdplan_20& aPlan) const;
 
     // Exports.
-    QString HtmlFileName(const QString& aDirectory) const;
-    void ExportToHTML(const QString& aDirectory);
-    void ExportToXML(TTextFile& F, int L);
-    void SaveToFile(TTextFile& F, int n) const;
-    void Dump() const;  // to the diagnostic text file
-    void Dump(TTextFile& F) const;
+    QString HtmlFileName(const TPlanContext& ctx, const QString& aDirectory) const;
+    void ExportToHTML(const TPlanContext& ctx, const QString& aDirectory);
+    void ExportToXML(TPlanContext& ctx, TTextFile& F, int L);
+    void SaveToFile(const TPlanContext& ctx, TTextFile& F, int n) const;
+    void Dump(const TPlanContext& ctx) const;  // to the context's diagnostic text file
+    void Dump(const TPlanContext& ctx, TTextFile& F) const;
 };
 using PStdPlan = TStdPlan*;
-
-// The diagnostic text file the dumps go to; none by default (dumps are then dropped).
-void SetDiagnosticFile(TTextFile* f);
-TTextFile* DiagnosticFile();
 
 // A file name made safe from an abbreviation.
 QString PlanFileName(const QString& aKuerzel);
@@ -181,15 +181,19 @@ class TValueComparer : public TIntegerComparer {
 public:
     int Compare(int Left, int Right) const override;
 };
+// Compares the names of two global indices in a plan context.
 class TKuerzelComparer : public TIntegerComparer {
 public:
+    explicit TKuerzelComparer(const TPlanContext& context) : FContext(context) {}
     int Compare(int Left, int Right) const override;
+
+private:
+    const TPlanContext& FContext;
 };
 class TJahrgangComparer : public TIntegerComparer {
 public:
     int Compare(int Left, int Right) const override;
 };
-// The process-wide instances.
+// The process-wide instances of the comparers that need no plan context.
 const TValueComparer& ValueComparer();
-const TKuerzelComparer& KuerzelComparer();
 const TJahrgangComparer& JahrgangComparer();

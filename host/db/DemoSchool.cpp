@@ -693,11 +693,10 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
     const FixedPlanClock clock;
     // Its own plan context: the demo's settings touch no one else's.
     TPlanContext planContext;
-    TPlanContextScope activePlan(planContext);
     TVeltraplanOptions& o = planContext.Options();
     o.TageProWoche = days;
     o.StundenProTag = periods;
-    CreatePlanFile(path, [&](TWplFile& f) {
+    CreatePlanFile(planContext, path, [&](TWplFile& f) {
         TSchulDaten sd;
         sd.Init();
         sd.Schulnummer = DemoSchulnr;

@@ -33,7 +33,7 @@ TEST_F(PlanWidgetTest, ChoiceListsTheKindAlphabeticallyWithStoredNames) {
     // Class records 1..5 are global indices 515..519; ".alt" is free.
     openPlan({{Kl, {"7b", "5a", ".alt", "10c", "6A"}}, {Le, {"MUE"}}});
     context.KueNames[516] = tKueStr::fromBytes("5a ");  // a stored name with a blank at its end
-    TKueDlg dlg(nullptr, kla);
+    TKueDlg dlg(nullptr, context, kla);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Ein Klassenkürzel auswählen");
     EXPECT_EQ(texts(*dlg.ListBox1), (QStringList{"10c", "5a ", "6A", "7b"}));  // not trimmed
@@ -48,13 +48,13 @@ TEST_F(PlanWidgetTest, ChoiceListsTheKindAlphabeticallyWithStoredNames) {
     EXPECT_LE(std::abs(offCentre.y()), 2);
     Screenshot(dlg, QStringLiteral("kuerzelwahl_klassen"));
 
-    TKueDlg teachers(nullptr, leh);
+    TKueDlg teachers(nullptr, context, leh);
     teachers.SetFehlend({1});  // left out
     teachers.show();
     EXPECT_EQ(teachers.windowTitle(), "Ein Lehrerkürzel auswählen");
     EXPECT_EQ(teachers.ListBox1->count(), 0);
 
-    TKueDlg rooms(nullptr, rau);  // a kind without abbreviations
+    TKueDlg rooms(nullptr, context, rau);  // a kind without abbreviations
     rooms.show();
     EXPECT_EQ(rooms.ListBox1->count(), 0);
     EXPECT_EQ(rooms.Kuerzel(), -1);
@@ -65,7 +65,7 @@ TEST_F(PlanWidgetTest, ChoiceShowsNewspaperColumnsAsWideAsTheLongestAbbreviation
     for (int i = 0; i < 60; ++i) names << QByteArray("K") + QByteArray::number(100 + i);  // K100 … K159
     openPlan({{Kl, names}});
     ASSERT_EQ(context.KueWidth, 4);
-    TKueDlg dlg(nullptr, kla);
+    TKueDlg dlg(nullptr, context, kla);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     QListWidget* l = dlg.ListBox1;
@@ -123,7 +123,7 @@ TEST_F(PlanWidgetTest, ChooseKuerzelAnswersTheChosenIndexOrMinusOne) {
                 d->reject();
             }
         });
-        EXPECT_EQ(ChooseKuerzel(leh), c.expected) << c.what;
+        EXPECT_EQ(ChooseKuerzel(context, leh), c.expected) << c.what;
         EXPECT_EQ(watch.count(), 1) << c.what;
         EXPECT_EQ(title, "Ein Lehrerkürzel auswählen");
     }
@@ -142,7 +142,7 @@ TEST_F(PlanWidgetTest, ChooseKuerzelBelongsToTheMainWindowWhicheverWindowIsActiv
         owner = d->parentWidget();
         d->reject();
     });
-    EXPECT_EQ(ChooseKuerzel(kla), -1);
+    EXPECT_EQ(ChooseKuerzel(context, kla), -1);
     EXPECT_EQ(owner, &host);
 }
 
@@ -155,13 +155,13 @@ TEST_F(PlanWidgetTest, ChooseKuerzelLeavesOutTheMissingOnes) {
         d->PngBitBtn1->click();
     });
     const QList<int> missing{516};
-    EXPECT_EQ(ChooseKuerzel(kla, &missing), 517);
+    EXPECT_EQ(ChooseKuerzel(context, kla, &missing), 517);
     EXPECT_EQ(shown, (QStringList{"5a", "5c"}));
 }
 
 TEST_F(PlanWidgetTest, ChoiceHelpShowsItsTopic) {
     openPlan({{Kl, {"5a"}}});
-    TKueDlg dlg(nullptr, kla);
+    TKueDlg dlg(nullptr, context, kla);
     dlg.show();
     dlg.PngBitBtn2->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -173,7 +173,7 @@ TEST_F(PlanWidgetTest, ChoiceHelpShowsItsTopic) {
 TEST_F(PlanWidgetTest, WithASelectionListAllPicksEveryEntry) {
     openPlan({{Kl, {"5b", "5a", "6a"}}});
     QList<int> selection{999};
-    TKueDlg dlg(nullptr, kla, &selection, QDate(2025, 2, 3));
+    TKueDlg dlg(nullptr, context, kla, &selection, QDate(2025, 2, 3));
     dlg.show();
     EXPECT_TRUE(dlg.AllBtn->isVisible());
     dlg.AllBtn->click();

@@ -162,8 +162,8 @@ protected:
 
     QStringList periodLabels() const {
         QStringList labels;
-        const TSettings s = Settings(VeltraplanOptions());
-        for (int p = 1; p <= s.Periods; ++p) labels << QString::number(VeltraplanOptions().ErsteStd + p - 1);
+        const TSettings s = Settings(context.Options());
+        for (int p = 1; p <= s.Periods; ++p) labels << QString::number(context.Options().ErsteStd + p - 1);
         return labels;
     }
 
@@ -188,7 +188,7 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1, zweizeilig %2, ab Stunde %3").arg(c.name).arg(int(c.twoLines)).arg(c.firstPeriod).toStdString());
-        TVeltraplanOptions& o = VeltraplanOptions();
+        TVeltraplanOptions& o = context.Options();
         o.PlanZweizeilig = c.twoLines;
         o.ErsteStd = int16_t(c.firstPeriod);
         o.TageProWoche = int16_t(c.days);
@@ -199,7 +199,7 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
         w->SetKuerzel(w->Kuerzel());  // filled again with the settings of this case
         const QString pdf = pdfPath("zelle");
         QFile::remove(pdf);
-        ReportRenderer::WritePdf(PlanPrint::Document({PlanPrint::LoadPage(w->Kuerzel(), 0)}, QDate(2026, 12, 14)), pdf);
+        ReportRenderer::WritePdf(PlanPrint::Document(context, {PlanPrint::LoadPage(context, w->Kuerzel(), 0)}, QDate(2026, 12, 14)), pdf);
         const std::vector<TWord> words = pdf_probe::Words(pdf);
         const TSettings s = Settings(o);
         const TPrintedGrid grid = ReadGrid(words, 1, s.Days, periodLabels());
@@ -210,7 +210,7 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
         for (int p = 1; p <= s.Periods; ++p)
             for (int d = 1; d <= s.Days; ++d) {
                 const TPlanCell& cell = w->Plan().cell(p, d);
-                const int n = int(SubFieldRects(QRect(0, 0, 400, 400), cell, s).size());
+                const int n = int(SubFieldRects(context, QRect(0, 0, 400, 400), cell, s).size());
                 QStringList fields = SubFieldTexts(w->PlanGrid->Cells(d, p), n);
                 fields.removeAll(QString());
                 const QString shown = fields.join(' ').simplified();
@@ -241,7 +241,7 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
 TEST_F(PlanPrintTest, CellColoursComeFromTheSettingsAsInTheWindow) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.StundenProTag = 6;
     o.WpColor[6] = 0x0000FF;       // coupling: red
     o.optFixKoppColor = 0x00FFFF;  // marked coupling: yellow
@@ -249,7 +249,7 @@ TEST_F(PlanPrintTest, CellColoursComeFromTheSettingsAsInTheWindow) {
     o.WpColor[4] = 0xFF0000;       // marked: blue
     const QString pdf = pdfPath("farben");
     QFile::remove(pdf);
-    ReportRenderer::WritePdf(PlanPrint::Document({PlanPrint::LoadPage(K5A, 0)}, QDate(2026, 12, 14)), pdf);
+    ReportRenderer::WritePdf(PlanPrint::Document(context, {PlanPrint::LoadPage(context, K5A, 0)}, QDate(2026, 12, 14)), pdf);
     const TPrintedGrid grid = ReadGrid(pdf_probe::Words(pdf), 1, Settings(o).Days, periodLabels());
     ASSERT_EQ(grid.RowY.size(), 6);
     const QImage image = pdf_probe::PageImage(pdf, 1, kDpi);
@@ -274,7 +274,7 @@ TEST_F(PlanPrintTest, CellColoursComeFromTheSettingsAsInTheWindow) {
 TEST_F(PlanPrintTest, ThePrintButtonPrintsThisPlanOrAllPlansOfTheKind) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
-    VeltraplanOptions().StundenProTag = 6;
+    context.Options().StundenProTag = 6;
     TPlanDlg* w = show(kla, "5b");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->btnDrucken->text(), "Drucken…");

@@ -208,7 +208,7 @@ TEST_F(PlanWinTest, UnknownNamesAskAndBlanksAroundANameAreIgnored) {
 TEST_F(PlanWinTest, CellTextsByFieldCountTeamCouplingAndMarkers) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     auto cell = [](std::array<int16_t, 4> p) {
         TPlanCell c;
         c.partner = p;
@@ -230,14 +230,14 @@ TEST_F(PlanWinTest, CellTextsByFieldCountTeamCouplingAndMarkers) {
     };
     for (const Case& c : cases) {
         o.Feldzahl = uint8_t(c.feldzahl);
-        EXPECT_EQ(CellText(c.art, c.cell, Settings(o), o), c.text) << c.text.toStdString();
+        EXPECT_EQ(CellText(context, c.art, c.cell, Settings(o), o), c.text) << c.text.toStdString();
     }
 }
 
 TEST_F(PlanWinTest, BrushesAndSubFieldsOfACell) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
-    const TVeltraplanOptions& o = VeltraplanOptions();
+    const TVeltraplanOptions& o = context.Options();
     auto cell = [](int first, bool blocked, bool marked) {
         TPlanCell c;
         c.partner = {int16_t(first), D, R1, FREE};
@@ -253,17 +253,17 @@ TEST_F(PlanWinTest, BrushesAndSubFieldsOfACell) {
         {cell(MUE, false, true), QColor(0xA6, 0xCA, 0xF0)},  // FARBE_5
         {cell(MUE, false, false), QColor()},
     };
-    VeltraplanOptions().optFixKoppColor = 0x008032;
+    context.Options().optFixKoppColor = 0x008032;
     for (const Case& c : cases) EXPECT_EQ(CellColor(c.cell, o), c.color) << c.color.name().toStdString();
 
     TSettings s = Settings(o);
     const QRect r(10, 20, 100, 40);
     TPlanCell team = cell(MUE, false, false);
     team.partner[3] = SCH;
-    EXPECT_EQ(SubFieldRects(r, team, s),
+    EXPECT_EQ(SubFieldRects(context, r, team, s),
               (QList<QRect>{{10, 20, 50, 20}, {60, 20, 50, 20}, {10, 40, 50, 20}, {60, 40, 50, 20}}));
     s.TwoLines = false;
-    EXPECT_EQ(SubFieldRects(r, cell(MUE, false, false), s), (QList<QRect>{{10, 20, 33, 40}, {43, 20, 33, 40}, {76, 20, 33, 40}}));
+    EXPECT_EQ(SubFieldRects(context, r, cell(MUE, false, false), s), (QList<QRect>{{10, 20, 33, 40}, {43, 20, 33, 40}, {76, 20, 33, 40}}));
     EXPECT_EQ(SubFieldTexts(" &MUE;D;SCH;R1 ", 4), (QStringList{"&MUE", "D", "SCH", "R1"}));
 }
 
@@ -271,7 +271,7 @@ TEST_F(PlanWinTest, BrushesAndSubFieldsOfACell) {
 TEST_F(PlanWinTest, SettingsAreClampedToTheModel) {
     makeSchool();
     anzeige.LoadPlanDatei(path());
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.TageProWoche = 9;
     o.StundenProTag = 30;
     o.optZeilenImKuerzelMenu = 0;
@@ -520,7 +520,7 @@ TEST_F(PlanWinTest, PaintedColoursAndLayoutsAsTheUserSeesThem) {
     w->resize(100, 50);
     EXPECT_EQ(w->size(), w->minimumSize());
 
-    VeltraplanOptions().PlanZweizeilig = false;
+    context.Options().PlanZweizeilig = false;
     w->close();
     anzeige.ShowPlan(kla, "5a");
     EXPECT_LT(w->PlanGrid->RowHeights(1), w->PlanGrid->RowHeights(0) * 2);

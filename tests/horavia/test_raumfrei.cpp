@@ -32,7 +32,7 @@ TEST_F(PlanWidgetTest, ListWindowIsMovedUpUntilItEndsAboveTheScreensLowerEdge) {
             entries = w->Liste();
             w->BitBtn2->click();
         });
-        EXPECT_EQ(ChooseFromList({"MUE", "SCH"}, 40, c.y, "Teamlehrer"), -1);
+        EXPECT_EQ(ChooseFromList(context, {"MUE", "SCH"}, 40, c.y, "Teamlehrer"), -1);
         EXPECT_EQ(frame.x(), 40);
         // Up to the lower edge and no further: the frame's last row is the screen's last.
         EXPECT_EQ(frame.y(), c.movedUp ? bottom - frame.height() : c.y) << c.y;
@@ -87,14 +87,14 @@ TEST_F(PlanWidgetTest, ListWindowAnswersTheGlobalIndexOfThePickedAbbreviation) {
                 w->reject();
             }
         });
-        EXPECT_EQ(ChooseFromList(list, 10, 10, "Kopplungsklassen: REL"), c.expected) << c.what;
+        EXPECT_EQ(ChooseFromList(context, list, 10, 10, "Kopplungsklassen: REL"), c.expected) << c.what;
         EXPECT_EQ(watch.count(), 1) << c.what;
     }
 }
 
 TEST_F(PlanWidgetTest, ListWindowShowsWholeItemsOnly) {
     openPlan({{Kl, {"5a"}}});
-    TRAUMFREI w;
+    TRAUMFREI w(context);
     QStringList many;
     for (int i = 0; i < 30; ++i) many << QStringLiteral("K%1").arg(i);
     w.SetListe(many);

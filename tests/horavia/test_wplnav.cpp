@@ -40,6 +40,7 @@ QString enabledNames(const TWplNavigator& nav, TButtonSet among = TButtonSet::Al
 // Steps through the abbreviations of a kind the way the plan window does and
 // tells the navigator where the shown one stands.
 struct KindStepper {
+    const TPlanContext& context;
     TWplNavigator& nav;
     TKueart kind;
     int kue = 0;
@@ -48,14 +49,14 @@ struct KindStepper {
     void show(int k) {
         kue = k;
         shown << k;
-        nav.DataLink().SetBof(PrevKuerzel(kue) == KueFirst[kind]);
-        nav.DataLink().SetEof(IsFreeKuerzel(NextKuerzel(kue)));
+        nav.DataLink().SetBof(PrevKuerzel(context, kue) == KueFirst[kind]);
+        nav.DataLink().SetEof(IsFreeKuerzel(context, NextKuerzel(context, kue)));
     }
     void click(TNavigateBtn b) {
-        if (b == nbFirst) show(FirstKuerzel(kind));
-        if (b == nbLast) show(LastKuerzel(kind));
-        if (b == nbPrior && !IsFreeKuerzel(PrevKuerzel(kue))) show(PrevKuerzel(kue));
-        if (b == nbNext && !IsFreeKuerzel(NextKuerzel(kue))) show(NextKuerzel(kue));
+        if (b == nbFirst) show(FirstKuerzel(context, kind));
+        if (b == nbLast) show(LastKuerzel(context, kind));
+        if (b == nbPrior && !IsFreeKuerzel(context, PrevKuerzel(context, kue))) show(PrevKuerzel(context, kue));
+        if (b == nbNext && !IsFreeKuerzel(context, NextKuerzel(context, kue))) show(NextKuerzel(context, kue));
     }
 };
 }  // namespace
@@ -227,12 +228,12 @@ TEST_F(PlanWidgetTest, HeldNextStepsAtThePressAfter400msThenEvery100msUntilTheLa
     nav->SetBounds(0, 0, 101, 21);
     FakeTimerSource timers;
     nav->SetRepeatTimerFactory(timers.factory());
-    KindStepper stepper{*nav, leh, 0, {}};
+    KindStepper stepper{context, *nav, leh, 0, {}};
     nav->OnClick = [&](TWplNavigator*, TNavigateBtn b) { stepper.click(b); };
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     nav->DataLink().SetActive(true);
-    stepper.show(FirstKuerzel(leh));
+    stepper.show(FirstKuerzel(context, leh));
     ASSERT_FALSE(nav->Button(nbPrior)->isEnabled());
 
     TNavButton* next = nav->Button(nbNext);

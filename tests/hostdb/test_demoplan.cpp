@@ -14,17 +14,17 @@ using namespace testing_support;
 
 namespace {
 // Every class's week as the line export writes it.
-QByteArray classLines(const QString& planFile) {
-    PlanContext().SetFile(std::make_unique<TWplFile>(planFile, 1));
-    EXPECT_EQ(PlanContext().File()->Status(), 0);
-    LoadAllKuerzel();
+QByteArray classLines(TPlanContext& context, const QString& planFile) {
+    context.SetFile(std::make_unique<TWplFile>(context, planFile, 1));
+    EXPECT_EQ(context.File()->Status(), 0);
+    LoadAllKuerzel(context);
     const QString out = tempDir() + "/demoplan_lines.txt";
     {
         TTextFile f(out);
-        for (int i = FirstKuerzel(kla); !IsFreeKuerzel(i); i = NextKuerzel(i)) {
+        for (int i = FirstKuerzel(context, kla); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i)) {
             TStdPlan p;
-            p.Load(i);
-            p.SaveToFile(f, 0);
+            p.Load(context, i);
+            p.SaveToFile(context, f, 0);
         }
         f.CloseFile();
     }
@@ -33,7 +33,7 @@ QByteArray classLines(const QString& planFile) {
 }  // namespace
 
 TEST(DemoPlan, AWeekWithoutClashesForEveryClassSameForTheSameSeed) {
-    ResetVeltraplanOptions();
+    TPlanContext context;
     const QString a = tempDir() + "/demoplanA", b = tempDir() + "/demoplanB";
     QDir(a).removeRecursively();
     QDir(b).removeRecursively();
@@ -41,47 +41,46 @@ TEST(DemoPlan, AWeekWithoutClashesForEveryClassSameForTheSameSeed) {
     InstallDemo(b, {3, 120}, true);
     ASSERT_TRUE(QFileInfo::exists(ia.PlanFile));
 
-    const QByteArray linesA = classLines(ia.PlanFile);
-    EXPECT_EQ(PlanContext().File()->FileVersion(), 30);
-    EXPECT_EQ(PlanContext().File()->Schuldaten().Schulnummer, DemoSchulnr);
+    const QByteArray linesA = classLines(context, ia.PlanFile);
+    EXPECT_EQ(context.File()->FileVersion(), 30);
+    EXPECT_EQ(context.File()->Schuldaten().Schulnummer, DemoSchulnr);
     QStringList classes;
-    for (int i = FirstKuerzel(kla); !IsFreeKuerzel(i); i = NextKuerzel(i)) classes << KuerzelName(i);
+    for (int i = FirstKuerzel(context, kla); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i)) classes << KuerzelName(context, i);
     QStringList expected = ia.Summary.Classes;
     expected.sort();
     EXPECT_EQ(classes, expected);
-    EXPECT_GT(PlanContext().KueCount[leh], 20);
-    EXPECT_GT(PlanContext().KueCount[fac], 10);
+    EXPECT_GT(context.KueCount[leh], 20);
+    EXPECT_GT(context.KueCount[fac], 10);
 
     // Each lesson of a class appears in its teacher's and its room's plan at the same time.
     int lessons = 0;
-    for (int k = FirstKuerzel(kla); !IsFreeKuerzel(k); k = NextKuerzel(k)) {
+    for (int k = FirstKuerzel(context, kla); !IsFreeKuerzel(context, k); k = NextKuerzel(context, k)) {
         TStdPlan kp;
-        kp.Load(k);
+        kp.Load(context, k);
         int ofClass = 0;
         for (int d = 1; d <= 5; ++d)
             for (int p = 1; p <= 8; ++p) {
                 const TPlanCell& c = kp.cell(p, d);
-                if (IsFreeKuerzel(c.partner[0])) continue;
+                if (IsFreeKuerzel(context, c.partner[0])) continue;
                 ++ofClass;
                 TStdPlan lp, rp;
-                lp.Load(c.partner[0]);
-                rp.Load(c.partner[2]);
+                lp.Load(context, c.partner[0]);
+                rp.Load(context, c.partner[2]);
                 EXPECT_EQ(lp.cell(p, d).partner[0], k);
                 EXPECT_EQ(rp.cell(p, d).partner[1], k);
             }
-        EXPECT_GE(ofClass, 25) << KuerzelName(k).toStdString();
+        EXPECT_GE(ofClass, 25) << KuerzelName(context, k).toStdString();
         lessons += ofClass;
     }
     EXPECT_GT(lessons, 25 * classes.size() - 1);
 
-    EXPECT_EQ(classLines(DemoInstallationIn(b).PlanFile), linesA);
-    PlanContext().SetFile(nullptr);
+    EXPECT_EQ(classLines(context, DemoInstallationIn(b).PlanFile), linesA);
+    context.SetFile(nullptr);
 }
 
 // `demo --help` promises the same content for the same seed: the plan file too,
 // byte for byte, whenever it is written.
 TEST(DemoPlan, SameSeedSameBytesOnAnotherDay) {
-    ResetVeltraplanOptions();
     const QString a = tempDir() + "/demoplanTagA", b = tempDir() + "/demoplanTagB";
     PlanUtils::setClockForTesting([] { return QDateTime(QDate(2023, 5, 2), QTime(9, 15, 10)); });
     const TDemoInstallation ia = InstallDemo(a, {4, 60}, true);

@@ -27,16 +27,15 @@ protected:
     void setClock(const QDateTime& dt) {
         PlanUtils::setClockForTesting([dt] { return dt; });
     }
-    // Opens the file as the current plan file and loads the abbreviation index.
+    // Opens the file as the context's plan file and loads the abbreviation index.
     TWplFile* openCurrent(const QString& path) {
-        PlanContext().SetFile(std::make_unique<TWplFile>(path, 1));
-        if (PlanContext().File()->Status() == 0) LoadAllKuerzel();
-        return PlanContext().File();
+        context.SetFile(std::make_unique<TWplFile>(context, path, 1));
+        if (context.File()->Status() == 0) LoadAllKuerzel(context);
+        return context.File();
     }
     const QString& path() const { return FPath; }
 
     TPlanContext context;
-    TPlanContextScope activeContext{context};
     QStringList messages;  // what the layer reported, oldest first
 
 private:

@@ -72,7 +72,7 @@ TEST_F(PlanTest, OlderTeacherRecordsConvertBothWays) {
             TWplFile* file = openCurrent(path());
             ASSERT_EQ(file->Status(), 0);
             uint8_t t[LehrerLayout::Size];
-            Lehrer::Load(t, 5);
+            Lehrer::Load(context, t, 5);
             using namespace LehrerLayout;
             EXPECT_EQ(uint32_t(get32(t, Datum)), (uint32_t((34 << 9) | (12 << 5) | 27) << 16));
             EXPECT_EQ(get16(t, Abteilung), 1286);
@@ -114,7 +114,7 @@ TEST_F(PlanTest, OlderTeacherRecordsConvertBothWays) {
             EXPECT_EQ(b.size(), w.bytes().size());
             // Neighbouring records are untouched.
             EXPECT_EQ(b.mid(w.dataOffset(Le) + 6 * l.size, l.size), w.bytes().mid(w.dataOffset(Le) + 6 * l.size, l.size));
-            PlanContext().SetFile(nullptr);
+            context.SetFile(nullptr);
         }
 }
 
@@ -127,7 +127,7 @@ TEST_F(PlanTest, Version28TeacherKeepsNamesAndGetsAnEmptyTextArea) {
     w.save(path());
     TWplFile* f = openCurrent(path());
     uint8_t t[LehrerLayout::Size];
-    Lehrer::Load(t, 1);
+    Lehrer::Load(context, t, 1);
     EXPECT_EQ(getStr(t, 8), "Meier, X");  // no splitting from version 28 on
     EXPECT_EQ(getStr(t, 746), "Anna");
     EXPECT_EQ(t[906], 0);
@@ -175,7 +175,7 @@ TEST_F(PlanTest, OlderClassRecordsConvertBothWays) {
         TWplFile* f = openCurrent(path());
         ASSERT_EQ(f->Status(), 0);
         uint8_t c[KlasseLayout::Size];
-        Klasse::Load(c, 518);
+        Klasse::Load(context, c, 518);
         using namespace KlasseLayout;
         EXPECT_EQ(getStr(c, Nummer), "05");
         EXPECT_EQ(get16(c, Raum), 1031);
@@ -203,7 +203,7 @@ TEST_F(PlanTest, OlderClassRecordsConvertBothWays) {
         uint8_t again[KlasseLayout::Size];
         f->ReadData(kla, 4, again);
         EXPECT_EQ(getStr(again, Nummer), "12");
-        PlanContext().SetFile(nullptr);
+        context.SetFile(nullptr);
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(PlanTest, OlderCouplingRecordsConvertBothWays) {
         TWplFile* f = openCurrent(path());
         ASSERT_EQ(f->Status(), 0);
         uint8_t k[KopplungLayout::Size];
-        Kopplung::Load(k, 260);
+        Kopplung::Load(context, k, 260);
         EXPECT_EQ(getStr(k, KopplungLayout::Name), "Religion");
         EXPECT_EQ(getStr(k, KopplungLayout::Nummer), "03");
         EXPECT_EQ(get16(k, KopplungLayout::Fach), 780);
@@ -260,8 +260,8 @@ TEST_F(PlanTest, OlderCouplingRecordsConvertBothWays) {
         EXPECT_EQ(get16(m0, KopMitgliedLayout::Klasse), 515);   // packed to position 1
         EXPECT_EQ(get16(m0, KopMitgliedLayout::Lehrer), 2);
         EXPECT_EQ(getStr(m0, KopMitgliedLayout::Text), l.version == 19 ? "" : "Gruppe");
-        EXPECT_EQ(CouplingClassCount(k), 1);
-        EXPECT_EQ(CouplingTeacherCount(k), 1);
+        EXPECT_EQ(CouplingClassCount(context, k), 1);
+        EXPECT_EQ(CouplingTeacherCount(context, k), 1);
 
         put16(k, KopplungLayout::Mitglieder + 30 + KopMitgliedLayout::Klasse, 516);
         putStr(k, KopplungLayout::Nummer, "04");
@@ -273,6 +273,6 @@ TEST_F(PlanTest, OlderCouplingRecordsConvertBothWays) {
         if (l.nummer >= 0) { EXPECT_EQ(get16(s, l.nummer), 4); }
         else EXPECT_EQ(getStr(s, l.nummerText), "04");
         EXPECT_EQ(getStr(s, 6), "Religion");
-        PlanContext().SetFile(nullptr);
+        context.SetFile(nullptr);
     }
 }

@@ -6,7 +6,7 @@
 using namespace testing_support;
 
 TEST_F(PlanTest, DefaultsWithoutAndWithASettingsFile) {
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     EXPECT_EQ(o.TageProWoche, 5);
     EXPECT_EQ(o.StundenProTag, 8);
     EXPECT_EQ(o.AktStunde(1), 0);
@@ -42,7 +42,7 @@ TEST_F(PlanTest, PasswordsAreStoredEncipheredAndSettingsSurviveSaving) {
 
     const QString ini = tempDir() + "/save.ini";
     QFile::remove(ini);
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.SetInifilename(ini);
     o.optPasswort = "geheim";
     o.SortDepu = true;  // the grouping is read only with sorting on
@@ -56,12 +56,12 @@ TEST_F(PlanTest, PasswordsAreStoredEncipheredAndSettingsSurviveSaving) {
     EXPECT_EQ(check.ReadString("PLANMERKER", "M2", ""), "Aufsicht");
     EXPECT_FALSE(check.ValueExists("AUFSICHT", "MAXAUFSICHT"));
 
-    ResetVeltraplanOptions();
-    VeltraplanOptions().SetInifilename(ini);
-    EXPECT_EQ(VeltraplanOptions().optPasswort, "geheim");
-    EXPECT_EQ(VeltraplanOptions().MerkerStr[2], "Aufsicht");
-    EXPECT_EQ(VeltraplanOptions().AufsichtsZeiten, QStringList{"1. Pause"});
-    EXPECT_TRUE(VeltraplanOptions().KoppFirst);
+    context.ResetOptions();
+    context.Options().SetInifilename(ini);
+    EXPECT_EQ(context.Options().optPasswort, "geheim");
+    EXPECT_EQ(context.Options().MerkerStr[2], "Aufsicht");
+    EXPECT_EQ(context.Options().AufsichtsZeiten, QStringList{"1. Pause"});
+    EXPECT_TRUE(context.Options().KoppFirst);
 }
 
 TEST_F(PlanTest, SchoolDataYearIsClampedToTheCurrentYear) {
@@ -74,11 +74,11 @@ TEST_F(PlanTest, SchoolDataYearIsClampedToTheCurrentYear) {
         d.Schulnummer = 4711;
         d.Jahr = c.year;
         d.Abschnitt = c.section;
-        VeltraplanOptions().SchuldatenToOptions(d);
-        EXPECT_EQ(VeltraplanOptions().SchuleJahr, c.wantYear) << c.year;
-        EXPECT_EQ(VeltraplanOptions().SchuleAbschnitt, c.wantSection) << c.year;
+        context.Options().SchuldatenToOptions(d);
+        EXPECT_EQ(context.Options().SchuleJahr, c.wantYear) << c.year;
+        EXPECT_EQ(context.Options().SchuleAbschnitt, c.wantSection) << c.year;
     }
-    EXPECT_EQ(VeltraplanOptions().OptionsToSchuldaten().Schulnummer, 4711);
+    EXPECT_EQ(context.Options().OptionsToSchuldaten().Schulnummer, 4711);
 }
 
 // One table drives reading and writing: every written key is read back from
@@ -108,7 +108,7 @@ TEST_F(PlanTest, EveryWrittenSettingIsReadBackFromItsOwnKey) {
             }
         w.UpdateFile();
     }
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.SetInifilename(in);
     EXPECT_EQ(o.optPasswort, "geheim");
     EXPECT_TRUE(o.KoppFirst);

@@ -18,7 +18,7 @@ const uint8_t* raw(const QByteArray& b, int off = 0) { return reinterpret_cast<c
 }  // namespace
 
 TEST_F(PlanTest, NewFileIsByteExactToTheFileMap) {
-    { TWplFile f(path(), 2); ASSERT_EQ(f.Status(), 0); EXPECT_EQ(f.FileVersion(), 30); }
+    { TWplFile f(context, path(), 2); ASSERT_EQ(f.Status(), 0); EXPECT_EQ(f.FileVersion(), 30); }
     const QByteArray b = readFile(path());
     const QByteArray list = QByteArray("\x0f\0\0\0", 4) + "Nicht geladen\r\n";
     ASSERT_EQ(b.size(), 2951675 + 2 * list.size());
@@ -57,7 +57,7 @@ TEST_F(PlanTest, NewFileIsByteExactToTheFileMap) {
 }
 
 TEST_F(PlanTest, NewFileReadsBackEmpty) {
-    { TWplFile f(path(), 2); }
+    { TWplFile f(context, path(), 2); }
     TWplFile* f = openCurrent(path());
     ASSERT_EQ(f->Status(), 0);
     for (int k = 0; k < StoredKueArten; ++k) {
@@ -65,8 +65,8 @@ TEST_F(PlanTest, NewFileReadsBackEmpty) {
         const int last = KueRecords(art) - 1;
         for (int n = 0; n <= last; ++n)
             ASSERT_EQ(f->ReadKuerzel(art, int16_t(n)).bytes(), QByteArray(10, n == last ? '-' : '.')) << k << "/" << n;
-        EXPECT_EQ(PlanContext().KueCount[size_t(k)], 0);
-        EXPECT_TRUE(IsFreeKuerzel(FirstKuerzel(art)));
+        EXPECT_EQ(context.KueCount[size_t(k)], 0);
+        EXPECT_TRUE(IsFreeKuerzel(context, FirstKuerzel(context, art)));
     }
     TStdPlan plan;
     for (TKueart art : {leh, kla, rau})
@@ -77,7 +77,7 @@ TEST_F(PlanTest, NewFileReadsBackEmpty) {
                 for (const TPlanCell& c : plan.Plan) {
                     ASSERT_EQ(c.blocked, 0);
                     ASSERT_EQ(c.marked, 0);
-                    ASSERT_TRUE(IsFreeKuerzel(c.partner[0]));
+                    ASSERT_TRUE(IsFreeKuerzel(context, c.partner[0]));
                 }
             }
     EXPECT_EQ(f->Kursarten().Strings(), QStringList{"Nicht geladen"});
@@ -90,48 +90,47 @@ TEST_F(PlanTest, NewFileReadsBackEmpty) {
 // file, index, settings or messages.
 TEST_F(PlanTest, ContextsKeepTheirOwnFileIndexSettingsAndMessages) {
     {
-        TWplFile f(path(), 2);
+        TWplFile f(context, path(), 2);
         f.WriteKuerzel(leh, 1, tKueStr::fromBytes("MUE"));
     }
     openCurrent(path());
-    ASSERT_EQ(KuerzelName(FirstKuerzel(leh)), "MUE");
+    ASSERT_EQ(KuerzelName(context, FirstKuerzel(context, leh)), "MUE");
     {
         TPlanContext other;
         QStringList otherMessages;
         other.OnMessage = [&](const QString& text) { otherMessages << text; };
-        TPlanContextScope active(other);
-        EXPECT_TRUE(IsFreeKuerzel(FirstKuerzel(leh)));
-        EXPECT_EQ(VeltraplanOptions().TageProWoche, 5);
-        VeltraplanOptions().TageProWoche = 3;
-        other.SetFile(std::make_unique<TWplFile>(path(), 3));
+        EXPECT_TRUE(IsFreeKuerzel(other, FirstKuerzel(other, leh)));
+        EXPECT_EQ(other.Options().TageProWoche, 5);
+        other.Options().TageProWoche = 3;
+        other.SetFile(std::make_unique<TWplFile>(other, path(), 3));
         TStdPlan plan;
         other.File()->GetPlanVar(leh, 1, plan, 3);  // no such variant
         EXPECT_EQ(otherMessages.size(), 1);
-        EXPECT_EQ(&PlanContext(), &other);
+        EXPECT_EQ(&other.File()->Context(), &other);
     }
-    EXPECT_EQ(&PlanContext(), &context);
-    EXPECT_EQ(KuerzelName(FirstKuerzel(leh)), "MUE");
-    EXPECT_EQ(VeltraplanOptions().TageProWoche, 5);
+    EXPECT_EQ(&context.File()->Context(), &context);
+    EXPECT_EQ(KuerzelName(context, FirstKuerzel(context, leh)), "MUE");
+    EXPECT_EQ(context.Options().TageProWoche, 5);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
 
 TEST_F(PlanTest, WeekCounterCountsCalendarWeeksOfOpening) {
-    { TWplFile f(path(), 2); }
+    { TWplFile f(context, path(), 2); }
     auto aktWeek = [&] { return uint8_t(readFile(path())[231]); };
     EXPECT_EQ(aktWeek(), 1);
-    { TWplFile f(path(), 1); EXPECT_EQ(PlanContext().CurrentWeek, 10); }
-    { TWplFile f(path(), 1); }
+    { TWplFile f(context, path(), 1); EXPECT_EQ(context.CurrentWeek, 10); }
+    { TWplFile f(context, path(), 1); }
     EXPECT_EQ(aktWeek(), 1);  // created and opened twice in the same week
     setClock(QDateTime(QDate(2015, 3, 12), QTime(8, 0)));
-    { TWplFile f(path(), 1); }
-    { TWplFile f(path(), 1); }
+    { TWplFile f(context, path(), 1); }
+    { TWplFile f(context, path(), 1); }
     EXPECT_EQ(aktWeek(), 2);
     EXPECT_EQ(uint8_t(readFile(path())[232]), 11);
 }
 
 TEST_F(PlanTest, AbbreviationsAreNormalisedOnWriteAndRead) {
-    { TWplFile f(path(), 2); }
-    TWplFile f(path(), 1);
+    { TWplFile f(context, path(), 2); }
+    TWplFile f(context, path(), 1);
     struct { const char* written; QByteArray read; } cases[] = {
         {".abc", QByteArray(10, '.')}, {"-x", QByteArray(10, '-')}, {"  MUE ", "MUE"}, {"ABCDEFGHIJ", "ABCDEFGHIJ"}};
     int n = 1;
@@ -156,11 +155,11 @@ TEST_F(PlanTest, AbbreviationsAreNormalisedOnWriteAndRead) {
 }
 
 TEST_F(PlanTest, PlanVariantsAreStoredIndependently) {
-    { TWplFile f(path(), 2); }
+    { TWplFile f(context, path(), 2); }
     TWplFile* f = openCurrent(path());
     f->WriteKuerzel(kla, 3, tKueStr::fromBytes("5A"));
     f->WriteKuerzel(leh, 4, tKueStr::fromBytes("MUE"));
-    LoadAllKuerzel();
+    LoadAllKuerzel(context);
     TStdPlan plan;
     ASSERT_EQ(f->GetPlanVar(kla, 3, plan, 1), 0);
     plan.Kuerzel = 517;
@@ -186,10 +185,10 @@ TEST_F(PlanTest, PlanVariantsAreStoredIndependently) {
 
     // Auto choice in week 1: variant 2 exactly when bit 0 of the week set is set.
     setClock(QDateTime(QDate(2015, 1, 2), QTime(8, 0)));
-    PlanContext().CurrentWeek = 1;
-    PlanContext().CurrentVariant = 1;
+    context.CurrentWeek = 1;
+    context.CurrentVariant = 1;
     f->GetPlan(kla, 3, &back, true);
-    EXPECT_EQ(PlanContext().CurrentVariant, 2);
+    EXPECT_EQ(context.CurrentVariant, 2);
     EXPECT_EQ(back.PlanVariante, 2);
     EXPECT_EQ(back.cell(1, 1).partner[1], 780);
     second.Woche = 0b10;
@@ -210,7 +209,7 @@ TEST_F(PlanTest, CurrentLayoutSlotsOutsideTheGridChangeNoCell) {
         put16(entry, 1 + 4, 514 + entries[e][1]);
     }
     w.save(path());
-    TWplFile f(path(), 1);
+    TWplFile f(context, path(), 1);
     ASSERT_EQ(f.Status(), 0);
     TStdPlan plan;
     EXPECT_EQ(f.GetPlanVar(leh, 2, plan, 1), 4);  // every entry with a slot counts
@@ -230,7 +229,7 @@ TEST_F(PlanTest, PlanLayoutFollowsTheFileVersion) {
         w.save(path());
         TWplFile* f = openCurrent(path());
         ASSERT_EQ(f->Status(), 0);
-        PlanContext().KueNames[2] = tKueStr::fromBytes("_BLOCK");  // loading would turn the "_" into "X"
+        context.KueNames[2] = tKueStr::fromBytes("_BLOCK");  // loading would turn the "_" into "X"
         TStdPlan plan;
         f->GetPlanVar(kla, 7, plan, 1);
         plan.Kuerzel = 521;
@@ -261,7 +260,7 @@ TEST_F(PlanTest, PlanLayoutFollowsTheFileVersion) {
         EXPECT_EQ(back.cell(3, 2).marked, 1);
         EXPECT_EQ(back.cell(4, 2).blocked, 1);
         EXPECT_EQ(back.cell(5, 2).blocked, w.oldPlans() ? 1 : 0);
-        PlanContext().SetFile(nullptr);
+        context.SetFile(nullptr);
         QFile::remove(path());
     }
 }
@@ -275,7 +274,7 @@ TEST_F(PlanTest, OlderLayoutIgnoresSlotsOutsideTheGrid) {
         put16(rec, 78 + e * 7 + 1, 3);
     }
     w.save(path());
-    TWplFile f(path(), 1);
+    TWplFile f(context, path(), 1);
     TStdPlan plan;
     EXPECT_EQ(f.GetPlanVar(rau, 1, plan, 1), 4);
     int occupied = 0;
@@ -285,15 +284,15 @@ TEST_F(PlanTest, OlderLayoutIgnoresSlotsOutsideTheGrid) {
     // More than 60 entries per variant in this layout is refused with a message.
     w.setHeaderByte(230, 61);
     w.save(path());
-    TWplFile g(path(), 1);
+    TWplFile g(context, path(), 1);
     EXPECT_EQ(g.GetPlanVar(rau, 1, plan, 1), 1758);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith("GetPlanVar_A: Zu viele Unterrichtseinheiten!")) << messages.last().toStdString();
 }
 
 TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
-    { TWplFile f(path(), 2); }
-    TWplFile f(path(), 1);
+    { TWplFile f(context, path(), 2); }
+    TWplFile f(context, path(), 1);
     TStdPlan plan;
     EXPECT_TRUE(testing_support::ThrownMessage<EAssertionFailed>([&] { f.GetPlan(leh, -3, &plan, false); })
                     .startsWith("Fehlerhaftes Kürzel: -3 (Stundenplan\\Common\\uPlandatei, Zeile "));
@@ -315,7 +314,7 @@ TEST_F(PlanTest, RoomFieldAt29ReadsAsZeroBeforeVersion30) {
         Writer w(version);
         put16(w.data(Ra, 4), 29, 77);
         w.save(path());
-        TWplFile f(path(), 1);
+        TWplFile f(context, path(), 1);
         uint8_t buf[MaxRecSize] = {};
         EXPECT_EQ(f.ReadData(rau, 4, buf), 31);
         EXPECT_EQ(get16(buf, 29), version == 30 ? 77 : 0);
@@ -328,10 +327,10 @@ TEST_F(PlanTest, FileWithoutSchoolNumberKeepsItsSchoolDataAndLists) {
     put32(sd, 4, 2011);
     putStr(sd, 16, "Eigene Schule");
     w.save(path());
-    VeltraplanOptions().SchuleBez1 = "Aus den Einstellungen";
-    VeltraplanOptions().Schulnummer = "0";
+    context.Options().SchuleBez1 = "Aus den Einstellungen";
+    context.Options().Schulnummer = "0";
     {
-        TWplFile f(path(), 1);
+        TWplFile f(context, path(), 1);
         ASSERT_EQ(f.Status(), 0);
         EXPECT_EQ(f.Schuldaten().SchulBez1, "Aus den Einstellungen");
         EXPECT_EQ(f.Kursarten().Strings(), QStringList{"Nicht geladen"});
@@ -354,12 +353,12 @@ TEST_F(PlanTest, SchoolDataAndListsOfTheFileAreTakenAndWrittenBack) {
     b += QByteArray("\x0a\0\0\0", 4) + "GK\r\nLK\r\n\r\n" + QByteArray("\x05\0\0\0", 4) + "BI\r\nX";
     writeFile(path(), b);
     {
-        TWplFile f(path(), 1);
+        TWplFile f(context, path(), 1);
         EXPECT_EQ(f.Kursarten().Strings(), (QStringList{"", "GK", "LK"}));
         EXPECT_EQ(f.FachStatkue().Strings(), (QStringList{"BI", "X"}));
-        EXPECT_EQ(VeltraplanOptions().Schulnummer, "123456");
-        EXPECT_EQ(VeltraplanOptions().SchulePlzOrt, "12345 Bad Homburg");
-        EXPECT_EQ(VeltraplanOptions().OptionsToSchuldaten().Ort, "Bad Homburg");
+        EXPECT_EQ(context.Options().Schulnummer, "123456");
+        EXPECT_EQ(context.Options().SchulePlzOrt, "12345 Bad Homburg");
+        EXPECT_EQ(context.Options().OptionsToSchuldaten().Ort, "Bad Homburg");
         f.FachStatkue().Add("AB");
     }
     const QByteArray after = readFile(path());
@@ -391,7 +390,7 @@ TEST_F(PlanTest, DamagedFilesAreRefusedAndLeftAlone) {
         SCOPED_TRACE(c.name);
         writeFile(path(), c.bytes);
         {
-            TWplFile f(path(), 1);
+            TWplFile f(context, path(), 1);
             EXPECT_EQ(f.Status(), 1);
             EXPECT_EQ(f.OpenError(), TWplFile::TOpenError::UnknownVersion);
             EXPECT_EQ(f.ErrorText(), "Konnte den Plan nicht laden (Unbekannte Dateiversion)");
@@ -403,7 +402,7 @@ TEST_F(PlanTest, DamagedFilesAreRefusedAndLeftAlone) {
     memcpy(old.data() + 127, "kv0898", 6);
     writeFile(path(), old);
     {
-        TWplFile f(path(), 1);
+        TWplFile f(context, path(), 1);
         EXPECT_EQ(f.Status(), 1);
         EXPECT_EQ(f.OpenError(), TWplFile::TOpenError::OldVersion);
         EXPECT_EQ(f.ErrorText(), "Die Plandatei hat die Version 18; gelesen werden die Versionen 19 bis 30.");
@@ -411,19 +410,19 @@ TEST_F(PlanTest, DamagedFilesAreRefusedAndLeftAlone) {
     // Refusing a file is the caller's to report, never a message of the layer.
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     // A file that cannot be opened at all.
-    TWplFile missing(path() + ".fehlt", 1);
+    TWplFile missing(context, path() + ".fehlt", 1);
     EXPECT_EQ(missing.Status(), ENOENT);
     EXPECT_EQ(missing.OpenError(), TWplFile::TOpenError::System);
 }
 
 TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
-    { TWplFile f(path(), 2); }
+    { TWplFile f(context, path(), 2); }
     const QByteArray before = readFile(path());
     setClock(QDateTime(QDate(2015, 4, 20), QTime(8, 0)));  // a new week: the header changes
     const QString prefix = "Die Plandatei " + path() + " kann nicht gespeichert werden: ";
     {
         // Closing on purpose raises the error; the destructor then has nothing left to do.
-        TWplFile f(path(), 1);
+        TWplFile f(context, path(), 1);
         ASSERT_EQ(f.Status(), 0);
         QFile::setPermissions(path(), QFileDevice::ReadOwner);
         EXPECT_EQ(testing_support::ThrownMessage<EInOutError>([&] { f.Close(); }), prefix + SysErrorMessage(EACCES));
@@ -434,7 +433,7 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
 
     // Disk full, found while the file is destroyed: reported through the context.
     {
-        auto f = std::make_unique<TWplFile>(path(), 1);
+        auto f = std::make_unique<TWplFile>(context, path(), 1);
         ASSERT_EQ(f->Status(), 0);
         struct rlimit old{}, small{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -448,12 +447,12 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
     }
     EXPECT_EQ(messages, QStringList{prefix + SysErrorMessage(EFBIG)});
     EXPECT_EQ(readFile(path()), before);
-    { TWplFile f(path(), 1); EXPECT_EQ(f.Status(), 0); }
+    { TWplFile f(context, path(), 1); EXPECT_EQ(f.Status(), 0); }
     EXPECT_EQ(uint8_t(readFile(path())[231]), 2);
 }
 
 TEST_F(PlanTest, HeaderComparisonNamesEveryField) {
-    TWplHeader a = TWplHeader::newFileHeader(), b = a;
+    TWplHeader a = TWplHeader::newFileHeader(context.PrintOutText), b = a;
     b.KlDataOffset = 5;
     b.AktWeek = 9;
     const QStringList lines = CompareHeaders(a, b);

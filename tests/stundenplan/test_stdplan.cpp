@@ -68,7 +68,7 @@ protected:
     }
     TStdPlan loaded(int kue) {
         TStdPlan p;
-        p.Load(kue);
+        p.Load(context, kue);
         return p;
     }
 };
@@ -79,13 +79,13 @@ TEST_F(StdPlanTest, LoadReadsTheVariantAndKeepsTheOwnerForRealEntriesOnly) {
     TStdPlan p = loaded(K5A);
     EXPECT_EQ(p.Kuerzel, K5A);
     EXPECT_EQ(p.PlanTyp(), kla);
-    EXPECT_EQ(p.KuerzelStr(), "5a");
+    EXPECT_EQ(p.KuerzelStr(context), "5a");
     EXPECT_EQ(p.cell(1, 1).partner[0], MUE);
-    EXPECT_FALSE(p.IstFreieStunde(1, 1));
-    EXPECT_TRUE(p.IstFreieStunde(2, 1));
-    EXPECT_FALSE(p.IstFreieStunde(1, 2));  // blocked, although its index is free
+    EXPECT_FALSE(p.IstFreieStunde(context, 1, 1));
+    EXPECT_TRUE(p.IstFreieStunde(context, 2, 1));
+    EXPECT_FALSE(p.IstFreieStunde(context, 1, 2));  // blocked, although its index is free
     EXPECT_TRUE(IsCouplingCell(p.cell(2, 2)));
-    EXPECT_FALSE(HasSecondTeacher(p.cell(1, 1)));
+    EXPECT_FALSE(HasSecondTeacher(context, p.cell(1, 1)));
     EXPECT_TRUE(IsValidCell(p.cell(1, 1)));
     EXPECT_EQ(CellKey(p.cell(1, 1)), "1-772-1029-0");
     TPlanCell bad = p.cell(1, 1);
@@ -94,9 +94,9 @@ TEST_F(StdPlanTest, LoadReadsTheVariantAndKeepsTheOwnerForRealEntriesOnly) {
     // The none entry of the kind is no real entry: the owner stays.
     TStdPlan q;
     q.Kuerzel = K5B;
-    q.Load(kla, KueFirst[kla]);
+    q.Load(context, kla, KueFirst[kla]);
     EXPECT_EQ(q.Kuerzel, 0);  // as stored in the empty record
-    EXPECT_EQ(q.Load(K5B), 0);
+    EXPECT_EQ(q.Load(context, K5B), 0);
     EXPECT_EQ(q.Kuerzel, K5B);
 }
 
@@ -122,36 +122,36 @@ TEST_F(StdPlanTest, OccupiedPeriodsGapsAndSubjectCounts) {
     makeSchool();
     TStdPlan p = loaded(K5A);
     int s = 0, e = 0;
-    p.BerechneBelegteStunden(1, s, e);
+    p.BerechneBelegteStunden(context, 1, s, e);
     EXPECT_EQ(std::pair(s, e), std::pair(1, 4));
-    p.BerechneBelegteStunden(3, s, e);
+    p.BerechneBelegteStunden(context, 3, s, e);
     EXPECT_EQ(std::pair(s, e), std::pair(9, 9));  // no lessons
     // Day 1: lessons in 1 and 4, gaps 2 and 3. Day 2: blocked 1, coupling 2, no gap.
     // Variant 2 has one lesson only.
-    EXPECT_EQ(p.Springstunden(), 2);
-    EXPECT_EQ(PlanContext().CurrentVariant, 1);
+    EXPECT_EQ(p.Springstunden(context), 2);
+    EXPECT_EQ(context.CurrentVariant, 1);
     EXPECT_EQ(p.cell(4, 1).partner[0], SCH);  // the grid held is back
     // D twice in variant 1; "DE" (variant 2) merely begins with "D" and is not counted.
-    EXPECT_EQ(p.FachStunden("D"), 2);
-    EXPECT_EQ(p.FachStunden("D,M"), 3);
-    EXPECT_EQ(p.FachStunden("M,DE"), 2);
-    EXPECT_EQ(p.MaxLines(2), 3);  // the coupling has three teachers
-    EXPECT_EQ(p.MaxLines(1), 1);
+    EXPECT_EQ(p.FachStunden(context, "D"), 2);
+    EXPECT_EQ(p.FachStunden(context, "D,M"), 3);
+    EXPECT_EQ(p.FachStunden(context, "M,DE"), 2);
+    EXPECT_EQ(p.MaxLines(context, 2), 3);  // the coupling has three teachers
+    EXPECT_EQ(p.MaxLines(context, 1), 1);
 }
 
 TEST_F(StdPlanTest, StoreWritesTheCurrentVariantAndClearEmptiesIt) {
     makeSchool();
     TStdPlan p = loaded(K5B);
     p.cell(5, 3).partner = {SCH, M, R2, 0};
-    PlanContext().CurrentVariant = 2;
-    p.Store(K5B);
+    context.CurrentVariant = 2;
+    p.Store(context, K5B);
     EXPECT_EQ(loaded(K5B).cell(5, 3).partner[0], SCH);
-    PlanContext().CurrentVariant = 1;
-    EXPECT_TRUE(loaded(K5B).IstFreieStunde(5, 3));
-    PlanContext().CurrentVariant = 2;
+    context.CurrentVariant = 1;
+    EXPECT_TRUE(loaded(K5B).IstFreieStunde(context, 5, 3));
+    context.CurrentVariant = 2;
     TStdPlan q = loaded(K5B);
-    q.Clear();
-    EXPECT_TRUE(loaded(K5B).IstFreieStunde(5, 3));
+    q.Clear(context);
+    EXPECT_TRUE(loaded(K5B).IstFreieStunde(context, 5, 3));
 }
 
 TEST_F(StdPlanTest, PackAndUnpackRoundTripAndOldPlanConversion) {
@@ -159,7 +159,7 @@ TEST_F(StdPlanTest, PackAndUnpackRoundTripAndOldPlanConversion) {
     TStdPlan p = loaded(K5A);
     TPlanBuf buf;
     buf.Init();
-    p.PackTo(buf, 2);
+    p.PackTo(context, buf, 2);
     EXPECT_EQ(buf.entry(2, 0)[0], 1);   // period 1 day 1
     EXPECT_EQ(buf.entry(2, 1)[0], 21);  // period 1 day 2
     EXPECT_EQ(buf.entry(2, 40)[0], 0);  // beyond 8 periods x 5 days: untouched
@@ -176,28 +176,28 @@ TEST_F(StdPlanTest, PackAndUnpackRoundTripAndOldPlanConversion) {
     EXPECT_EQ(old.plan[0][1][0], KueLast[kla]);  // blocked
     EXPECT_EQ(old.beton[3][0], 1);
     TPlanBuf_20 b20;
-    old.PackTo(b20, 1);
+    old.PackTo(context, b20, 1);
     TStdplan_20 back;
     back.UnpackFrom(b20, 1, 60);
     TStdPlan r;
-    r.CopyFrom_20(back);
+    r.CopyFrom_20(context, back);
     EXPECT_EQ(r.Kuerzel, K5A);
     EXPECT_EQ(r.cell(4, 1).partner, (std::array<int16_t, 4>{SCH, M, R2, 0}));
     EXPECT_EQ(r.cell(4, 1).marked, 1);
     EXPECT_EQ(r.cell(1, 2).blocked, 1);
-    EXPECT_TRUE(r.IstFreieStunde(7, 5));
+    EXPECT_TRUE(r.IstFreieStunde(context, 7, 5));
     EXPECT_THROW(back.UnpackFrom(b20, 1, 61), EAssertionFailed);
 }
 
 TEST_F(StdPlanTest, HtmlPageIsByteExact) {
     makeSchool();
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.TageProWoche = 2;
     o.StundenProTag = 2;
     TStdPlan p = loaded(K5A);
     p.cell(2, 1).partner[1] = -3;  // outside the name table
     const QString dir = tempDir();
-    p.ExportToHTML(dir);
+    p.ExportToHTML(context, dir);
     const QByteArray expected = lines({
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">",
         "<html>", "<head>", "<title>VelTRAPlan - Stundenplan f\xfcr Windows</title>", "</head>",
@@ -231,17 +231,17 @@ TEST(StdPlanNames, HtmlFileNamesAreMadeSafe) {
 
 TEST_F(StdPlanTest, XmlHasBothVariantsIndentedAndEmptyVariantsLeftOut) {
     makeSchool();
-    TVeltraplanOptions& o = VeltraplanOptions();
+    TVeltraplanOptions& o = context.Options();
     o.TageProWoche = 1;
     o.StundenProTag = 3;
     o.ErsteStd = 0;
     const QString outPath = tempDir() + "/out.txt";
     TTextFile f(outPath);
     TStdPlan k = loaded(K5A);
-    k.ExportToXML(f, 0);
+    k.ExportToXML(context, f, 0);
     TStdPlan l = loaded(MUE);
-    l.ExportToXML(f, 2);
-    EXPECT_EQ(PlanContext().CurrentVariant, 2);
+    l.ExportToXML(context, f, 2);
+    EXPECT_EQ(context.CurrentVariant, 2);
     EXPECT_EQ(closed(f), lines({
         " <KLASSE Kuerzel='5a'>",
         "  <PLAN Variante='1'>",
@@ -274,7 +274,7 @@ TEST_F(StdPlanTest, XmlHasBothVariantsIndentedAndEmptyVariantsLeftOut) {
     TStdPlan k2 = loaded(K5A);
     const QString out2Path = tempDir() + "/out2.txt";
     TTextFile f2(out2Path);
-    k2.ExportToXML(f2, 1);
+    k2.ExportToXML(context, f2, 1);
     EXPECT_TRUE(closed(f2).contains("        <STUNDE Stunde='00' Lehrer='Gesperrt' Fach='' Raum='' />\r\n"));
 }
 
@@ -282,18 +282,18 @@ TEST_F(StdPlanTest, LinesAndDumpAreByteExact) {
     makeSchool();
     const QString outPath = tempDir() + "/out.txt";
     TTextFile f(outPath);
-    loaded(K5A).SaveToFile(f, 7);
-    loaded(K5B).SaveToFile(f, 7);  // no lessons: nothing
+    loaded(K5A).SaveToFile(context, f, 7);
+    loaded(K5B).SaveToFile(context, f, 7);  // no lessons: nothing
     EXPECT_EQ(closed(f), lines({"5a;1;1;MUE;D;R1;...;7", "5a;1;4;SCH;M;R2;...;7", "5a;2;2;K1;D;R1;...;7"}));
 
-    VeltraplanOptions().TageProWoche = 2;
-    VeltraplanOptions().StundenProTag = 2;
+    context.Options().TageProWoche = 2;
+    context.Options().StundenProTag = 2;
     const QString dumpPath = tempDir() + "/dump.txt";
     TTextFile d(dumpPath);
-    SetDiagnosticFile(&d);
-    loaded(K5A).Dump();
-    SetDiagnosticFile(nullptr);
-    loaded(K5A).Dump();  // no diagnostic file: dropped
+    context.DiagnosticFile = &d;
+    loaded(K5A).Dump(context);
+    context.DiagnosticFile = nullptr;
+    loaded(K5A).Dump(context);  // no diagnostic file: dropped
     const QByteArray sp(33, ' ');
     EXPECT_EQ(closed(d),
               "Stundenplan: 5a\r\n"
@@ -316,7 +316,7 @@ TEST_F(StdPlanTest, LinesKeepAbbreviationsWithPercentSigns) {
     w.save(path());
     ASSERT_EQ(openCurrent(path())->Status(), 0);
     TTextFile f(tempDir() + "/prozent.txt");
-    loaded(K5A).SaveToFile(f, 7);
+    loaded(K5A).SaveToFile(context, f, 7);
     EXPECT_EQ(closed(f), lines({"X%1;1;1;L%2%%;D%3;R\\';...;7"}));
 }
 
@@ -340,7 +340,7 @@ TEST_F(StdPlanTest, ExportsOfAnOlderFileVersion) {
     const QString outPath = tempDir() + "/out.txt";
     TTextFile f(outPath);
     TStdPlan p = loaded(K5A);
-    p.SaveToFile(f, 0);
+    p.SaveToFile(context, f, 0);
     EXPECT_EQ(closed(f), lines({"5a;2;3;MUE;D;R1;...;0"}));
     EXPECT_EQ(p.cell(1, 1).blocked, 1);
 }
@@ -353,8 +353,9 @@ TEST(StdPlanCompanions, GradeLevelsAndComparers) {
     EXPECT_LT(ValueComparer().Compare(2, 5), 0);
     EXPECT_GT(JahrgangComparer().Compare(1, 7), 0);  // "EP" after "01"
     EXPECT_LT(JahrgangComparer().Compare(22, 23), 0);
-    PlanContext().KueNames[10] = tKueStr::fromBytes("abc");
-    PlanContext().KueNames[11] = tKueStr::fromBytes("ABD");
-    EXPECT_LT(KuerzelComparer().Compare(10, 11), 0);
-    EXPECT_EQ(KuerzelComparer().Compare(10, 10), 0);
+    TPlanContext context;
+    context.KueNames[10] = tKueStr::fromBytes("abc");
+    context.KueNames[11] = tKueStr::fromBytes("ABD");
+    EXPECT_LT(TKuerzelComparer(context).Compare(10, 11), 0);
+    EXPECT_EQ(TKuerzelComparer(context).Compare(10, 10), 0);
 }
