@@ -291,11 +291,14 @@ int jobExport(const TArgs& a) {
             p.Kuerzel = int16_t(i);
             checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(out) : CalendarFileName(p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
         }
+        // The pages are made durable together, then renamed: a failure leaves every page as it was.
+        SafeFileBatch pages;
         for (int i : chosen) {
             TStdPlan p = load(i);
-            if (format == QStringLiteral("html")) p.ExportToHTML(out);
-            else WritePlanCalendar(p, range, out);
+            if (format == QStringLiteral("html")) p.ExportToHTML(out, &pages);
+            else WritePlanCalendar(p, range, out, &pages);
         }
+        if (!pages.commit()) throw EInOutError(pages.errorString());
         return 0;
     }
     // One file: it appears under its name only once every plan is in it.

@@ -154,8 +154,9 @@ QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory) {
     return dir + PlanFileName(aPlan.KuerzelStr()) + QStringLiteral(".ics");
 }
 
-void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
+void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory, SafeFileBatch* aBatch) {
     SafeFile f(CalendarFileName(aPlan, aDirectory));
+    f.setBatch(aBatch);
     const QByteArray text = PlanCalendarText(aPlan, aRange);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) throw EInOutError(f.errorString());
 }

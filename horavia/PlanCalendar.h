@@ -6,6 +6,7 @@
 #include <QString>
 
 struct TStdPlan;
+class SafeFileBatch;
 
 struct TCalendarRange {
     QDate From;   // any day of the first week
@@ -19,5 +20,5 @@ TCalendarRange DefaultCalendarRange(TCalendarRange r, QDate today = QDate::curre
 QByteArray PlanCalendarText(TStdPlan& aPlan, const TCalendarRange& aRange);
 // <directory>/<abbreviation>.ics
 QString CalendarFileName(const TStdPlan& aPlan, const QString& aDirectory);
-// Writes it under CalendarFileName, beside and renamed.
-void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory);
+// Writes it under CalendarFileName, beside and renamed (with a batch: when the batch is committed).
+void WritePlanCalendar(TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory, SafeFileBatch* aBatch = nullptr);

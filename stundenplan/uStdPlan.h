@@ -153,7 +153,8 @@ struct TStdPlan {
 
     // Exports.
     QString HtmlFileName(const QString& aDirectory) const;
-    void ExportToHTML(const QString& aDirectory);
+    // With a batch the page takes its name when the batch is committed.
+    void ExportToHTML(const QString& aDirectory, SafeFileBatch* aBatch = nullptr);
     void ExportToXML(TTextFile& F, int L);
     void SaveToFile(TTextFile& F, int n) const;
     void Dump() const;  // to the diagnostic text file
