@@ -331,7 +331,11 @@ bool SafeFileBatch::commit() {
     QList<QByteArray> folders, synced;  // a target in each folder; the folders
     for (Entry& e : FEntries) {
         const QByteArray target = QFile::encodeName(e.Target);
-        if (::rename(QFile::encodeName(e.Temp).constData(), target.constData()) != 0) return fail(e.Target, errno);
+        if (::rename(QFile::encodeName(e.Temp).constData(), target.constData()) != 0) {
+            const int error = errno;
+            for (const QByteArray& renamed : folders) syncFolderOf(renamed);  // the pages replaced so far stay replaced
+            return fail(e.Target, error);
+        }
         e.Temp.clear();
         const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
         if (!synced.contains(folder)) {
