@@ -474,7 +474,7 @@ void TStdPlan::ExportToHTML(const QString& aDirectory, SafeFileBatch* aBatch) {
             const QStringView attr = c.blocked ? QStringView(u"bgcolor=\"silver\"")
                                      : IsCouplingCell(c) ? QStringView(u"bgcolor=yellow")
                                                          : QStringView();
-            // Written piece by piece: a format with four arguments per cell cost more than the page's bytes.
+            // Written piece by piece: formatting every cell with arg() cost more than writing it.
             f.Write(QStringView(u"<td "));
             f.Write(attr);
             f.Write(QStringView(u">"));
