@@ -1,6 +1,8 @@
-// HTML export of every class plan of the demo timetable, against copying the plan file once.
+// HTML export of every class plan of the demo timetable, against copying the plan file once
+// (goal: at most 2x). The pages are written as `veltra plan export --all` writes them, in one batch.
 #include "BenchRatio.h"
 #include "DemoSchool.h"
+#include "SafeFile.h"
 #include "Wpdb.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
@@ -43,12 +45,14 @@ void PlanExport_AllClassesHtml(benchmark::State& state) {
     LoadAllKuerzel(context);
     int pages = 0;
     for (auto _ : state) {
+        SafeFileBatch batch;
         for (int i = FirstKuerzel(context, kla); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i)) {
             TStdPlan p;
             p.Load(context, i);
-            p.ExportToHTML(context, out);
+            p.ExportToHTML(context, out, &batch);
             ++pages;
         }
+        if (!batch.commit()) state.SkipWithError(batch.errorString().toStdString().c_str());
     }
     benchmark::DoNotOptimize(pages);
     context.SetFile(nullptr);

@@ -296,11 +296,14 @@ int jobExport(const TArgs& a) {
             p.Kuerzel = int16_t(i);
             checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(ctx, out) : CalendarFileName(ctx, p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
         }
+        // The pages are made durable together, then renamed: a failure leaves every page as it was.
+        SafeFileBatch pages;
         for (int i : chosen) {
             TStdPlan p = load(i);
-            if (format == QStringLiteral("html")) p.ExportToHTML(ctx, out);
-            else WritePlanCalendar(ctx, p, range, out);
+            if (format == QStringLiteral("html")) p.ExportToHTML(ctx, out, &pages);
+            else WritePlanCalendar(ctx, p, range, out, &pages);
         }
+        if (!pages.commit()) throw EInOutError(pages.errorString());
         return 0;
     }
     // One file: it appears under its name only once every plan is in it.

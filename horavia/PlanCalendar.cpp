@@ -154,8 +154,10 @@ QString CalendarFileName(const TPlanContext& ctx, const TStdPlan& aPlan, const Q
     return dir + PlanFileName(aPlan.KuerzelStr(ctx)) + QStringLiteral(".ics");
 }
 
-void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory) {
+void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory,
+                       SafeFileBatch* aBatch) {
     SafeFile f(CalendarFileName(ctx, aPlan, aDirectory));
+    f.setBatch(aBatch);
     const QByteArray text = PlanCalendarText(ctx, aPlan, aRange);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) throw EInOutError(f.errorString());
 }

@@ -7,6 +7,7 @@
 
 struct TStdPlan;
 class TPlanContext;
+class SafeFileBatch;
 
 struct TCalendarRange {
     QDate From;   // any day of the first week
@@ -20,5 +21,6 @@ TCalendarRange DefaultCalendarRange(TCalendarRange r, QDate today = QDate::curre
 QByteArray PlanCalendarText(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange);
 // <directory>/<abbreviation>.ics
 QString CalendarFileName(const TPlanContext& ctx, const TStdPlan& aPlan, const QString& aDirectory);
-// Writes it under CalendarFileName, beside and renamed.
-void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory);
+// Writes it under CalendarFileName, beside and renamed (with a batch: when the batch is committed).
+void WritePlanCalendar(const TPlanContext& ctx, TStdPlan& aPlan, const TCalendarRange& aRange, const QString& aDirectory,
+                       SafeFileBatch* aBatch = nullptr);

@@ -440,10 +440,10 @@ QString TStdPlan::HtmlFileName(const TPlanContext& ctx, const QString& aDirector
     return dir + PlanFileName(KuerzelStr(ctx)) + QStringLiteral(".html");
 }
 
-void TStdPlan::ExportToHTML(const TPlanContext& ctx, const QString& aDirectory) {
+void TStdPlan::ExportToHTML(const TPlanContext& ctx, const QString& aDirectory, SafeFileBatch* aBatch) {
     const TVeltraplanOptions& o = ctx.Options();
     // Written beside and renamed: a failing export leaves the previous page, not half of one.
-    TTextFile f(HtmlFileName(ctx, aDirectory));
+    TTextFile f(HtmlFileName(ctx, aDirectory), aBatch);
     const QString table = QStringLiteral("<table border=\"%1\" Cellspacing=\"%2\">").arg(o.optPlanBorderWidth).arg(o.optPlanCellSpacing);
     f.WriteLn(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"));
     f.WriteLn(QStringLiteral("<html>"));
@@ -463,11 +463,18 @@ void TStdPlan::ExportToHTML(const TPlanContext& ctx, const QString& aDirectory) 
         f.WriteLn(QStringLiteral("<td bgcolor=\"silver\">") + padNum(p, 2) + QStringLiteral("</td>"));
         for (int d = 1; d <= daysPerWeek(ctx); ++d) {
             const TPlanCell& c = cell(p, d);
-            const QString attr = c.blocked ? QStringLiteral("bgcolor=\"silver\"")
-                                 : IsCouplingCell(c) ? QStringLiteral("bgcolor=yellow")
-                                                     : QString();
-            f.WriteLn(QStringLiteral("<td %1> %2 %3 %4 </td>")
-                          .arg(attr, html(storedName(ctx, c.partner[0])), html(storedName(ctx, c.partner[1])), html(storedName(ctx, c.partner[2]))));
+            const QStringView attr = c.blocked ? QStringView(u"bgcolor=\"silver\"")
+                                     : IsCouplingCell(c) ? QStringView(u"bgcolor=yellow")
+                                                         : QStringView();
+            // Written piece by piece: formatting every cell with arg() cost more than writing it.
+            f.Write(QStringView(u"<td "));
+            f.Write(attr);
+            f.Write(QStringView(u">"));
+            for (int i = 0; i < 3; ++i) {
+                f.Write(QChar(u' '));
+                f.Write(html(storedName(ctx, c.partner[i])));
+            }
+            f.WriteLn(QStringView(u" </td>"));
         }
         f.WriteLn(QStringLiteral("</tr>"));
     }

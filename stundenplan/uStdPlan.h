@@ -157,7 +157,8 @@ struct TStdPlan {
 
     // Exports.
     QString HtmlFileName(const TPlanContext& ctx, const QString& aDirectory) const;
-    void ExportToHTML(const TPlanContext& ctx, const QString& aDirectory);
+    // With a batch the page takes its name when the batch is committed.
+    void ExportToHTML(const TPlanContext& ctx, const QString& aDirectory, SafeFileBatch* aBatch = nullptr);
     void ExportToXML(TPlanContext& ctx, TTextFile& F, int L);
     void SaveToFile(const TPlanContext& ctx, TTextFile& F, int n) const;
     void Dump(const TPlanContext& ctx) const;  // to the context's diagnostic text file

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,26 @@ void syncFolderOf(const QByteArray& path) {
     ::fsync(fd);
     ::close(fd);
 }
+
+// Links an unnamed file under a unique name beside the target: 0 or the errno.
+int linkUnnamed(int fd, const QString& target, QString& temp) {
+    const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    int error = EEXIST;
+    for (int i = 0; i < kNameAttempts && error == EEXIST; ++i) {
+        const QString name = target + QLatin1Char('.') + randomPart() + QStringLiteral(".neu");
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temp = name;
+            error = 0;
+        } else {
+            error = errno;
+        }
+    }
+    return error;
+}
+
+QString writeError(const QString& target, const QString& systemText) {
+    return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemText);
+}
 }  // namespace
 
 SafeFile::SafeFile(const QString& fileName, QObject* parent) : QIODevice(parent), FFileName(fileName) {}
@@ -56,18 +77,23 @@ bool SafeFile::open(OpenMode mode) {
         FStandardOutput = true;
         return QIODevice::open(WriteOnly | Unbuffered);
     }
-    // A folder is left to the rename, which refuses it with the system's reason.
-    const QString refusal = QFileInfo(FFileName).isDir() ? QString() : replaceRefusal(FFileName);
-    if (!refusal.isEmpty()) {
-        FFailed = true;
-        FSystemText = refusal;
-        setErrorString(refusal);
-        return false;
-    }
     const QByteArray target = QFile::encodeName(FFileName);
     // The mode of a file being replaced is kept; a new file gets what the umask allows.
     struct stat old{};
-    const bool replacesFile = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    const bool replacesFile = exists && S_ISREG(old.st_mode);
+    // A folder (or a link to one) is left to the rename, which refuses it with the system's reason.
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        struct stat to{};
+        const bool toFolder = S_ISLNK(old.st_mode) && ::stat(target.constData(), &to) == 0 && S_ISDIR(to.st_mode);
+        const QString refusal = toFolder ? QString() : replaceRefusal(FFileName);
+        if (!refusal.isEmpty()) {
+            FFailed = true;
+            FSystemText = refusal;
+            setErrorString(refusal);
+            return false;
+        }
+    }
     int error = EEXIST;
     // Where the file system allows it the bytes go into a file without a name,
     // which a killed process cannot leave behind; it gets its name at commit().
@@ -101,6 +127,7 @@ bool SafeFile::open(OpenMode mode) {
         discard();
         return false;
     }
+    FWatcher = FBatch ? FBatch->watch(FFd) : -1;
     return QIODevice::open(WriteOnly | Unbuffered);
 }
 
@@ -151,26 +178,26 @@ bool SafeFile::commit() {
         QIODevice::close();
         return !FFailed;
     }
-    if (!FFailed && ::fsync(FFd) != 0) fail(errno);
-    // The unnamed file gets a unique name beside the target, like the named one.
-    if (FUnnamed && !FFailed) {
-        const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(FFd);
-        int error = EEXIST;
-        for (int i = 0; i < kNameAttempts && error == EEXIST; ++i) {
-            const QString temp = FFileName + QLatin1Char('.') + randomPart() + QStringLiteral(".neu");
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(temp).constData(), AT_SYMLINK_FOLLOW) == 0) {
-                FTempName = temp;
-                error = 0;
-            } else {
-                error = errno;
-            }
-        }
-        if (error != 0) fail(error);
+    if (FBatch && !FFailed && FBatch->keepsOpen()) {
+        // The batch syncs, names and renames it with the others.
+        FBatch->add({FFileName, FTempName, FFd, FWatcher});
+        FFd = -1;
+        FTempName.clear();
+        FUnnamed = false;
+        QIODevice::close();
+        return true;
     }
-    FUnnamed = false;
+    if (!FFailed && ::fsync(FFd) != 0) fail(errno);
+    nameUnnamed();
     const int fd = FFd;
     FFd = -1;
     if (::close(fd) != 0 && !FFailed) fail(errno);
+    if (FBatch && !FFailed) {
+        FBatch->add({FFileName, FTempName, -1, -1});
+        FTempName.clear();
+        QIODevice::close();
+        return true;
+    }
     const QByteArray temp = QFile::encodeName(FTempName);
     const QByteArray target = QFile::encodeName(FFileName);
     if (!FFailed && ::rename(temp.constData(), target.constData()) != 0) fail(errno);
@@ -182,6 +209,15 @@ bool SafeFile::commit() {
     syncFolderOf(target);
     QIODevice::close();
     return true;
+}
+
+// The unnamed file gets a unique name beside the target, like the named one.
+void SafeFile::nameUnnamed() {
+    if (FUnnamed && !FFailed) {
+        const int error = linkUnnamed(FFd, FFileName, FTempName);
+        if (error != 0) fail(error);
+    }
+    FUnnamed = false;
 }
 
 void SafeFile::cancelWriting() { discard(); }
@@ -199,7 +235,7 @@ void SafeFile::discard() {
 void SafeFile::fail(int error) {
     FFailed = true;
     FSystemText = SysErrorMessage(error);
-    setErrorString(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, FSystemText));
+    setErrorString(writeError(FFileName, FSystemText));
 }
 
 bool SafeFile::entryExists(const QString& path) {
@@ -245,4 +281,87 @@ QString SafeFile::outputRefusal(const QString& path, bool overwrite, bool textOu
     if (!refusal.isEmpty()) return refusal;
     if (!overwrite && entryExists(path)) return QStringLiteral("Die Datei %1 besteht bereits; --overwrite ersetzt sie.").arg(path);
     return {};
+}
+
+// ---------------------------------------------------------------- batch
+
+int SafeFileBatch::watch(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return -1;  // the file is then synced on its own at commit()
+    for (size_t i = 0; i < FWatch.size(); ++i)
+        if (FWatch[i].first == st.st_dev) return int(i);
+    const int watcher = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (watcher < 0) return -1;
+    FWatch.emplace_back(st.st_dev, watcher);
+    return int(FWatch.size()) - 1;
+}
+
+void SafeFileBatch::add(Entry e) {
+    if (e.Fd >= 0) ++FOpen;
+    FEntries.push_back(std::move(e));
+}
+
+bool SafeFileBatch::commit() {
+    FErrorString.clear();
+    FSystemText.clear();
+    // One sync per file system writes out every file of the batch. Where it
+    // fails (the error may be another program's file) or is missing, each file
+    // is synced on its own and names its own failure.
+    bool each = std::any_of(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.Fd >= 0 && e.Watcher < 0; });
+    for (const auto& w : FWatch)
+        if (!each && ::syncfs(w.second) != 0) each = true;
+    for (Entry& e : FEntries)
+        if (each && e.Fd >= 0 && ::fsync(e.Fd) != 0) return fail(e.Target, errno);
+    for (Entry& e : FEntries) {
+        if (e.Fd < 0) continue;
+        if (e.Temp.isEmpty()) {
+            const int error = linkUnnamed(e.Fd, e.Target, e.Temp);
+            if (error != 0) return fail(e.Target, error);
+        }
+        const int fd = e.Fd;
+        e.Fd = -1;
+        --FOpen;
+        if (::close(fd) != 0) return fail(e.Target, errno);
+    }
+    // A folder in a target's place would stop the renames halfway: it is found before the first.
+    for (const Entry& e : FEntries) {
+        struct stat st{};
+        if (::lstat(QFile::encodeName(e.Target).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(e.Target, EISDIR);
+    }
+    QList<QByteArray> folders, synced;  // a target in each folder; the folders
+    for (Entry& e : FEntries) {
+        const QByteArray target = QFile::encodeName(e.Target);
+        if (::rename(QFile::encodeName(e.Temp).constData(), target.constData()) != 0) {
+            const int error = errno;
+            for (const QByteArray& renamed : folders) syncFolderOf(renamed);  // the pages replaced so far stay replaced
+            return fail(e.Target, error);
+        }
+        e.Temp.clear();
+        const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+        if (!synced.contains(folder)) {
+            synced << folder;
+            folders << target;
+        }
+    }
+    for (const QByteArray& target : folders) syncFolderOf(target);
+    cancel();  // nothing is left to give up: closes the watchers
+    return true;
+}
+
+bool SafeFileBatch::fail(const QString& target, int error) {
+    FSystemText = SysErrorMessage(error);
+    FErrorString = writeError(target, FSystemText);
+    cancel();
+    return false;
+}
+
+void SafeFileBatch::cancel() {
+    for (Entry& e : FEntries) {
+        if (e.Fd >= 0) ::close(e.Fd);
+        if (!e.Temp.isEmpty()) ::unlink(QFile::encodeName(e.Temp).constData());
+    }
+    FEntries.clear();
+    FOpen = 0;
+    for (const auto& w : FWatch) ::close(w.second);
+    FWatch.clear();
 }

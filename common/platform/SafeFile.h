@@ -18,8 +18,15 @@
 //
 // errorString() is the whole message for the user: German context with the
 // target's name, then the system's text.
+//
+// Many files written in one go share the cost of making them durable through
+// a SafeFileBatch: see below.
 #include <QIODevice>
 #include <QString>
+
+#include <vector>
+
+class SafeFileBatch;
 
 class SafeFile : public QIODevice {
 public:
@@ -42,6 +49,11 @@ public:
     // holds secrets or pupil data), whatever the umask or the replaced file had.
     // Set before open().
     void setPermissions(unsigned mode) { FMode = int(mode); }
+
+    // Joins the file to a batch; set before open(). commit() then hands the
+    // written file over instead of syncing and renaming it: it takes the
+    // target's name with the batch's commit(), or never.
+    void setBatch(SafeFileBatch* batch) { FBatch = batch; }
 
     // Only WriteOnly is supported; Text and Truncate are accepted and change nothing.
     bool open(OpenMode mode) override;
@@ -85,6 +97,7 @@ protected:
 private:
     void fail(int error);
     void discard();
+    void nameUnnamed();
 
     QString FFileName;
     QString FTempName;
@@ -95,4 +108,61 @@ private:
     int FMode = -1;
     bool FNamedTemporary = false;
     bool FUnnamed = false;
+    SafeFileBatch* FBatch = nullptr;
+    int FWatcher = -1;
+};
+
+// Many files written in one go (every plan page of an export): each is written
+// through its own SafeFile joined with setBatch() into its unnamed or named new
+// file beside its target, and commit() of the batch then makes all of them
+// durable with one syncfs() per file system, renames each onto its target and
+// syncs each folder once. Per file that is what SafeFile::commit() does, in
+// the same order: no target is replaced before every new file is on the disk.
+// A failure before the renames (a page that cannot be written, a folder in a
+// target's place, a sync that fails) leaves every target as it was and no new
+// file behind; so does a batch given up (destroyed) before commit(). A failing
+// rename, which only a race or a full folder brings, leaves the targets before
+// it replaced, each whole, and the rest as they were. The checks
+// whether the targets may be replaced stay with the caller, before the first
+// file is written.
+class SafeFileBatch {
+public:
+    SafeFileBatch() = default;
+    ~SafeFileBatch() { cancel(); }
+    SafeFileBatch(const SafeFileBatch&) = delete;
+    SafeFileBatch& operator=(const SafeFileBatch&) = delete;
+
+    // False with errorString() (SafeFile's message, naming the file) when
+    // anything failed; the batch is empty afterwards either way.
+    bool commit();
+    // Gives every handed-over file up: the new files are removed, the targets untouched.
+    void cancel();
+    // Files handed over and not yet committed.
+    int count() const { return int(FEntries.size()); }
+    const QString& errorString() const { return FErrorString; }
+    const QString& systemErrorText() const { return FSystemText; }
+
+private:
+    friend class SafeFile;
+    struct Entry {
+        QString Target;
+        QString Temp;  // empty while the file has no name yet
+        int Fd = -1;   // closed once the file was synced on its own
+        int Watcher = -1;  // in FWatch, or none: synced on its own
+    };
+    // Files kept open until commit(); past that a file is synced and closed at
+    // once, so a large batch never runs out of descriptors.
+    static constexpr int kMaxOpen = 256;
+    int watch(int fd);
+    bool keepsOpen() const { return FOpen < kMaxOpen; }
+    void add(Entry e);
+    bool fail(const QString& target, int error);
+
+    std::vector<Entry> FEntries;
+    // One descriptor per file system, a duplicate of the first file opened
+    // there: syncfs() reports the write errors since it was opened.
+    std::vector<std::pair<unsigned long long, int>> FWatch;
+    int FOpen = 0;
+    QString FErrorString;
+    QString FSystemText;
 };

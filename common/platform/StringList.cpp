@@ -242,7 +242,10 @@ constexpr qsizetype kTextFileBlock = 64 * 1024;
 struct TTextFile::Impl {
     SafeFile file;
     QByteArray buffer;
-    explicit Impl(const QString& name) : file(name) { buffer.reserve(kTextFileBlock + 1024); }
+    Impl(const QString& name, SafeFileBatch* batch) : file(name) {
+        file.setBatch(batch);
+        buffer.reserve(kTextFileBlock + 1024);
+    }
     bool flush() {
         if (buffer.isEmpty()) return true;
         const bool ok = file.write(buffer) == buffer.size();
@@ -251,7 +254,7 @@ struct TTextFile::Impl {
     }
 };
 
-TTextFile::TTextFile(const QString& fileName) : d(new Impl(fileName)), FFileName(fileName) {
+TTextFile::TTextFile(const QString& fileName, SafeFileBatch* batch) : d(new Impl(fileName, batch)), FFileName(fileName) {
     if (!d->file.open(QIODevice::WriteOnly)) {
         const QString err = d->file.errorString();
         delete d;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class QIODevice;
+class SafeFileBatch;
 
 class TStringList {
 public:
@@ -67,10 +68,11 @@ private:
 };
 
 // A text file written line by line in Windows-1252 with CR LF. It appears under
-// its name only when closed; a file given up in the middle leaves nothing behind.
+// its name only when closed (with a batch: when the batch is committed); a file
+// given up in the middle leaves nothing behind.
 class TTextFile {
 public:
-    explicit TTextFile(const QString& fileName);
+    explicit TTextFile(const QString& fileName, SafeFileBatch* batch = nullptr);
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;

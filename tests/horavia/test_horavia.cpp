@@ -355,6 +355,27 @@ TEST(PlanCommand, AFullDiskIsReportedWithTheFileAndTheSystemsText) {
     EXPECT_EQ(r.err, "Die Datei " + dir + "/plan.xml kann nicht geschrieben werden: " + systemText(ENOSPC) + "\n");
 }
 
+// The pages of an export replace the old ones only once all of them are
+// written: a disk that is full after the first page leaves every page as it was.
+TEST(PlanCommand, AFailureInTheMiddleOfAPageExportLeavesEveryPageAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
+    const QString file = makeSchool("mitten.wpl");
+    const QString dir = freshFolder("mitten");
+    // Room for one new page, and old pages (empty) whose replacing frees none;
+    // the export then shows what the folder holds.
+    const QString line =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" && mkdir \"$1/html\" && : > \"$1/html/5a.html\" && "
+        ": > \"$1/html/5b.html\" && { cat /dev/zero > \"$1/fuellung\" 2>/dev/null; true; } && "
+        "truncate -s -4096 \"$1/fuellung\" && d=\"$1\" && shift && \"$@\"; echo \"$?\"; ls -A \"$d/html\"; cat \"$d/html/5a.html\" \"$d/html/5b.html\"";
+    QProcess p;
+    p.start("unshare", QStringList{"-m", "sh", "-c", line, "sh", dir, VELTRA_BIN_DIR "/veltra", "plan", "export", file, "--kind", "klasse",
+                                   "--all", "--format", "html", "--out", dir + "/html", "--overwrite"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()),
+              "Die Datei " + dir + "/html/5b.html kann nicht geschrieben werden: " + systemText(ENOSPC) + "\n");
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()), "1\n5a.html\n5b.html\n");
+}
+
 TEST(PlanCommand, MessagesNameWhatIsWrongAndExitCodesSeparateValuesFromCalls) {
     const QString file = makeSchool("meldungen.wpl");
     const QString dir = freshFolder("meldungen");

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -451,6 +452,150 @@ TEST(SafeFileChild, DISABLED_WriteForever) {
     for (;;) {
         f.write(QByteArray(4096, 'x'));
         QThread::msleep(1);
+    }
+}
+
+// A batch writes every file into a new file beside its target; the targets
+// change only with the batch's commit(), all of them, and a batch larger than
+// the files it keeps open behaves the same.
+TEST(SafeFileBatchTest, EveryTargetAppearsWithItsBytesOnlyWhenTheBatchIsCommitted) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        const char* name;
+        int more;  // further new files in the first folder
+    };
+    for (const Case& c : {Case{"wenige", 0}, Case{"mehr_als_offen", 300}}) {
+        SCOPED_TRACE(c.name);
+        const QString dir = freshFolder(QString("stapel_") + c.name);
+        const QString a = dir + "/a", b = dir + "/b";
+        QDir().mkpath(a);
+        QDir().mkpath(b);
+        writeFile(a + "/alt.txt", "alt");
+        ::chmod(QFile::encodeName(a + "/alt.txt").constData(), 0640);
+        ASSERT_TRUE(QFile::link(dir + "/fehlt.txt", b + "/verweis.txt"));
+        QMap<QString, QByteArray> expected{{a + "/alt.txt", "neu alt"}, {a + "/neu.txt", "neu"}, {b + "/verweis.txt", "neu verweis"}};
+        for (int i = 0; i < c.more; ++i) expected.insert(a + QString("/seite%1.txt").arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i));
+        const QStringList beforeA = entries(a), beforeB = entries(b);
+
+        SafeFileBatch batch;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            SafeFile f(it.key());
+            f.setBatch(&batch);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+            ASSERT_EQ(f.write(it.value()), it.value().size());
+            ASSERT_TRUE(f.commit()) << f.errorString().toStdString();
+        }
+        {
+            TTextFile text(b + "/text.txt", &batch);
+            text.WriteLn(QStringLiteral("Grüße"));
+            text.CloseFile();
+        }
+        expected.insert(b + "/text.txt", "Gr\xFC\xDF" "e\r\n");
+        EXPECT_EQ(batch.count(), expected.size());
+        // Nothing has its target's name yet; the files kept open have no name at all.
+        EXPECT_EQ(readFile(a + "/alt.txt"), "alt");
+        EXPECT_TRUE(isLink(b + "/verweis.txt"));
+        EXPECT_FALSE(QFile::exists(a + "/neu.txt"));
+        EXPECT_FALSE(QFile::exists(b + "/text.txt"));
+        if (c.more == 0) {
+            EXPECT_EQ(entries(a), beforeA);
+            EXPECT_EQ(entries(b), beforeB);
+        }
+
+        ASSERT_TRUE(batch.commit()) << batch.errorString().toStdString();
+        EXPECT_EQ(batch.count(), 0);
+        QStringList names;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_FALSE(isLink(it.key())) << it.key().toStdString();
+            names << it.key();
+        }
+        EXPECT_EQ(modeOf(a + "/alt.txt"), mode_t(0640));
+        EXPECT_EQ(modeOf(a + "/neu.txt"), mode_t(0666 & ~mask));
+        EXPECT_FALSE(QFile::exists(dir + "/fehlt.txt"));  // the link was replaced, not followed
+        QStringList listed;
+        for (const QString& f : entries(a)) listed << a + "/" + f;
+        for (const QString& f : entries(b)) listed << b + "/" + f;
+        names.sort();
+        listed.sort();
+        EXPECT_EQ(listed, names);
+    }
+}
+
+// A failure anywhere before the renames leaves every target as it was and no
+// new file behind, whether the batch finds it or the writer gives the batch up.
+TEST(SafeFileBatchTest, AFailureLeavesEveryTargetAsItWasAndNoNewFileBehind) {
+    struct Case {
+        const char* name;
+        // Writes the failing file into the batch; returns the message expected from
+        // the batch's commit(), or an empty text where the writer gives the batch up.
+        std::function<QString(SafeFileBatch& batch, const QString& dir)> fail;
+    };
+    auto write = [](SafeFileBatch& batch, const QString& target, const QByteArray& bytes) {
+        SafeFile f(target);
+        f.setBatch(&batch);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    };
+    const Case cases[] = {
+        {"ordner_als_ziel", [&](SafeFileBatch& batch, const QString& dir) {
+             QDir().mkpath(dir + "/ordner");
+             EXPECT_TRUE(write(batch, dir + "/ordner", "neu"));
+             return "Die Datei " + dir + "/ordner kann nicht geschrieben werden: " + SysErrorMessage(EISDIR);
+         }},
+        {"ordner_verschwunden", [&](SafeFileBatch& batch, const QString& dir) {
+             QDir().mkpath(dir + "/weg");
+             EXPECT_TRUE(write(batch, dir + "/weg/seite.txt", "neu"));
+             EXPECT_TRUE(QDir(dir).rmdir("weg"));
+             return "Die Datei " + dir + "/weg/seite.txt kann nicht geschrieben werden: " + SysErrorMessage(ENOENT);
+         }},
+        {"ordner_fehlt", [&](SafeFileBatch& batch, const QString& dir) {
+             EXPECT_FALSE(write(batch, dir + "/fehlt/seite.txt", "neu"));
+             return QString();
+         }},
+        {"datentraeger_voll", [&](SafeFileBatch& batch, const QString& dir) {
+             struct rlimit old{}, small{};
+             getrlimit(RLIMIT_FSIZE, &old);
+             small = old;
+             small.rlim_cur = 1024;
+             auto previous = std::signal(SIGXFSZ, SIG_IGN);
+             setrlimit(RLIMIT_FSIZE, &small);
+             EXPECT_FALSE(write(batch, dir + "/gross.txt", QByteArray(4096, 'x')));
+             setrlimit(RLIMIT_FSIZE, &old);
+             std::signal(SIGXFSZ, previous);
+             return QString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = freshFolder(QString("stapel_fehler_") + c.name);
+        writeFile(dir + "/erste.txt", "alt");
+        writeFile(dir + "/zweite.txt", "alt");
+        QStringList before = entries(dir);
+        QString message;
+        {
+            SafeFileBatch batch;
+            ASSERT_TRUE(write(batch, dir + "/erste.txt", "neu"));
+            ASSERT_TRUE(write(batch, dir + "/neue.txt", "neu"));
+            // Named as a program that opens its file by name needs it.
+            SafeFile named(dir + "/zweite.txt");
+            named.setNamedTemporary();
+            named.setBatch(&batch);
+            ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+            named.write("neu");
+            ASSERT_TRUE(named.commit());
+            message = c.fail(batch, dir);
+            if (!message.isEmpty()) {
+                EXPECT_FALSE(batch.commit());
+                EXPECT_EQ(batch.errorString(), message);
+                EXPECT_EQ(batch.count(), 0);
+            }
+        }  // a batch given up
+        if (QString(c.name) == "ordner_als_ziel") before << "ordner";
+        before.sort();
+        EXPECT_EQ(entries(dir), before);
+        EXPECT_EQ(readFile(dir + "/erste.txt"), "alt");
+        EXPECT_EQ(readFile(dir + "/zweite.txt"), "alt");
     }
 }
 
