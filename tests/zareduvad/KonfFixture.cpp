@@ -1,13 +1,10 @@
 #include "KonfFixture.h"
-#include "KonfSettings.h"
-#include "Zareduvadform.h"
-#include <QCoreApplication>
 
 #include "Database.h"
 #include "DbTestSupport.h"
 #include "HostSchema.h"
 #include "KvUtils.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "ZareduvadCommand.h"
 
 #include <cstdio>
@@ -107,26 +104,6 @@ void KonfTest::SetUp() {
     const QString why = db_testing::unavailableReason();
     if (!why.isEmpty()) GTEST_SKIP() << "PostgreSQL-Server nicht verfügbar: " << why.toStdString();
     testing_support::freshRegistry();
-}
-std::unique_ptr<TfrmZareduvad> KonfWindowTest::open() {
-    auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, testing_support::tempDir(), "libzareduvad.so",
-                                             kZareduvadRegBasis, kSchule);
-    f->resize(1100, 420);
-    f->show();
-    QCoreApplication::processEvents();
-    return f;
-}
-
-void KonfWindowTest::SetUp() {
-    KonfTest::SetUp();
-    dialogs = std::make_unique<FakeDialogs>();
-}
-
-void KonfWindowTest::TearDown() {
-    if (dialogs) {
-        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('\n').toStdString();
-    }
-    dialogs.reset();
 }
 QStringList Rows(const QString& connection, const QString& sql) {
     TADOConnection con(connection);

@@ -4,13 +4,10 @@
 // and every kind of result the table shows) and an upper-grade class EF.
 #include <QString>
 #include <QStringList>
-#include "FakeDialogs.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 
-class TfrmZareduvad;
 
 namespace konf_testing {
 constexpr int kSchule = 300;
@@ -34,14 +31,4 @@ protected:
     static inline QString hostConn, internConn;
 };
 
-// Window tests: every message box is answered by the fake, and a test ends
-// with none left unexamined.
-class KonfWindowTest : public KonfTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // The conference window on the test school, shown at 1100 × 420.
-    std::unique_ptr<TfrmZareduvad> open();
-    std::unique_ptr<FakeDialogs> dialogs;
-};
 }  // namespace konf_testing

@@ -5,7 +5,7 @@
 #include "DbTestSupport.h"
 #include "FakeDialogs.h"
 #include "EinzelSchueler.h"
-#include "KonfFixture.h"
+#include "KonfWindowFixture.h"
 #include "Konferenz.h"
 #include "KonfSettings.h"
 #include "KvUtils.h"

@@ -4,7 +4,7 @@
 #include "Database.h"
 #include "DbTestSupport.h"
 #include "FakeDialogs.h"
-#include "KonfFixture.h"
+#include "KonfWindowFixture.h"
 #include "KonfSettings.h"
 #include "Konferenz.h"
 #include "Registry.h"

@@ -8,7 +8,7 @@
 #include "Konferenz.h"
 #include "KvUtils.h"
 #include "Registry.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "ZareduvadCommand.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "PdfProbe.h"
 #include "Registry.h"
 #include "ReportTemplate.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "myDrawCheckBox.h"
 
 #include <QDir>

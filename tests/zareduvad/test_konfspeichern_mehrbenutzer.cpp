@@ -8,7 +8,7 @@
 #include "DbTestSupport.h"
 #include "KonfFixture.h"
 #include "Konferenz.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // parts (unzip -p): the sheet's cells and panes, the shared strings and the
 // styles that give a cell its font colour, fill and wrapping.
 #include "FakeDialogs.h"
-#include "KonfFixture.h"
+#include "KonfWindowFixture.h"
 #include "KonfSettings.h"
 #include "SysErrors.h"
 #include "TestSupport.h"

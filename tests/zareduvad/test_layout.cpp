@@ -6,7 +6,7 @@
 #include "Form_VelTRAEditor.h"
 #include "HostWindow.h"
 #include "JITPipeline.h"
-#include "KonfFixture.h"
+#include "KonfWindowFixture.h"
 #include "KonfReport.h"
 #include "Registry.h"
 #include "WindowPlacement.h"

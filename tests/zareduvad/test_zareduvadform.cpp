@@ -1,7 +1,7 @@
 // The conference window offscreen on the small school: start, class choice,
 // drawing, keyboard and mouse, view commands and the settings kept at close.
 #include "FakeDialogs.h"
-#include "KonfFixture.h"
+#include "KonfWindowFixture.h"
 #include "KonfSettings.h"
 #include "KvUtils.h"
 #include "Registry.h"
