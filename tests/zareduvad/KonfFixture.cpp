@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 
 #include "Database.h"
+#include "DrawCommandRegistry.h"
 #include "DbTestSupport.h"
 #include "HostSchema.h"
 #include "KvUtils.h"
 #include "TestSupport.h"
 #include "ZareduvadCommand.h"
+#include "myDrawCheckBox.h"
 
 #include <cstdio>
 #include <vector>
@@ -91,9 +93,18 @@ void FillSchool(const QString& hostConn, const QString& internConn) {
     CreateSchema(intern, TSchemaKind::Intern);
     for (const QString& s : kIntern) intern.Execute(s);
 }
+const TDrawCommandRegistry& DrawCommands() {
+    static const TDrawCommandRegistry registry = [] {
+        TDrawCommandRegistry r;
+        RegisterMyDrawCheckBox(r);
+        return r;
+    }();
+    return registry;
+}
+
 TCommandResult RunConferenceCommand(const QStringList& args) {
     return testing_support::RunInProcess("conference", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) {
-        return RunZareduvadCommand(argc, argv, o, e);
+        return RunZareduvadCommand(DrawCommands(), argc, argv, o, e);
     });
 }
 
@@ -110,7 +121,7 @@ void KonfTest::SetUp() {
 }
 std::unique_ptr<TfrmZareduvad> KonfWindowTest::open() {
     auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, testing_support::tempDir(), "libzareduvad.so",
-                                             kZareduvadRegBasis, kSchule);
+                                             kZareduvadRegBasis, kSchule, DrawCommands());
     f->resize(1100, 420);
     f->show();
     QCoreApplication::processEvents();
