@@ -38,7 +38,6 @@ struct THoraviaLibrary {
         // From here on no message box can be shown: closing reports to the log.
         Plan.OnMessage = nullptr;
         Plan.SetFile(nullptr);
-        FinalizeKvUtils();
     }
     TPlanAnzeige& anzeige() {
         if (!Anzeige) {

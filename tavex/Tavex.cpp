@@ -19,7 +19,6 @@ struct TTavexLibrary {
         InitKvUtils(TKvUtilsFlavor::Tavex);
         FileName = ModuleFileName();
     }
-    ~TTavexLibrary() { FinalizeKvUtils(); }
 } gLibrary;
 }  // namespace
 

@@ -27,10 +27,7 @@ struct TZareduvadLibrary {
         FileName = ModuleFileName();
         RegisterMyDrawCheckBox(DrawCommands);
     }
-    ~TZareduvadLibrary() {
-        FinalizeHostSettings();
-        FinalizeKvUtils();
-    }
+    ~TZareduvadLibrary() { FinalizeHostSettings(); }
 } gLibrary;
 }  // namespace
 

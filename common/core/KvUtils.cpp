@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-TStringListEx* PointsTable = nullptr;
 QChar ListSeparatorChar = QLatin1Char(';');
 
 namespace {
@@ -24,14 +23,18 @@ const char* const kPoints[] = {
 };
 }  // namespace
 
+const TStringListEx& PointsTable() {
+    static const TStringListEx table = [] {
+        TStringListEx t;
+        for (const char* e : kPoints) t.Add(QString::fromLatin1(e));
+        return t;
+    }();
+    return table;
+}
+
 void InitKvUtils(TKvUtilsFlavor aFlavor) {
-    FinalizeKvUtils();
     gFlavor = aFlavor;
     if (aFlavor == TKvUtilsFlavor::Classic) {
-        // Owned through InitKvUtils/FinalizeKvUtils, not a static object: a
-        // library's own shut-down may run after static destructors of this unit.
-        PointsTable = new TStringListEx();
-        for (const char* e : kPoints) PointsTable->Add(QString::fromLatin1(e));
         ReadListSeparator();
     } else {
         TrueBoolStrs() = {QStringLiteral("True"), QStringLiteral("ja"), QStringLiteral("Wahr"), QStringLiteral("+")};
@@ -40,17 +43,11 @@ void InitKvUtils(TKvUtilsFlavor aFlavor) {
     }
 }
 
-void FinalizeKvUtils() {
-    if (PointsTable) PointsTable->Clear();
-    delete PointsTable;
-    PointsTable = nullptr;
-}
-
 TKvUtilsFlavor KvUtilsFlavor() { return gFlavor; }
 
-QString GradeToPoints(const QString& aGrade) { return PointsTable ? PointsTable->GetNameValues(aGrade) : QString(); }
+QString GradeToPoints(const QString& aGrade) { return PointsTable().GetNameValues(aGrade); }
 
-QString PointsToGrade(const QString& aPoints) { return PointsTable ? PointsTable->Values(aPoints) : QString(); }
+QString PointsToGrade(const QString& aPoints) { return PointsTable().Values(aPoints); }
 
 bool IsDeficitGrade(const QString& aGrade) { return StrToIntDef(GradeToPoints(aGrade), 5) < 5; }
 

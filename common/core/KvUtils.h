@@ -7,17 +7,17 @@
 #include <QDateTime>
 #include <QString>
 
-// Which start-up the library runs: the conference and timetable libraries fill
-// the points table and read the list separator from the registry; the export
-// library sets its boolean texts and takes the separator from the format settings.
+// Which start-up the library runs: the conference and timetable libraries read
+// the list separator from the registry; the export library sets its boolean
+// texts and takes the separator from the format settings.
 enum class TKvUtilsFlavor { Classic, Tavex };
 
 void InitKvUtils(TKvUtilsFlavor aFlavor);
-void FinalizeKvUtils();
 TKvUtilsFlavor KvUtilsFlavor();
 
-// Points (name) to grade (value), 26 entries; null outside the classic start-up.
-extern TStringListEx* PointsTable;
+// Points (name) to grade (value), 26 entries. Constant: built on first use, the
+// same for every library and start-up.
+const TStringListEx& PointsTable();
 extern QChar ListSeparatorChar;
 
 QString GradeToPoints(const QString& aGrade);

@@ -18,7 +18,6 @@ protected:
         freshRegistry();
         InitKvUtils(TKvUtilsFlavor::Classic);
     }
-    void TearDown() override { FinalizeKvUtils(); }
 };
 
 TEST_F(KvUtilsTest, GradeScaleConversions) {
@@ -31,7 +30,7 @@ TEST_F(KvUtilsTest, GradeScaleConversions) {
     for (const Case& c : toPoints) EXPECT_EQ(GradeToPoints(c.grade), c.points) << c.grade;
     const Case toGrade[] = {{"1+", "15"}, {"6", "0"}, {"E1", "e1"}, {" ", " "}, {"", "16"}, {"3-", "7"}};
     for (const Case& c : toGrade) EXPECT_EQ(PointsToGrade(c.points), c.grade) << c.points;
-    EXPECT_EQ(PointsTable->Count(), 26);
+    EXPECT_EQ(PointsTable().Count(), 26);
 }
 
 TEST_F(KvUtilsTest, DeficitGrades) {
@@ -178,10 +177,9 @@ TEST_F(KvUtilsTest, ListSeparatorIsReadAndDefaultWrittenBack) {
     EXPECT_EQ(ListSeparatorChar, QChar(','));
 }
 
-TEST_F(KvUtilsTest, TavexStartUpHasNoPointsTableAndItsOwnBooleanTexts) {
+TEST_F(KvUtilsTest, TavexStartUpKeepsTheGradeScaleAndHasItsOwnBooleanTexts) {
     InitKvUtils(TKvUtilsFlavor::Tavex);
-    EXPECT_EQ(PointsTable, nullptr);
-    EXPECT_EQ(GradeToPoints("1"), "");
+    EXPECT_EQ(GradeToPoints("1"), "14");
     EXPECT_EQ(TrueBoolStrs(), QStringList({"True", "ja", "Wahr", "+"}));
     EXPECT_EQ(FalseBoolStrs(), QStringList({"False", "nein", "Falsch", "-"}));
     EXPECT_EQ(ListSeparatorChar, FormatSettings().ListSeparator);

@@ -18,7 +18,6 @@ struct LibraryLifetime {
         InitKvUtils(TKvUtilsFlavor::Classic);
 #endif
     }
-    ~LibraryLifetime() { FinalizeKvUtils(); }
 } gLifetime;
 
 void record(const QString& line) {
@@ -43,7 +42,8 @@ VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "state")) {
         // What this library's own copy of the utilities holds.
         record(QStringLiteral("state|%1|%2|%3|%4")
-                   .arg(GradeToPoints(QStringLiteral("1")), BoolToStr(true), QString(ListSeparatorChar),
+                   .arg(KvUtilsFlavor() == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
+                        BoolToStr(true), QString(ListSeparatorChar),
                         ReadVersionRecord(ModuleFileName()).value(QStringLiteral("InternalName"))));
         return 0;
     }
