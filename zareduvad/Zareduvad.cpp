@@ -19,15 +19,16 @@ namespace {
 struct TZareduvadLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The host installation as it was at load.
+    THostSettings Host;
     // The draw commands the conference's reports print with.
     TDrawCommandRegistry DrawCommands;
     TZareduvadLibrary() {
         InitKvUtils(TKvUtilsFlavor::Classic);
-        InitHostSettings();
+        Host = ReadHostSettings();
         FileName = ModuleFileName();
         RegisterMyDrawCheckBox(DrawCommands);
     }
-    ~TZareduvadLibrary() { FinalizeHostSettings(); }
 } gLibrary;
 }  // namespace
 
