@@ -19,12 +19,15 @@ namespace {
 struct TZareduvadLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The user's list separator as it was at load.
+    QChar ListSeparator;
     // The host installation as it was at load.
     THostSettings Host;
     // The draw commands the conference's reports print with.
     TDrawCommandRegistry DrawCommands;
     TZareduvadLibrary() {
         InitKvUtils(TKvUtilsFlavor::Classic);
+        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Classic);
         Host = ReadHostSettings();
         FileName = ModuleFileName();
         RegisterMyDrawCheckBox(DrawCommands);

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-QChar ListSeparatorChar = QLatin1Char(';');
-
 namespace {
 TKvUtilsFlavor gFlavor = TKvUtilsFlavor::Classic;
 
@@ -34,13 +32,14 @@ const TStringListEx& PointsTable() {
 
 void InitKvUtils(TKvUtilsFlavor aFlavor) {
     gFlavor = aFlavor;
-    if (aFlavor == TKvUtilsFlavor::Classic) {
-        ReadListSeparator();
-    } else {
+    if (aFlavor == TKvUtilsFlavor::Tavex) {
         TrueBoolStrs() = {QStringLiteral("True"), QStringLiteral("ja"), QStringLiteral("Wahr"), QStringLiteral("+")};
         FalseBoolStrs() = {QStringLiteral("False"), QStringLiteral("nein"), QStringLiteral("Falsch"), QStringLiteral("-")};
-        ListSeparatorChar = FormatSettings().ListSeparator;
     }
+}
+
+QChar ListSeparatorFor(TKvUtilsFlavor aFlavor) {
+    return aFlavor == TKvUtilsFlavor::Classic ? ReadListSeparator() : FormatSettings().ListSeparator;
 }
 
 TKvUtilsFlavor KvUtilsFlavor() { return gFlavor; }
@@ -168,18 +167,15 @@ void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday) {
     }
 }
 
-void ReadListSeparator() {
+QChar ReadListSeparator() {
     try {
         TRegistry reg;
         reg.RootKey = HKEY_CURRENT_USER;
-        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return;
+        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return QLatin1Char(';');
         const QString s = reg.ReadString(QStringLiteral("sList"));
-        if (s.isEmpty()) {
-            ListSeparatorChar = QLatin1Char(';');
-            reg.WriteString(QStringLiteral("sList"), QStringLiteral(";"));
-        } else {
-            ListSeparatorChar = s.at(0);
-        }
+        if (!s.isEmpty()) return s.at(0);
+        reg.WriteString(QStringLiteral("sList"), QStringLiteral(";"));
     } catch (const ERegistryException&) {
     }
+    return QLatin1Char(';');
 }

@@ -167,14 +167,14 @@ TEST_F(KvUtilsTest, SafeFileNamesAndUnixSeconds) {
 }
 
 TEST_F(KvUtilsTest, ListSeparatorIsReadAndDefaultWrittenBack) {
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(';'));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Control Panel\\International"));
     EXPECT_EQ(reg.ReadString("sList"), ";");
-    EXPECT_EQ(ListSeparatorChar, QChar(';'));
     ASSERT_TRUE(reg.OpenKey("\\Control Panel\\International", false));
     reg.WriteString("sList", ",x");
-    ReadListSeparator();
-    EXPECT_EQ(ListSeparatorChar, QChar(','));
+    EXPECT_EQ(ReadListSeparator(), QChar(','));
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(','));
 }
 
 TEST_F(KvUtilsTest, TavexStartUpKeepsTheGradeScaleAndHasItsOwnBooleanTexts) {
@@ -182,7 +182,7 @@ TEST_F(KvUtilsTest, TavexStartUpKeepsTheGradeScaleAndHasItsOwnBooleanTexts) {
     EXPECT_EQ(GradeToPoints("1"), "14");
     EXPECT_EQ(TrueBoolStrs(), QStringList({"True", "ja", "Wahr", "+"}));
     EXPECT_EQ(FalseBoolStrs(), QStringList({"False", "nein", "Falsch", "-"}));
-    EXPECT_EQ(ListSeparatorChar, FormatSettings().ListSeparator);
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Tavex), FormatSettings().ListSeparator);
     InitKvUtils(TKvUtilsFlavor::Classic);
     EXPECT_EQ(GradeToPoints("1"), "14");
 }

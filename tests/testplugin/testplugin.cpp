@@ -11,12 +11,15 @@
 
 namespace {
 struct LibraryLifetime {
-    LibraryLifetime() {
 #ifdef TESTPLUGIN_TAVEX
-        InitKvUtils(TKvUtilsFlavor::Tavex);
+    static constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Tavex;
 #else
-        InitKvUtils(TKvUtilsFlavor::Classic);
+    static constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Classic;
 #endif
+    QChar ListSeparator;
+    LibraryLifetime() {
+        InitKvUtils(kFlavor);
+        ListSeparator = ListSeparatorFor(kFlavor);
     }
 } gLifetime;
 
@@ -43,7 +46,7 @@ VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
         // What this library's own copy of the utilities holds.
         record(QStringLiteral("state|%1|%2|%3|%4")
                    .arg(KvUtilsFlavor() == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
-                        BoolToStr(true), QString(ListSeparatorChar),
+                        BoolToStr(true), QString(gLifetime.ListSeparator),
                         ReadVersionRecord(ModuleFileName()).value(QStringLiteral("InternalName"))));
         return 0;
     }
