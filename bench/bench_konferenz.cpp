@@ -82,6 +82,5 @@ int main(int argc, char** argv) {
     bench_ratio::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    FinalizeKvUtils();
     return 0;
 }

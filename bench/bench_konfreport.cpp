@@ -11,6 +11,7 @@
 #include "KvUtils.h"
 #include "ReportRenderer.h"
 #include "ReportUnits.h"
+#include "DrawCommandRegistry.h"
 #include "myDrawCheckBox.h"
 
 #include <QBuffer>
@@ -19,6 +20,15 @@
 #include <QTemporaryDir>
 
 namespace {
+const TDrawCommandRegistry& drawCommands() {
+    static const TDrawCommandRegistry registry = [] {
+        TDrawCommandRegistry r;
+        RegisterMyDrawCheckBox(r);
+        return r;
+    }();
+    return registry;
+}
+
 constexpr int kPupils = 200;
 
 struct Overview {
@@ -37,7 +47,7 @@ struct Overview {
         for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, 0) = loaded.Cell(c, 0);
         for (int r = 1; r <= kPupils; ++r)
             for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, r) = loaded.Cell(c, 1 + (r - 1) % (loaded.RowCount() - 1));
-        report = std::make_unique<TKonfReport>(*konf);
+        report = std::make_unique<TKonfReport>(*konf, drawCommands());
         report->Report().PrintDateTime = QDateTime(QDate(2025, 2, 3), QTime(7, 45));
     }
 };
@@ -149,6 +159,5 @@ BENCHMARK(BM_Baseline)->Name("Uebersicht/Baseline")->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     InitKvUtils(TKvUtilsFlavor::Classic);
-    RegisterMyDrawCheckBox();
     return RunRatioBenchmarks(argc, argv, {{"Uebersicht/Bericht", "Uebersicht/Baseline"}});
 }

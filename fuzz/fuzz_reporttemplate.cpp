@@ -6,6 +6,7 @@
 #include "Report.h"
 #include "ReportTemplate.h"
 #include "ReportUnits.h"
+#include "DrawCommandRegistry.h"
 #include "myDrawCheckBox.h"
 
 #include <QApplication>
@@ -20,10 +21,17 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libQt6Gui.so\nleak:libharfbuzz.so\nleak:libfreetype.so\nleak:libfontconfig.so\n";
 }
 
+namespace {
+TDrawCommandRegistry& drawCommands() {
+    static TDrawCommandRegistry registry;
+    return registry;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    RegisterMyDrawCheckBox();
+    RegisterMyDrawCheckBox(drawCommands());
     // Qt's font engine and FreeType face caches are made once, here, not inside a run.
     ReportUnits::TextHeightMm(QStringLiteral("Ag Üb"), TReportFont{}, 10, true);
     return 0;
@@ -52,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     details.SetMasterLink(&rows, QStringLiteral("Id"), QStringLiteral("Schueler_ID"));
     TReport report;
+    report.DrawCommands = &drawCommands();
     report.AddPipeline(&rows);
     report.AddPipeline(&details);
     report.AddRule(QStringLiteral("Defizit"), [](const QString& s) { return s.startsWith(QLatin1Char('5')); });

@@ -20,6 +20,8 @@ namespace {
 struct THoraviaLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The user's list separator as it was at load.
+    QChar ListSeparator;
     // The plan context of the host's plan windows: their file, index and settings.
     TPlanContext Plan;
     // The plan windows and what they show; made on the first call.
@@ -27,6 +29,7 @@ struct THoraviaLibrary {
 
     THoraviaLibrary() {
         InitKvUtils(TKvUtilsFlavor::Classic);
+        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Classic);
         FileName = ModuleFileName();
         Plan.OnMessage = [](const QString& text) { Dialogs::instance().ShowMessage(text); };
     }
@@ -38,7 +41,6 @@ struct THoraviaLibrary {
         // From here on no message box can be shown: closing reports to the log.
         Plan.OnMessage = nullptr;
         Plan.SetFile(nullptr);
-        FinalizeKvUtils();
     }
     TPlanAnzeige& anzeige() {
         if (!Anzeige) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QWidget;
+class TDrawCommandRegistry;
 
 class TReport {
 public:
@@ -34,6 +35,10 @@ public:
     // and margins. Each page gets the footer band, and counts in "Seite x von y".
     // The commands stay clear of the footer: it takes Layout.Footer.Height above the bottom margin.
     std::function<std::vector<TReportPage>(const TReportLayout&)> AppendPages;
+    // The draw-command classes the layout may use beyond text, lines and shapes
+    // (check boxes); owned by the library, must outlive the report's use.
+    // Without it such elements cannot be laid out.
+    const TDrawCommandRegistry* DrawCommands = nullptr;
 
     // Pipelines are owned by the caller and must outlive the report's use.
     void AddPipeline(TReportPipeline* aPipeline) { FPipelines.insert(aPipeline->Name().toLower(), aPipeline); }

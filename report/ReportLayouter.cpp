@@ -139,7 +139,8 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
         return;
     }
     case TReportElementKind::CheckBox: {
-        std::unique_ptr<TDrawCommand> made = CreateDrawCommand(TmyDrawCheckBox::StaticClassName());
+        std::unique_ptr<TDrawCommand> made =
+            FReport.DrawCommands ? FReport.DrawCommands->Create(TmyDrawCheckBox::StaticClassName()) : nullptr;
         auto* box = dynamic_cast<TmyDrawCheckBox*>(made.get());
         if (!box)
             throw EReportError(QStringLiteral("Der Zeichenbefehl %1 ist nicht angemeldet; das Kontrollkästchen %2 kann nicht "

@@ -32,8 +32,6 @@ std::unique_ptr<TDrawText> TmyDrawCheckBox::AsTextCommand() const {
     return text;
 }
 
-void RegisterMyDrawCheckBox() {
-    RegisterDrawCommandClass(TmyDrawCheckBox::StaticClassName(), [] { return std::make_unique<TmyDrawCheckBox>(); });
+void RegisterMyDrawCheckBox(TDrawCommandRegistry& aRegistry) {
+    aRegistry.Register(TmyDrawCheckBox::StaticClassName(), [] { return std::make_unique<TmyDrawCheckBox>(); });
 }
-
-void UnregisterMyDrawCheckBox() { UnregisterDrawCommandClass(TmyDrawCheckBox::StaticClassName()); }

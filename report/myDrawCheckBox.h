@@ -1,10 +1,12 @@
 #pragma once
 // The check-box draw command: a text draw command that also knows whether the
 // box is checked and its value as text. Devices that cannot draw check boxes
-// get a plain text draw command in its place (AsTextCommand). The command is
-// registered with the draw-command classes while the library that uses it is
-// loaded (RegisterMyDrawCheckBox / UnregisterMyDrawCheckBox).
+// get a plain text draw command in its place (AsTextCommand). A library that
+// prints check boxes registers the command with its draw-command registry
+// (RegisterMyDrawCheckBox).
 #include "DrawText.h"
+
+class TDrawCommandRegistry;
 
 class TmyDrawCheckBox : public TDrawText {
 public:
@@ -24,5 +26,4 @@ public:
     std::unique_ptr<TDrawText> AsTextCommand() const;
 };
 
-void RegisterMyDrawCheckBox();
-void UnregisterMyDrawCheckBox();
+void RegisterMyDrawCheckBox(TDrawCommandRegistry& aRegistry);

@@ -10,8 +10,8 @@ namespace {
 using O = TVeltraplanOptions;
 using TKind = TPlanOptionKey::TKind;
 
-std::function<QVariant()> fixed(const QVariant& v) {
-    return [v] { return v; };
+std::function<QVariant(const TVeltraplanOptions&)> fixed(const QVariant& v) {
+    return [v](const O&) { return v; };
 }
 
 TPlanOptionKey text(const char* section, const char* key, QString O::*member, const QString& def = {}) {
@@ -84,7 +84,7 @@ std::vector<TPlanOptionKey> buildKeys() {
     k.push_back(text("STANDARDFORMULARE", "WEBVERTRETUNGSPLAN", &O::WebVertretungsplan));
     k.push_back(text("STANDARDFORMULARE", "VERTRETUNGSABRECHNUNG", &O::VertretungsAbrechnung));
     TPlanOptionKey base = text("SYSTEM", "DATENBASISVERZEICHNIS", &O::optDatenBasis);
-    base.Default = [] { return QVariant(StartupValues().HostDir + QStringLiteral("\\Daten")); };
+    base.Default = [](const O& o) { return QVariant(o.Startup.HostDir + QStringLiteral("\\Daten")); };
     k.push_back(base);
     k.push_back(flag("E_MAIL", "SSLVerschluesselung", &O::optSSL, true));
     k.push_back(number("E_MAIL", "SMTP_Port", &O::optSMTP_Port, 35));
@@ -159,10 +159,10 @@ std::vector<TPlanOptionKey> buildKeys() {
     k.push_back(text("SYSTEM", "ADMINDIR", &O::VeltraAdminDir));
     k.push_back(text("SYSTEM", "KEYTABSDIR", &O::VeltraKeytabsDir));
     k.push_back({QStringLiteral("FORMULARE"), QStringLiteral("Basisverzeichnis"), TKind::Text, fixed(QString()),
-                 [](const O&) -> QVariant { return StartupValues().FormsDir; },
-                 [](O&, const QVariant& v) {
+                 [](const O& o) -> QVariant { return o.Startup.FormsDir; },
+                 [](O& o, const QVariant& v) {
                      const QString forms = v.toString();
-                     StartupValues().FormsDir = forms.isEmpty() || forms.endsWith(QLatin1Char('\\')) ? forms : forms + QLatin1Char('\\');
+                     o.Startup.FormsDir = forms.isEmpty() || forms.endsWith(QLatin1Char('\\')) ? forms : forms + QLatin1Char('\\');
                  }});
     k.push_back(flag("AUFSICHT", "ORTVORN", &O::AufsichtOrtVorn, true));
     k.push_back(text("VERTRETUNG", "FREISTDTEXT", &O::Freistdtext, QStringLiteral("Freistunde fällt aus")));
@@ -179,7 +179,7 @@ std::vector<TPlanOptionKey> buildKeys() {
     k.push_back(text("VERTRETUNG", "StandardVertDir", &O::optStandardVertDir));
     // Below the forms folder read above.
     TPlanOptionKey forms = text("VERTRETUNG", "StandardVertFormDir", &O::optDefaultVertretungsplaene);
-    forms.Default = [] { return QVariant(StartupValues().FormsDir + QStringLiteral("Vertretungsplaene")); };
+    forms.Default = [](const O& o) { return QVariant(o.Startup.FormsDir + QStringLiteral("Vertretungsplaene")); };
     k.push_back(forms);
     k.push_back(flag("SYSTEM", "LETZTEDATEILADEN", &O::optReLoadOnStart, true));
     k.push_back(flag("SYSTEM", "UpdateCheck", &O::optCheckUpdate, false));
@@ -192,9 +192,9 @@ std::vector<TPlanOptionKey> buildKeys() {
     k.push_back(number("SYSTEM", "ZeilenImKuerzelMenu", &O::optZeilenImKuerzelMenu, 20));
     k.push_back(flag("DRUCK", "KursbezStattFach", &O::optKursbezStattFach, true));
     k.push_back({QStringLiteral("Druck"), QStringLiteral("Ausgabeverzeichnis"), TKind::Text,
-                 [] { return QVariant(StartupValues().HostDir); },
-                 [](const O&) -> QVariant { return StartupValues().OutputDir; },
-                 [](O&, const QVariant& v) { StartupValues().OutputDir = v.toString(); }});
+                 [](const O& o) { return QVariant(o.Startup.HostDir); },
+                 [](const O& o) -> QVariant { return o.Startup.OutputDir; },
+                 [](O& o, const QVariant& v) { o.Startup.OutputDir = v.toString(); }});
     // Set by hand in the file only.
     for (TPlanOptionKey readOnly : {number("AUFSICHT", "MAXAUFSICHT", &O::MaxAufsicht, 3),
                                     number("VERTRETUNG", "MAXAUFSICHTVERT", &O::Maxaufsichtvert, 3),

@@ -16,7 +16,8 @@ struct TPlanOptionKey {
     QString Section;
     QString Key;
     TKind Kind = TKind::Text;
-    std::function<QVariant()> Default;  // evaluated at reading: some follow the host folder
+    // Evaluated at reading: some follow the host or forms folder of the options read into.
+    std::function<QVariant(const TVeltraplanOptions&)> Default;
     std::function<QVariant(const TVeltraplanOptions&)> Get;
     std::function<void(TVeltraplanOptions&, const QVariant&)> Set;
     // False for settings an administrator writes by hand: read, never written back.

@@ -56,24 +56,16 @@ bool TSchulDaten::IsDifferentFrom(const TSchulDaten& aValue) const {
     return a != b;
 }
 
-// ---------------------------------------------------------------- process-wide values
+// ---------------------------------------------------------------- start-up values
 
-TIndyOptions& IndyOptions() {
-    static TIndyOptions options;
-    return options;
+TStartupValues DefaultStartupValues() {
+    TStartupValues v;
+    v.HostDir = QDir::toNativeSeparators(HostDirectory()) + QDir::separator();
+    return v;
 }
 
-TStartupValues& StartupValues() {
-    static TStartupValues values = [] {
-        TStartupValues v;
-        v.HostDir = QDir::toNativeSeparators(HostDirectory()) + QDir::separator();
-        return v;
-    }();
-    return values;
-}
-
-void InitStartupValues(const QString& hostDir) {
-    TStartupValues& v = StartupValues();
+TStartupValues ReadStartupValues(const QString& hostDir) {
+    TStartupValues v;
     QString dir = hostDir;
     if (dir.isEmpty()) dir = HostDirectory();
     v.HostDir = QDir::toNativeSeparators(QDir::cleanPath(dir)) + QDir::separator();
@@ -82,11 +74,7 @@ void InitStartupValues(const QString& hostDir) {
     v.HasCentralUdl = QFileInfo::exists(v.HostDir + QStringLiteral("VelTRAzentral.udl"));
     v.FormsDir.clear();
     v.OutputDir = v.HostDir;
-}
-
-THostDatabaseFunctions& HostDatabaseFunctions() {
-    static THostDatabaseFunctions functions;
-    return functions;
+    return v;
 }
 
 // ---------------------------------------------------------------- passwords
@@ -124,7 +112,7 @@ QString withTrailing(const QString& s, QChar delim) { return s.endsWith(delim) ?
 }  // namespace
 
 TVeltraplanOptions::TVeltraplanOptions(TPlanContext& aContext) : FContext(aContext) {
-    const QString host = StartupValues().HostDir;
+    const QString host = Startup.HostDir;
     optSSL = false;
     optSMTP_Port = 25;
     optServer = QStringLiteral("smtp.veltra-schulsoftware.de");
@@ -181,7 +169,7 @@ void TVeltraplanOptions::SetInifilename(const QString& Value) {
 namespace {
 void readKeys(const IniFile& ini, const std::vector<TPlanOptionKey>& keys, TVeltraplanOptions& o) {
     for (const TPlanOptionKey& k : keys) {
-        const QVariant def = k.Default();
+        const QVariant def = k.Default(o);
         switch (k.Kind) {
         case TPlanOptionKey::TKind::Text: k.Set(o, ini.ReadString(k.Section, k.Key, def.toString())); break;
         case TPlanOptionKey::TKind::Number: k.Set(o, ini.ReadInteger(k.Section, k.Key, def.toInt())); break;
@@ -234,9 +222,9 @@ void TVeltraplanOptions::LoadOptions() {
 }
 
 void TVeltraplanOptions::deriveHostDatabaseNames() {
-    const TStartupValues& sv = StartupValues();
+    const TStartupValues& sv = Startup;
     if (!sv.HasCentralUdl) return;
-    const THostDatabaseFunctions& host = HostDatabaseFunctions();
+    const THostDatabaseFunctions& host = HostDatabase;
     // The timetable plug-in binds neither host function: then nothing is derived.
     if (!host.KeytabsDir || !host.StatistikIsCentral) return;
     VeltraUrlFilename = sv.HostDir + QStringLiteral("Veltrazentral.udl");
@@ -307,7 +295,7 @@ void TVeltraplanOptions::SchuldatenToOptions(const TSchulDaten& value) {
 }
 
 void TVeltraplanOptions::GetIndyOptions() {
-    const TIndyOptions& o = IndyOptions();
+    const TIndyOptions& o = Indy;
     optUsername = o.moptUsername;
     optPasswort = o.moptPasswort;
     optServer = o.moptServer;
@@ -322,7 +310,7 @@ void TVeltraplanOptions::GetIndyOptions() {
 }
 
 void TVeltraplanOptions::SetIndyOptions() {
-    TIndyOptions& o = IndyOptions();
+    TIndyOptions& o = Indy;
     o.moptUsername = optUsername;
     o.moptPasswort = optPasswort;
     o.moptServer = optServer;

@@ -39,7 +39,7 @@ enum TEmail { emMAPI, emINDY };
 using TWpColors = std::array<uint32_t, 7>;
 using TColor = int32_t;
 
-// Mail and file-transfer settings, process-wide.
+// Mail and file-transfer settings as the mail and transfer parts take them.
 struct TIndyOptions {
     QString moptUsername, moptPasswort, moptServer, moptAbsender;
     uint16_t moptSMTP_Port = 0;
@@ -47,9 +47,8 @@ struct TIndyOptions {
     QString moptFTPServer, moptFTPUser, moptFTPPasswort, moptFTPDestinationDir;
     TEmail moptEmailTyp = emINDY;
 };
-TIndyOptions& IndyOptions();
 
-// Values set at start-up before the settings object is created.
+// The folders the settings start from, and the two that reading them sets.
 struct TStartupValues {
     QString HostDir;          // folder of the host program, trailing delimiter
     QString DocumentsDir;     // the user's documents folder, trailing delimiter
@@ -57,9 +56,10 @@ struct TStartupValues {
     QString FormsDir;         // FORMULARE/Basisverzeichnis, trailing delimiter
     QString OutputDir;        // Druck/Ausgabeverzeichnis
 };
-TStartupValues& StartupValues();
-// Fills the start-up values for the given host folder (the running program's folder if empty).
-void InitStartupValues(const QString& hostDir = {});
+// The host folder of the running program; everything else empty.
+TStartupValues DefaultStartupValues();
+// Every start-up value for the given host folder (the running program's folder if empty).
+TStartupValues ReadStartupValues(const QString& hostDir = {});
 
 // The two host functions the derivation of the host database names needs; the
 // timetable plug-in binds neither, so the derivation stays inert there.
@@ -67,7 +67,6 @@ struct THostDatabaseFunctions {
     QString (*KeytabsDir)() = nullptr;
     bool (*StatistikIsCentral)() = nullptr;
 };
-THostDatabaseFunctions& HostDatabaseFunctions();
 
 // Vigenère encoding of stored passwords: byte-wise addition of the key modulo 256.
 QByteArray VigenereEncode(const QByteArray& plain);
@@ -89,6 +88,7 @@ public:
     void SaveOptions();
     TSchulDaten OptionsToSchuldaten() const;
     void SchuldatenToOptions(const TSchulDaten& value);
+    // GetIndyOptions copies Indy into the opt… fields, SetIndyOptions the fields into Indy.
     void GetIndyOptions();
     void SetIndyOptions();
     int AktStunde(int aStd) const { return aStd + ErsteStd - 1; }
@@ -161,6 +161,13 @@ public:
     int optZeilenImKuerzelMenu = 0;
     bool optKursbezStattFach = false;
     QString optWindowStyle;
+
+    // The start-up folders of these options; reading sets the forms and output folders.
+    TStartupValues Startup = DefaultStartupValues();
+    // The mail and transfer settings as last loaded.
+    TIndyOptions Indy;
+    // Unbound in the timetable plug-in.
+    THostDatabaseFunctions HostDatabase;
 
 private:
     void deriveHostDatabaseNames();

@@ -15,11 +15,13 @@ namespace {
 struct TTavexLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The list separator of the format settings as it was at load.
+    QChar ListSeparator;
     TTavexLibrary() {
         InitKvUtils(TKvUtilsFlavor::Tavex);
+        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Tavex);
         FileName = ModuleFileName();
     }
-    ~TTavexLibrary() { FinalizeKvUtils(); }
 } gLibrary;
 }  // namespace
 

@@ -91,7 +91,8 @@ constexpr TColumn kNr{0, 6}, kName{6, 42}, kFehl{48, 12}, kKopf{60, 18}, kBem{78
     kAbschl{131.625, kSubReportLeft - 131.625};
 }  // namespace
 
-TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText)
+TKonfReport::TKonfReport(TKonferenz& aKonf, const TDrawCommandRegistry& aDrawCommands,
+                         std::function<QString()> aKlasseText)
     : FKonf(aKonf), FKlasseText(std::move(aKlasseText)), FSchueler(QStringLiteral("Schueler"), 1),
       FLeistungen(QStringLiteral("Leistungen"), 0) {
     struct TEntry {
@@ -121,6 +122,7 @@ TKonfReport::TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText
     FReport.Layout = DefaultLayout();
     FReport.DefaultLayout = FReport.Layout;
     FReport.AppendPages = [this](const TReportLayout& l) { return StatistikSeiten(l); };
+    FReport.DrawCommands = &aDrawCommands;
 }
 
 namespace {

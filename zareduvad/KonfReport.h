@@ -14,8 +14,10 @@ class TKonferenz;
 
 class TKonfReport {
 public:
+    // aDrawCommands: the library's draw-command classes the layout prints with
+    // (check boxes); must outlive the report.
     // aKlasseText: the text of the window's class box; without it the loaded class.
-    explicit TKonfReport(TKonferenz& aKonf, std::function<QString()> aKlasseText = {});
+    TKonfReport(TKonferenz& aKonf, const TDrawCommandRegistry& aDrawCommands, std::function<QString()> aKlasseText = {});
 
     TReport& Report() { return FReport; }
     TJITPipeline& Schueler() { return FSchueler; }

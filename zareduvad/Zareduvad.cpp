@@ -1,6 +1,8 @@
 // libzareduvad.so: the conference plug-in. Its start-up fills the grade scale,
-// reads the user's list separator and the host settings; the entries never let
-// an exception reach the host.
+// reads the user's list separator and the host settings and registers the
+// check-box draw command with its registry; the entries never let an
+// exception reach the host.
+#include "DrawCommandRegistry.h"
 #include "HostSettings.h"
 #include "KvUtils.h"
 #include "PluginAbi.h"
@@ -17,16 +19,18 @@ namespace {
 struct TZareduvadLibrary {
     // The library's own file, taken once at load.
     QString FileName;
+    // The user's list separator as it was at load.
+    QChar ListSeparator;
+    // The host installation as it was at load.
+    THostSettings Host;
+    // The draw commands the conference's reports print with.
+    TDrawCommandRegistry DrawCommands;
     TZareduvadLibrary() {
         InitKvUtils(TKvUtilsFlavor::Classic);
-        InitHostSettings();
+        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Classic);
+        Host = ReadHostSettings();
         FileName = ModuleFileName();
-        RegisterMyDrawCheckBox();
-    }
-    ~TZareduvadLibrary() {
-        UnregisterMyDrawCheckBox();
-        FinalizeHostSettings();
-        FinalizeKvUtils();
+        RegisterMyDrawCheckBox(DrawCommands);
     }
 } gLibrary;
 }  // namespace
@@ -34,7 +38,7 @@ struct TZareduvadLibrary {
 extern "C" {
 VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
     try {
-        return RunZareduvadCommand(argc, argv);
+        return RunZareduvadCommand(gLibrary.DrawCommands, argc, argv);
     } catch (...) {
         return 1;
     }
@@ -55,7 +59,7 @@ VELTRA_EXPORT void ZareduvadDialog(const char16_t* aDBConnStr, const char16_t* a
     // window goes, also when an exception leaves the modal loop.
     RunAction([&] {
         TfrmZareduvad form(QApplication::activeWindow(), db, intern, groupDir, gLibrary.FileName, kZareduvadRegBasis,
-                           aSchulnr);
+                           aSchulnr, gLibrary.DrawCommands);
         form.exec();
     });
 }

@@ -275,7 +275,7 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
     return true;
 }
 
-int runExport(const TArgs& a, std::FILE* err) {
+int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FILE* err) {
     const bool print = a.Job == QStringLiteral("print");
     const QString format = a.Values.value(QStringLiteral("--format"));
     const bool stats = a.Job == QStringLiteral("stats");
@@ -339,7 +339,7 @@ int runExport(const TArgs& a, std::FILE* err) {
     }
 
     if (print) {
-        TKonfReport report(k);
+        TKonfReport report(k, aDrawCommands);
         const auto message = [err](const QString& text) { PrintLine(err, text); };
         if (a.Values.contains(QStringLiteral("--template"))) {
             // A template named on the command line must be usable: no silent fallback.
@@ -392,9 +392,10 @@ int runExport(const TArgs& a, std::FILE* err) {
 }
 }  // namespace
 
-int RunZareduvadCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    auto exportJob = [](int n, char** args, const TCommandStreams& io) {
-        return runExport(parseArgs(n, args, QString::fromLocal8Bit(args[1])), io.Err);
+int RunZareduvadCommand(const TDrawCommandRegistry& aDrawCommands, int argc, char** argv, std::FILE* out,
+                        std::FILE* err) {
+    auto exportJob = [&aDrawCommands](int n, char** args, const TCommandStreams& io) {
+        return runExport(parseArgs(n, args, QString::fromLocal8Bit(args[1])), aDrawCommands, io.Err);
     };
     TCommandRunner runner(ZareduvadCommandUsage());
     for (const char* job : {"export", "edit", "pupil", "print", "stats"}) runner.Add(QLatin1String(job), exportJob);

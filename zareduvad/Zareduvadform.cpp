@@ -91,7 +91,8 @@ QIcon barsIcon() {
 }  // namespace
 
 TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QString& aInternConnStr,
-                             const QString& aGroupDir, const QString& aPluginName, const QString& aRegPath, int aSchulnr)
+                             const QString& aGroupDir, const QString& aPluginName, const QString& aRegPath, int aSchulnr,
+                             const TDrawCommandRegistry& aDrawCommands)
     : QDialog(Owner, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       FKonf(std::make_unique<TKonferenz>(aDBConnStr, aInternConnStr, aGroupDir, aSchulnr, aRegPath)) {
     Q_UNUSED(aPluginName);  // accepted as the host passes it; nothing keeps it
@@ -114,7 +115,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     btnSchueler->setIcon(letterIcon(QStringLiteral("S"), Qt::darkBlue, true));
     btnFaecherwahl->setIcon(letterIcon(QStringLiteral("F"), Qt::darkBlue, true));
     btnInfo->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    FReport = std::make_unique<TKonfReport>(*FKonf, [this] { return cbKlasse->currentText(); });
+    FReport = std::make_unique<TKonfReport>(*FKonf, aDrawCommands, [this] { return cbKlasse->currentText(); });
     FReport->Report().PreviewParent = this;
 
     DataGrid1->SetFixedCols(1);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class TKonfReport;
+class TDrawCommandRegistry;
 class TLoadInfo;
 class TfrmSchueler;
 class TfrmStatistik;
@@ -18,9 +19,11 @@ class TfrmZareduvad : public QDialog, public Ui_TfrmZareduvad {
     Q_OBJECT
 public:
     // Reads the school, its classes and sections and the user's settings; a
-    // connection that cannot be opened is raised to the caller.
+    // connection that cannot be opened is raised to the caller. The overview
+    // prints with aDrawCommands, which must outlive the window.
     TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QString& aInternConnStr, const QString& aGroupDir,
-                  const QString& aPluginName, const QString& aRegPath, int aSchulnr);
+                  const QString& aPluginName, const QString& aRegPath, int aSchulnr,
+                  const TDrawCommandRegistry& aDrawCommands);
     ~TfrmZareduvad() override;
 
     TKonferenz& Konferenz() { return *FKonf; }

@@ -15,10 +15,6 @@
 #include <QStandardPaths>
 
 namespace {
-// A heap object owned by the init/finalize pair: the library's start-up runs
-// before, and its shut-down after, the static objects of this unit.
-THostSettings* gSettings = nullptr;
-
 // Any 13 characters do; changing them makes stored passwords unreadable.
 constexpr char kScrambleKey[] = "Vt9#kLq2Zr7xW";
 static_assert(sizeof(kScrambleKey) - 1 == 13);
@@ -37,11 +33,6 @@ QString adminDirFromIni(const QString& hostDir) {
     return withSlash(ini.ReadString(QStringLiteral("Administration"), QStringLiteral("AdminDir"), QString()));
 }
 }  // namespace
-
-const THostSettings& HostSettings() {
-    static const THostSettings* const none = new THostSettings;  // before InitHostSettings
-    return gSettings ? *gSettings : *none;
-}
 
 QString JetConnectionString(const QString& aFile) {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") +
@@ -72,7 +63,7 @@ QString GetDBPassword() {
     return ScrambleText(value);
 }
 
-void InitHostSettings() {
+THostSettings ReadHostSettings() {
     THostSettings s;
     s.HostDir = withSlash(HostDirectory());
     const QString adminDir = adminDirFromIni(s.HostDir);
@@ -89,11 +80,5 @@ void InitHostSettings() {
     s.StatKueConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/statkue.mdb"));
     s.InternConn = JetConnectionString(s.AdminDir + QStringLiteral("keytabs/veltraintern.mdb")) +
                    QStringLiteral("Jet OLEDB:Database Password=") + ConnectionStringValue(GetDBPassword());
-    delete gSettings;
-    gSettings = new THostSettings(s);
-}
-
-void FinalizeHostSettings() {
-    delete gSettings;
-    gSettings = nullptr;
+    return s;
 }

@@ -15,11 +15,9 @@ struct THostSettings {
     QString InternConn;
 };
 
-// The installation record, filled by InitHostSettings.
-const THostSettings& HostSettings();
-// Run once at library load by the conference library.
-void InitHostSettings();
-void FinalizeHostSettings();
+// The installation record as it stands: read by the conference library's
+// start-up object, which keeps it. Creates the scrambled default password when missing.
+THostSettings ReadHostSettings();
 // The plain host database password; creates the scrambled default when missing.
 QString GetDBPassword();
 // Symmetric: the same call unscrambles.

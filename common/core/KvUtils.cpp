@@ -12,9 +12,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-TStringListEx* PointsTable = nullptr;
-QChar ListSeparatorChar = QLatin1Char(';');
-
 namespace {
 TKvUtilsFlavor gFlavor = TKvUtilsFlavor::Classic;
 
@@ -24,33 +21,32 @@ const char* const kPoints[] = {
 };
 }  // namespace
 
+const TStringListEx& PointsTable() {
+    static const TStringListEx table = [] {
+        TStringListEx t;
+        for (const char* e : kPoints) t.Add(QString::fromLatin1(e));
+        return t;
+    }();
+    return table;
+}
+
 void InitKvUtils(TKvUtilsFlavor aFlavor) {
-    FinalizeKvUtils();
     gFlavor = aFlavor;
-    if (aFlavor == TKvUtilsFlavor::Classic) {
-        // Owned through InitKvUtils/FinalizeKvUtils, not a static object: a
-        // library's own shut-down may run after static destructors of this unit.
-        PointsTable = new TStringListEx();
-        for (const char* e : kPoints) PointsTable->Add(QString::fromLatin1(e));
-        ReadListSeparator();
-    } else {
+    if (aFlavor == TKvUtilsFlavor::Tavex) {
         TrueBoolStrs() = {QStringLiteral("True"), QStringLiteral("ja"), QStringLiteral("Wahr"), QStringLiteral("+")};
         FalseBoolStrs() = {QStringLiteral("False"), QStringLiteral("nein"), QStringLiteral("Falsch"), QStringLiteral("-")};
-        ListSeparatorChar = FormatSettings().ListSeparator;
     }
 }
 
-void FinalizeKvUtils() {
-    if (PointsTable) PointsTable->Clear();
-    delete PointsTable;
-    PointsTable = nullptr;
+QChar ListSeparatorFor(TKvUtilsFlavor aFlavor) {
+    return aFlavor == TKvUtilsFlavor::Classic ? ReadListSeparator() : FormatSettings().ListSeparator;
 }
 
 TKvUtilsFlavor KvUtilsFlavor() { return gFlavor; }
 
-QString GradeToPoints(const QString& aGrade) { return PointsTable ? PointsTable->GetNameValues(aGrade) : QString(); }
+QString GradeToPoints(const QString& aGrade) { return PointsTable().GetNameValues(aGrade); }
 
-QString PointsToGrade(const QString& aPoints) { return PointsTable ? PointsTable->Values(aPoints) : QString(); }
+QString PointsToGrade(const QString& aPoints) { return PointsTable().Values(aPoints); }
 
 bool IsDeficitGrade(const QString& aGrade) { return StrToIntDef(GradeToPoints(aGrade), 5) < 5; }
 
@@ -171,18 +167,15 @@ void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday) {
     }
 }
 
-void ReadListSeparator() {
+QChar ReadListSeparator() {
     try {
         TRegistry reg;
         reg.RootKey = HKEY_CURRENT_USER;
-        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return;
+        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return QLatin1Char(';');
         const QString s = reg.ReadString(QStringLiteral("sList"));
-        if (s.isEmpty()) {
-            ListSeparatorChar = QLatin1Char(';');
-            reg.WriteString(QStringLiteral("sList"), QStringLiteral(";"));
-        } else {
-            ListSeparatorChar = s.at(0);
-        }
+        if (!s.isEmpty()) return s.at(0);
+        reg.WriteString(QStringLiteral("sList"), QStringLiteral(";"));
     } catch (const ERegistryException&) {
     }
+    return QLatin1Char(';');
 }

@@ -7,18 +7,19 @@
 #include <QDateTime>
 #include <QString>
 
-// Which start-up the library runs: the conference and timetable libraries fill
-// the points table and read the list separator from the registry; the export
-// library sets its boolean texts and takes the separator from the format settings.
+// Which start-up the library runs: the export library sets its boolean texts;
+// its list separator comes from the format settings, the conference's and the
+// timetable library's from the registry (ListSeparatorFor).
 enum class TKvUtilsFlavor { Classic, Tavex };
 
 void InitKvUtils(TKvUtilsFlavor aFlavor);
-void FinalizeKvUtils();
 TKvUtilsFlavor KvUtilsFlavor();
 
-// Points (name) to grade (value), 26 entries; null outside the classic start-up.
-extern TStringListEx* PointsTable;
-extern QChar ListSeparatorChar;
+// Points (name) to grade (value), 26 entries. Constant: built on first use, the
+// same for every library and start-up.
+const TStringListEx& PointsTable();
+// The list separator of a start-up, kept by the library's load object.
+QChar ListSeparatorFor(TKvUtilsFlavor aFlavor);
 
 QString GradeToPoints(const QString& aGrade);
 QString PointsToGrade(const QString& aPoints);
@@ -41,4 +42,6 @@ QDateTime GetLinkDate(const QString& aFileName);
 // The one rule for today's school year and section: Jan-Feb section 1 of the
 // previous year, Mar-Jul section 2 of the previous year, Aug-Dec section 1 of this year.
 void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday = QDate::currentDate());
-void ReadListSeparator();
+// The user's list separator from the registry; a missing one is written as ";".
+// ";" when the registry cannot be read.
+QChar ReadListSeparator();

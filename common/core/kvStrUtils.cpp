@@ -108,10 +108,6 @@ void TStringListEx::WriteToStream(QIODevice& aStream) const {
     WriteStreamString(aStream, Text());
 }
 
-namespace {
-int gTokenPos = 1;  // shared by FirstToken/NextToken, process-wide as the callers expect
-}
-
 QString ExtractToken(const QString& aText, int& aPos, QChar aSeparator) {
     if (aPos < 1 || aPos > aText.size()) return {};
     const qsizetype start = aPos - 1;
@@ -120,13 +116,6 @@ QString ExtractToken(const QString& aText, int& aPos, QChar aSeparator) {
     aPos = int(p) + 2;
     return aText.mid(start, p - start);
 }
-
-QString FirstToken(const QString& aText, QChar aSeparator) {
-    gTokenPos = 1;
-    return ExtractToken(aText, gTokenPos, aSeparator);
-}
-
-QString NextToken(const QString& aText, QChar aSeparator) { return ExtractToken(aText, gTokenPos, aSeparator); }
 
 QString GetField(const QString& aText, const QString& aSeparator, int aField) {
     QString copy = aText;

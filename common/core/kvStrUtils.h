@@ -34,8 +34,6 @@ public:
 
 // Characters from aPos up to the next separator; aPos moves past it.
 QString ExtractToken(const QString& aText, int& aPos, QChar aSeparator);
-QString FirstToken(const QString& aText, QChar aSeparator);
-QString NextToken(const QString& aText, QChar aSeparator);
 QString GetField(const QString& aText, const QString& aSeparator, int aField);
 QString RtfToText(const QString& aRtf);
 // The key by which names sort in German dictionary order: case folded, umlauts

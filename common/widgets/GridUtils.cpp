@@ -47,7 +47,8 @@ void LoadColWidths(QTableWidget& aGrid, const QString& aKey, const QString& aVal
         return;
     }
     if (value.isEmpty()) return;
-    const int stored = StrToInt(FirstToken(value, QLatin1Char(';')));
+    int pos = 1;
+    const int stored = StrToInt(ExtractToken(value, pos, QLatin1Char(';')));
     const int count = std::min(stored, aGrid.columnCount());
-    for (int c = 0; c < count; ++c) aGrid.setColumnWidth(c, StrToInt(NextToken(value, QLatin1Char(';'))));
+    for (int c = 0; c < count; ++c) aGrid.setColumnWidth(c, StrToInt(ExtractToken(value, pos, QLatin1Char(';'))));
 }

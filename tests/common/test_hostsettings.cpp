@@ -12,10 +12,7 @@ using namespace testing_support;
 class HostSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { freshRegistry(); }
-    void TearDown() override {
-        QFile::remove(QCoreApplication::applicationDirPath() + "/Admin.ini");
-        FinalizeHostSettings();
-    }
+    void TearDown() override { QFile::remove(QCoreApplication::applicationDirPath() + "/Admin.ini"); }
 };
 
 TEST_F(HostSettingsTest, ScrambleIsSymmetricAndBytewise) {
@@ -44,8 +41,7 @@ TEST_F(HostSettingsTest, PasswordDefaultIsCreatedForANewUserAndForAnEmptyValue) 
 
 TEST_F(HostSettingsTest, InstallationRecordWithAndWithoutAdminIni) {
     QCoreApplication::setApplicationName("Veltra");
-    InitHostSettings();
-    const THostSettings& s = HostSettings();
+    const THostSettings s = ReadHostSettings();
     const QString host = QCoreApplication::applicationDirPath() + "/";
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
     EXPECT_EQ(s.HostDir, host);
@@ -60,8 +56,8 @@ TEST_F(HostSettingsTest, InstallationRecordWithAndWithoutAdminIni) {
                                 "keytabs/veltraintern.mdb;Persist Security Info=False;Jet OLEDB:Database Password=mirtol");
 
     writeFile(host + "Admin.ini", "[Administration]\r\nAdminDir=/srv/veltra\r\n");
-    InitHostSettings();
-    EXPECT_EQ(HostSettings().AdminDir, "/srv/veltra/");
-    EXPECT_TRUE(HostSettings().ImpExpConn.contains("Data Source=/srv/veltra/keytabs/impexp.mdb;"));
-    EXPECT_TRUE(HostSettings().ReportsConn.contains("Data Source=" + docs));
+    const THostSettings withIni = ReadHostSettings();
+    EXPECT_EQ(withIni.AdminDir, "/srv/veltra/");
+    EXPECT_TRUE(withIni.ImpExpConn.contains("Data Source=/srv/veltra/keytabs/impexp.mdb;"));
+    EXPECT_TRUE(withIni.ReportsConn.contains("Data Source=" + docs));
 }

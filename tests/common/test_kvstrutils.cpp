@@ -129,7 +129,7 @@ TEST(StringListEx, ZipArchiveRoundTripPassesUnzipTest) {
     EXPECT_THROW(readA.ReadFromFile(tempDir() + "/gibtsnicht.txt"), EInOutError);
 }
 
-TEST(Tokens, ExtractFirstNextAndGetField) {
+TEST(Tokens, ExtractAndGetField) {
     int pos = 1;
     EXPECT_EQ(ExtractToken("ab;cd", pos, ';'), "ab");
     EXPECT_EQ(pos, 4);
@@ -137,10 +137,14 @@ TEST(Tokens, ExtractFirstNextAndGetField) {
     EXPECT_EQ(pos, 7);
     EXPECT_EQ(ExtractToken("ab;cd", pos, ';'), "");
     EXPECT_EQ(pos, 7);
-    EXPECT_EQ(FirstToken("3;64;120", ';'), "3");
-    EXPECT_EQ(NextToken("3;64;120", ';'), "64");
-    EXPECT_EQ(NextToken("3;64;120", ';'), "120");
-    EXPECT_EQ(NextToken("3;64;120", ';'), "");
+    // Two walks at once keep their own positions.
+    int first = 1, second = 1;
+    EXPECT_EQ(ExtractToken("3;64;120", first, ';'), "3");
+    EXPECT_EQ(ExtractToken("3;64;120", first, ';'), "64");
+    EXPECT_EQ(ExtractToken("9;8", second, ';'), "9");
+    EXPECT_EQ(ExtractToken("3;64;120", first, ';'), "120");
+    EXPECT_EQ(ExtractToken("9;8", second, ';'), "8");
+    EXPECT_EQ(ExtractToken("3;64;120", first, ';'), "");
 
     struct Case {
         const char* text;

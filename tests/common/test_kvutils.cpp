@@ -18,7 +18,6 @@ protected:
         freshRegistry();
         InitKvUtils(TKvUtilsFlavor::Classic);
     }
-    void TearDown() override { FinalizeKvUtils(); }
 };
 
 TEST_F(KvUtilsTest, GradeScaleConversions) {
@@ -31,7 +30,7 @@ TEST_F(KvUtilsTest, GradeScaleConversions) {
     for (const Case& c : toPoints) EXPECT_EQ(GradeToPoints(c.grade), c.points) << c.grade;
     const Case toGrade[] = {{"1+", "15"}, {"6", "0"}, {"E1", "e1"}, {" ", " "}, {"", "16"}, {"3-", "7"}};
     for (const Case& c : toGrade) EXPECT_EQ(PointsToGrade(c.points), c.grade) << c.points;
-    EXPECT_EQ(PointsTable->Count(), 26);
+    EXPECT_EQ(PointsTable().Count(), 26);
 }
 
 TEST_F(KvUtilsTest, DeficitGrades) {
@@ -168,23 +167,22 @@ TEST_F(KvUtilsTest, SafeFileNamesAndUnixSeconds) {
 }
 
 TEST_F(KvUtilsTest, ListSeparatorIsReadAndDefaultWrittenBack) {
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(';'));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Control Panel\\International"));
     EXPECT_EQ(reg.ReadString("sList"), ";");
-    EXPECT_EQ(ListSeparatorChar, QChar(';'));
     ASSERT_TRUE(reg.OpenKey("\\Control Panel\\International", false));
     reg.WriteString("sList", ",x");
-    ReadListSeparator();
-    EXPECT_EQ(ListSeparatorChar, QChar(','));
+    EXPECT_EQ(ReadListSeparator(), QChar(','));
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(','));
 }
 
-TEST_F(KvUtilsTest, TavexStartUpHasNoPointsTableAndItsOwnBooleanTexts) {
+TEST_F(KvUtilsTest, TavexStartUpKeepsTheGradeScaleAndHasItsOwnBooleanTexts) {
     InitKvUtils(TKvUtilsFlavor::Tavex);
-    EXPECT_EQ(PointsTable, nullptr);
-    EXPECT_EQ(GradeToPoints("1"), "");
+    EXPECT_EQ(GradeToPoints("1"), "14");
     EXPECT_EQ(TrueBoolStrs(), QStringList({"True", "ja", "Wahr", "+"}));
     EXPECT_EQ(FalseBoolStrs(), QStringList({"False", "nein", "Falsch", "-"}));
-    EXPECT_EQ(ListSeparatorChar, FormatSettings().ListSeparator);
+    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Tavex), FormatSettings().ListSeparator);
     InitKvUtils(TKvUtilsFlavor::Classic);
     EXPECT_EQ(GradeToPoints("1"), "14");
 }

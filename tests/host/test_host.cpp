@@ -88,8 +88,8 @@ TEST_F(HostTest, EachLibraryRunsItsOwnStartUpSideBySide) {
     EXPECT_EQ(classic.CallPluginCommand(2, argv), 0);
     EXPECT_EQ(tavex.CallPluginCommand(2, argv), 0);
     EXPECT_EQ(classic.CallPluginCommand(2, argv), 0);
-    EXPECT_EQ(takeLog(), QStringList({"state|14|True|;|testplugin_classic", "state||True|;|testplugin_tavex",
-                                      "state|14|True|;|testplugin_classic"}));
+    EXPECT_EQ(takeLog(), QStringList({"state|classic|True|;|testplugin_classic", "state|tavex|True|;|testplugin_tavex",
+                                      "state|classic|True|;|testplugin_classic"}));
 }
 
 TEST_F(HostTest, CommandLineLoadsTheLibraryThatOwnsTheCommand) {

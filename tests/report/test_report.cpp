@@ -343,14 +343,21 @@ TEST_F(ReportTest, CheckBoxesNeedTheirDrawCommandRegisteredAndBecomeTextOnDevice
     box.BooleanFalse = "Nein";
     report.Layout.Detail.Elements = {box};
     People.Rows = {{"A", "+"}, {"B", "-"}};
-    ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
-    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }),
-              "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen  kann nicht gedruckt werden.");
-    RegisterMyDrawCheckBox();
+    const QString refused =
+        "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen  kann nicht gedruckt werden.";
+    ASSERT_EQ(report.DrawCommands, nullptr);
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }), refused);
+    TDrawCommandRegistry registry;
+    report.DrawCommands = &registry;
+    report.Reset();
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.Document(); }), refused);
+    RegisterMyDrawCheckBox(registry);
+    EXPECT_TRUE(registry.IsRegistered("TmyDrawCheckBox"));
     report.Reset();
     const TReportDocument& doc = report.Document();
-    UnregisterMyDrawCheckBox();
-    EXPECT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    registry.Unregister("TmyDrawCheckBox");
+    EXPECT_FALSE(registry.IsRegistered("TmyDrawCheckBox"));
+    EXPECT_EQ(registry.Create("TmyDrawCheckBox"), nullptr);
     std::vector<const TmyDrawCheckBox*> boxes;
     for (const auto& c : doc.Pages[0].Commands)
         if (auto* b = dynamic_cast<const TmyDrawCheckBox*>(c.get())) boxes.push_back(b);

@@ -94,7 +94,7 @@ TEST_F(PlanTest, EveryWrittenSettingIsReadBackFromItsOwnKey) {
         int n = 0;
         for (const auto* table : {&PlanOptionKeys(), &PlanStartTimeKeys()})
             for (const TPlanOptionKey& k : *table) {
-                const QVariant def = k.Default();
+                const QVariant def = k.Default(context.Options());
                 QString v;
                 if (k.Key == "Passwort") v = cipher;
                 else if (k.Key == "GRUPPIERUNG") v = "KOPPLUNG_ZUERST";

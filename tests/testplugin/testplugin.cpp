@@ -11,14 +11,16 @@
 
 namespace {
 struct LibraryLifetime {
-    LibraryLifetime() {
 #ifdef TESTPLUGIN_TAVEX
-        InitKvUtils(TKvUtilsFlavor::Tavex);
+    static constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Tavex;
 #else
-        InitKvUtils(TKvUtilsFlavor::Classic);
+    static constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Classic;
 #endif
+    QChar ListSeparator;
+    LibraryLifetime() {
+        InitKvUtils(kFlavor);
+        ListSeparator = ListSeparatorFor(kFlavor);
     }
-    ~LibraryLifetime() { FinalizeKvUtils(); }
 } gLifetime;
 
 void record(const QString& line) {
@@ -43,7 +45,8 @@ VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "state")) {
         // What this library's own copy of the utilities holds.
         record(QStringLiteral("state|%1|%2|%3|%4")
-                   .arg(GradeToPoints(QStringLiteral("1")), BoolToStr(true), QString(ListSeparatorChar),
+                   .arg(KvUtilsFlavor() == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
+                        BoolToStr(true), QString(gLifetime.ListSeparator),
                         ReadVersionRecord(ModuleFileName()).value(QStringLiteral("InternalName"))));
         return 0;
     }

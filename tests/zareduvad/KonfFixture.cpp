@@ -1,11 +1,13 @@
 #include "KonfFixture.h"
 
 #include "Database.h"
+#include "DrawCommandRegistry.h"
 #include "DbTestSupport.h"
 #include "HostSchema.h"
 #include "KvUtils.h"
 #include "TestSupportCore.h"
 #include "ZareduvadCommand.h"
+#include "myDrawCheckBox.h"
 
 #include <cstdio>
 #include <vector>
@@ -88,9 +90,18 @@ void FillSchool(const QString& hostConn, const QString& internConn) {
     CreateSchema(intern, TSchemaKind::Intern);
     for (const QString& s : kIntern) intern.Execute(s);
 }
+const TDrawCommandRegistry& DrawCommands() {
+    static const TDrawCommandRegistry registry = [] {
+        TDrawCommandRegistry r;
+        RegisterMyDrawCheckBox(r);
+        return r;
+    }();
+    return registry;
+}
+
 TCommandResult RunConferenceCommand(const QStringList& args) {
     return testing_support::RunInProcess("conference", args, [](int argc, char** argv, std::FILE* o, std::FILE* e) {
-        return RunZareduvadCommand(argc, argv, o, e);
+        return RunZareduvadCommand(DrawCommands(), argc, argv, o, e);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+class TDrawCommandRegistry;
 
 namespace konf_testing {
 constexpr int kSchule = 300;
@@ -15,6 +16,9 @@ constexpr int kSchule = 300;
 void CreateSchool(QString& hostConn, QString& internConn);
 // The school written into two empty databases.
 void FillSchool(const QString& hostConn, const QString& internConn);
+
+// The draw commands as the conference library registers them (the check box).
+const TDrawCommandRegistry& DrawCommands();
 
 // Runs `veltra conference ARGS…` in this process; stderr comes back as text.
 using TCommandResult = testing_support::TCommandRun;

@@ -8,7 +8,7 @@
 namespace konf_testing {
 std::unique_ptr<TfrmZareduvad> KonfWindowTest::open() {
     auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, testing_support::tempDir(), "libzareduvad.so",
-                                             kZareduvadRegBasis, kSchule);
+                                             kZareduvadRegBasis, kSchule, DrawCommands());
     f->resize(1100, 420);
     f->show();
     QCoreApplication::processEvents();

@@ -125,7 +125,8 @@ TEST_F(EinzelSchuelerTest, ValueCheckOfTheCurrentSection) {
 // The window beside the conference: opened by a double click on the name,
 // edited, handed back into the conference and the database, freed by OK.
 TEST_F(EinzelSchuelerTest, WindowBesideTheConference) {
-    TfrmZareduvad f(nullptr, host, intern, tempDir(), "libzareduvad.so", kZareduvadRegBasis, konf_testing::kSchule);
+    TfrmZareduvad f(nullptr, host, intern, tempDir(), "libzareduvad.so", kZareduvadRegBasis, konf_testing::kSchule,
+                    konf_testing::DrawCommands());
     f.resize(1000, 400);
     f.show();
     QCoreApplication::processEvents();

@@ -26,11 +26,6 @@ namespace {
 
 class KonfReportTest : public konf_testing::KonfTest {
 protected:
-    static void SetUpTestSuite() {
-        KonfTest::SetUpTestSuite();
-        RegisterMyDrawCheckBox();
-    }
-    static void TearDownTestSuite() { UnregisterMyDrawCheckBox(); }
     void SetUp() override {
         KonfTest::SetUp();
         if (IsSkipped()) return;
@@ -38,7 +33,7 @@ protected:
         konf->InitZareduvad();
         konf->LoadSettings();
         ASSERT_TRUE(konf->LoadKlasse("07a", 2024, 1));
-        report = std::make_unique<TKonfReport>(*konf);
+        report = std::make_unique<TKonfReport>(*konf, konf_testing::DrawCommands());
         report->Report().PrintDateTime = QDateTime(QDate(2025, 2, 3), QTime(7, 45));
     }
     QString pdf(const QString& name) {
@@ -302,7 +297,7 @@ protected:
         k.InitZareduvad();
         k.LoadSettings();
         EXPECT_TRUE(k.LoadKlasse(klasse, 2024, 1));
-        TKonfReport report(k);
+        TKonfReport report(k, konf_testing::DrawCommands());
         const QString file = QDir(tempDir()).filePath(klasse + ".pdf");
         QFile::remove(file);
         report.WritePdf(file);
@@ -372,7 +367,7 @@ TEST_F(KonfReportTemplateTest, ATemplateSavedByTheDesignerIsLoadedAtTheNextStart
     ASSERT_TRUE(reg.OpenKeyReadOnly(kZareduvadRegBasis + "\\Reports"));
     EXPECT_EQ(reg.ReadString("Reportname"), templateFile());
 
-    TKonfReport next(*konf);
+    TKonfReport next(*konf, konf_testing::DrawCommands());
     EXPECT_FALSE(next.Report().Layout == changed);
     next.LoadTemplateAtStart(collect());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

@@ -435,7 +435,7 @@ QString pdfText(const QString& pdf, int page) {
 
 TEST_F(StatistikTest, ThePrintEndsWithTheStatisticsPageWhenSwitchedOn) {
     auto k = load("07s");
-    TKonfReport report(*k);
+    TKonfReport report(*k, konf_testing::DrawCommands());
     const QString on = QDir(tempDir()).filePath("mit.pdf"), off = QDir(tempDir()).filePath("ohne.pdf");
     report.WritePdf(on);
     k->Settings.StatistikDrucken = false;
@@ -509,7 +509,7 @@ protected:
         s.LetzteKlasse = klasse;
         SaveKonfSettings(kZareduvadRegBasis, s);
         auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
-                                                 kZareduvadRegBasis, kSchule);
+                                                 kZareduvadRegBasis, kSchule, konf_testing::DrawCommands());
         f->resize(1100, 420);
         f->show();
         QCoreApplication::processEvents();

@@ -50,7 +50,7 @@ protected:
 TEST_F(WindowLayoutTest, EveryWindowFitsTheScreenAndShowsItsTextsWhole) {
     // The conference as the host opens it (no size given), with a class loaded.
     TfrmZareduvad konf(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so", kZareduvadRegBasis,
-                       konf_testing::kSchule);
+                       konf_testing::kSchule, konf_testing::DrawCommands());
     check(konf, "konferenz");
 
     TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
@@ -76,7 +76,7 @@ TEST_F(WindowLayoutTest, EveryWindowFitsTheScreenAndShowsItsTextsWhole) {
     }
 
     // The report designer and the preview of the conference's overview.
-    TKonfReport report(k);
+    TKonfReport report(k, konf_testing::DrawCommands());
     report.Report().PrintDateTime = QDateTime(QDate(2025, 2, 3), QTime(7, 45));
     {
         TReportDesigner designer(nullptr, report.Report());

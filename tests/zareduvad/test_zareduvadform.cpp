@@ -272,9 +272,9 @@ TEST_F(ZareduvadFormTest, EntryOpensTheDemoConference) {
     EXPECT_EQ(s.LetzteKlasse, "05a");
 }
 
-// The plug-in registers the check-box draw command when it is loaded: its
-// `conference print` lays out a template with a check box, which this test
-// binary's own copy of the report engine (nothing registered) refuses.
+// The plug-in registers the check-box draw command with its own registry when
+// it is loaded: its `conference print` lays out a template with a check box,
+// which a report given an empty registry refuses.
 TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
     TReportLayout layout = TKonfReport::DefaultLayout();
     TReportElement box;
@@ -300,11 +300,11 @@ TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
     EXPECT_EQ(command(int(argv.size()), argv.data()), 0);
     EXPECT_EQ(pdf_probe::Info(pdf).Pages, 2);  // the template's overview and the statistics page
 
-    ASSERT_FALSE(IsDrawCommandClassRegistered("TmyDrawCheckBox"));
+    const TDrawCommandRegistry empty;
     TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
     k.InitZareduvad();
     ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
-    TKonfReport here(k);
+    TKonfReport here(k, empty);
     here.Report().Layout = layout;
     EXPECT_EQ(ThrownMessage<EReportError>([&] { here.Report().Document(); }),
               "Der Zeichenbefehl TmyDrawCheckBox ist nicht angemeldet; das Kontrollkästchen Haken kann nicht gedruckt werden.");
@@ -313,7 +313,7 @@ TEST_F(ZareduvadFormTest, LoadedPluginPrintsCheckBoxes) {
 // A school without a visible class opens with an empty table and nothing to run.
 TEST_F(ZareduvadFormTest, SchoolWithoutClassesOpensEmpty) {
     auto f = std::make_unique<TfrmZareduvad>(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so",
-                                             kZareduvadRegBasis, 999);
+                                             kZareduvadRegBasis, 999, konf_testing::DrawCommands());
     f->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(f->cbKlasse->count(), 0);
