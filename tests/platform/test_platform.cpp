@@ -1,4 +1,5 @@
 #include "Codec1252.h"
+#include "FileSizeLimit.h"
 #include "CommandLine.h"
 #include "Console.h"
 #include "FakeDialogs.h"
@@ -304,15 +305,10 @@ TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
     {
         SafeFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        struct rlimit old{}, small{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        small = old;
-        small.rlim_cur = 1024;
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        const qint64 written = f.write(QByteArray(4096, 'x'));
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        const qint64 written = [&] {
+            testing_support::FileSizeLimit limit(1024);
+            return f.write(QByteArray(4096, 'x'));
+        }();
         EXPECT_EQ(written, -1);
         EXPECT_FALSE(f.commit());
         EXPECT_EQ(f.errorString(), "Die Datei " + target + " kann nicht geschrieben werden: " + SysErrorMessage(EFBIG));
@@ -554,15 +550,8 @@ TEST(SafeFileBatchTest, AFailureLeavesEveryTargetAsItWasAndNoNewFileBehind) {
              return QString();
          }},
         {"datentraeger_voll", [&](SafeFileBatch& batch, const QString& dir) {
-             struct rlimit old{}, small{};
-             getrlimit(RLIMIT_FSIZE, &old);
-             small = old;
-             small.rlim_cur = 1024;
-             auto previous = std::signal(SIGXFSZ, SIG_IGN);
-             setrlimit(RLIMIT_FSIZE, &small);
+             testing_support::FileSizeLimit limit(1024);
              EXPECT_FALSE(write(batch, dir + "/gross.txt", QByteArray(4096, 'x')));
-             setrlimit(RLIMIT_FSIZE, &old);
-             std::signal(SIGXFSZ, previous);
              return QString();
          }},
     };

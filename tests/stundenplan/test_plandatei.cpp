@@ -1,4 +1,5 @@
 #include "SysErrors.h"
+#include "FileSizeLimit.h"
 #include "PlanFileIO.h"
 #include "PlanFileWriter.h"
 #include "PlanTestSupport.h"
@@ -435,15 +436,8 @@ TEST_F(PlanTest, FailingWriteBackLeavesThePreviousContent) {
     {
         auto f = std::make_unique<TWplFile>(context, path(), 1);
         ASSERT_EQ(f->Status(), 0);
-        struct rlimit old{}, small{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        small = old;
-        small.rlim_cur = 1 << 20;
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
+        testing_support::FileSizeLimit limit(1 << 20);
         f.reset();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(messages, QStringList{prefix + SysErrorMessage(EFBIG)});
     EXPECT_EQ(readFile(path()), before);

@@ -4,6 +4,7 @@
 // gender forms, Ctrl+A, OK and Cancel.
 #include "Codec1252.h"
 #include "Database.h"
+#include "FileSizeLimit.h"
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
 #include "FakeDialogs.h"
@@ -60,25 +61,7 @@ QString demoPhraseFile() {
     return path;
 }
 
-// Every write of this process fails beyond a few bytes while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FPrevious = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = FOld;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FPrevious);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FPrevious)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 // ---------------------------------------------------------------- phrase editor
 
