@@ -76,7 +76,6 @@ BENCHMARK(BM_Baseline)->Name("Klasse/Baseline")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    InitKvUtils(TKvUtilsFlavor::Classic);
     school();  // the school is made before anything is measured
     benchmark::Initialize(&argc, argv);
     bench_ratio::Reporter reporter;

@@ -158,6 +158,5 @@ BENCHMARK(BM_Baseline)->Name("Uebersicht/Baseline")->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    InitKvUtils(TKvUtilsFlavor::Classic);
     return RunRatioBenchmarks(argc, argv, {{"Uebersicht/Bericht", "Uebersicht/Baseline"}});
 }

@@ -100,7 +100,6 @@ BENCHMARK(BM_Baseline)->Name("Speichern/Baseline")->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    InitKvUtils(TKvUtilsFlavor::Classic);
     school();
     benchmark::Initialize(&argc, argv);
     bench_ratio::Reporter reporter;

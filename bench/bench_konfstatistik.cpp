@@ -112,7 +112,6 @@ BENCHMARK(BM_BaselineNoten)->Name("Noten/Baseline")->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    InitKvUtils(TKvUtilsFlavor::Classic);
     school();  // the school is made and the class loaded before anything is measured
     benchmark::Initialize(&argc, argv);
     bench_ratio::Reporter reporter;

@@ -47,7 +47,6 @@ void Grades_Baseline(benchmark::State& state) {
 BENCHMARK(Grades_Baseline)->Name("Grades/Baseline");
 
 void Grades_GradeToPoints(benchmark::State& state) {
-    InitKvUtils(TKvUtilsFlavor::Classic);
     static const char* grades[] = {" ", "1+", "1", "1-", "2+", "2", "2-", "3+", "3", "3-", "4+", "4", "4-",
                                    "5+", "5", "5-", "6"};
     QStringList values;

@@ -20,16 +20,15 @@ namespace {
 struct THoraviaLibrary {
     // The library's own file, taken once at load.
     QString FileName;
-    // The user's list separator as it was at load.
-    QChar ListSeparator;
+    // The start-up's flavour and the user's list separator as it was at load.
+    TKvUtilsProfile Profile;
     // The plan context of the host's plan windows: their file, index and settings.
     TPlanContext Plan;
     // The plan windows and what they show; made on the first call.
     std::unique_ptr<TPlanAnzeige> Anzeige;
 
     THoraviaLibrary() {
-        InitKvUtils(TKvUtilsFlavor::Classic);
-        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Classic);
+        Profile = InitKvUtils(TKvUtilsFlavor::Classic);
         FileName = ModuleFileName();
         Plan.OnMessage = [](const QString& text) { Dialogs::instance().ShowMessage(text); };
     }

@@ -15,11 +15,10 @@ namespace {
 struct TTavexLibrary {
     // The library's own file, taken once at load.
     QString FileName;
-    // The list separator of the format settings as it was at load.
-    QChar ListSeparator;
+    // The start-up's boolean texts and the list separator of the format settings as it was at load.
+    TKvUtilsProfile Profile;
     TTavexLibrary() {
-        InitKvUtils(TKvUtilsFlavor::Tavex);
-        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Tavex);
+        Profile = InitKvUtils(TKvUtilsFlavor::Tavex);
         FileName = ModuleFileName();
     }
 } gLibrary;

@@ -15,6 +15,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 
+namespace {
+// The window belongs to the export library: its message boxes and update check
+// run in that library's variant.
+constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Tavex;
+}  // namespace
+
 TfrmEQ10::TfrmEQ10(QWidget* Owner, const QString& aConnStr, const QString& aGroupDir, const QString& aPluginName,
                    int aSchulnr)
     : QDialog(Owner) {
@@ -155,13 +161,13 @@ void TfrmEQ10::btnOkClick() {
         const QString dir = JvDirectoryEdit1->Text();
         const QString dirError = OutputDirectoryError(dir);
         if (!dirError.isEmpty()) {
-            ErrorDlg(dirError);
+            ErrorDlg(dirError, kFlavor);
             return;
         }
         // Choices that cannot be exported are refused before the file is asked about.
         CheckSelection(selection());
         const QString fileName = ExportFileName(dir);
-        if (SafeFile::entryExists(fileName) && !ConfirmDlg(OverwriteQuestionText(fileName))) {
+        if (SafeFile::entryExists(fileName) && !ConfirmDlg(OverwriteQuestionText(fileName), kFlavor)) {
             JvDirectoryEdit1->setFocus();
             return;
         }
@@ -180,5 +186,5 @@ bool TfrmEQ10::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmEQ10::JvCaptionButton1Click() {
-    RunAction([] { ShowInfoDlg(ModuleFileName()); });
+    RunAction([] { ShowInfoDlg(ModuleFileName(), kFlavor); });
 }

@@ -19,15 +19,14 @@ namespace {
 struct TZareduvadLibrary {
     // The library's own file, taken once at load.
     QString FileName;
-    // The user's list separator as it was at load.
-    QChar ListSeparator;
+    // The start-up's flavour and the user's list separator as it was at load.
+    TKvUtilsProfile Profile;
     // The host installation as it was at load.
     THostSettings Host;
     // The draw commands the conference's reports print with.
     TDrawCommandRegistry DrawCommands;
     TZareduvadLibrary() {
-        InitKvUtils(TKvUtilsFlavor::Classic);
-        ListSeparator = ListSeparatorFor(TKvUtilsFlavor::Classic);
+        Profile = InitKvUtils(TKvUtilsFlavor::Classic);
         Host = ReadHostSettings();
         FileName = ModuleFileName();
         RegisterMyDrawCheckBox(DrawCommands);

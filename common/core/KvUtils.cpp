@@ -13,8 +13,6 @@
 #include <QtEndian>
 
 namespace {
-TKvUtilsFlavor gFlavor = TKvUtilsFlavor::Classic;
-
 const char* const kPoints[] = {
     " = ", "15=1+", "14=1", "13=1-", "12=2+", "11=2", "10=2-", "9=3+", "8=3", "7=3-", "6=4+", "5=4", "4=4-",
     "3=5+", "2=5", "1=5-", "0=6", "E1=E1", "E2=E2", "E3=E3", "AT=AT", "NB=NB", "NE=NE", "AM=AM", "NT=NT", "LM=LM",
@@ -30,19 +28,18 @@ const TStringListEx& PointsTable() {
     return table;
 }
 
-void InitKvUtils(TKvUtilsFlavor aFlavor) {
-    gFlavor = aFlavor;
+TKvUtilsProfile InitKvUtils(TKvUtilsFlavor aFlavor) {
+    TKvUtilsProfile p;
+    p.Flavor = aFlavor;
     if (aFlavor == TKvUtilsFlavor::Tavex) {
-        TrueBoolStrs() = {QStringLiteral("True"), QStringLiteral("ja"), QStringLiteral("Wahr"), QStringLiteral("+")};
-        FalseBoolStrs() = {QStringLiteral("False"), QStringLiteral("nein"), QStringLiteral("Falsch"), QStringLiteral("-")};
+        p.BoolTexts.TrueTexts = {QStringLiteral("True"), QStringLiteral("ja"), QStringLiteral("Wahr"), QStringLiteral("+")};
+        p.BoolTexts.FalseTexts = {QStringLiteral("False"), QStringLiteral("nein"), QStringLiteral("Falsch"), QStringLiteral("-")};
+        p.ListSeparator = FormatSettings().ListSeparator;
+    } else {
+        p.ListSeparator = ReadListSeparator();
     }
+    return p;
 }
-
-QChar ListSeparatorFor(TKvUtilsFlavor aFlavor) {
-    return aFlavor == TKvUtilsFlavor::Classic ? ReadListSeparator() : FormatSettings().ListSeparator;
-}
-
-TKvUtilsFlavor KvUtilsFlavor() { return gFlavor; }
 
 QString GradeToPoints(const QString& aGrade) { return PointsTable().GetNameValues(aGrade); }
 

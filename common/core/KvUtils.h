@@ -1,25 +1,28 @@
 #pragma once
 // Grade scale, school-year texts, link date and the user's list
 // separator. Free of widgets: the grid helpers are in GridUtils.h.
+#include "FormatSettings.h"
+#include "KvUtilsFlavor.h"
 #include "kvStrUtils.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
-// Which start-up the library runs: the export library sets its boolean texts;
-// its list separator comes from the format settings, the conference's and the
-// timetable library's from the registry (ListSeparatorFor).
-enum class TKvUtilsFlavor { Classic, Tavex };
-
-void InitKvUtils(TKvUtilsFlavor aFlavor);
-TKvUtilsFlavor KvUtilsFlavor();
+// What a start-up sets up, kept by the library's load object and handed to
+// what needs it; nothing of it is process-wide.
+struct TKvUtilsProfile {
+    TKvUtilsFlavor Flavor = TKvUtilsFlavor::Classic;
+    TBoolTexts BoolTexts;
+    QChar ListSeparator = QLatin1Char(';');
+};
+// The start-up of a library. The classic one writes ";" back to the registry
+// when the user has no list separator (ReadListSeparator).
+TKvUtilsProfile InitKvUtils(TKvUtilsFlavor aFlavor);
 
 // Points (name) to grade (value), 26 entries. Constant: built on first use, the
 // same for every library and start-up.
 const TStringListEx& PointsTable();
-// The list separator of a start-up, kept by the library's load object.
-QChar ListSeparatorFor(TKvUtilsFlavor aFlavor);
 
 QString GradeToPoints(const QString& aGrade);
 QString PointsToGrade(const QString& aPoints);

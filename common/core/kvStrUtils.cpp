@@ -397,6 +397,7 @@ void WriteField(TTextFile& aFile, const QVariant& aValue, bool aLastField) {
             aFile.Write(FloatToStr(aValue.toDouble()));
             break;
         case QMetaType::Bool:
+            // Both start-ups produce "True"/"False": only the accepted texts differ.
             aFile.Write(BoolToStr(aValue.toBool()));
             break;
         case QMetaType::QDate:

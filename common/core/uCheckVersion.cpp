@@ -32,10 +32,6 @@ TVersionNumbers serverNumbers(const QString& aServer, bool aTavex) {
 
 QString OwnFileVersion() { return ReadVersionRecord(ModuleFileName()).value(QStringLiteral("FileVersion")); }
 
-bool IsNewerVersionThan(const QString& aServer, const QString& aOwn) {
-    return IsNewerVersionThan(aServer, aOwn, KvUtilsFlavor());
-}
-
 bool IsNewerVersionThan(const QString& aServer, const QString& aOwn, TKvUtilsFlavor aFlavor) {
     const bool tavex = aFlavor == TKvUtilsFlavor::Tavex;
     if (tavex && aServer.isEmpty()) return false;
@@ -46,7 +42,7 @@ bool IsNewerVersionThan(const QString& aServer, const QString& aOwn, TKvUtilsFla
     return false;
 }
 
-bool IsNewerVersion(const QString& aServer, QString& aOwn) {
+bool IsNewerVersion(const QString& aServer, QString& aOwn, TKvUtilsFlavor aFlavor) {
     aOwn = OwnFileVersion();
-    return IsNewerVersionThan(aServer, aOwn);
+    return IsNewerVersionThan(aServer, aOwn, aFlavor);
 }

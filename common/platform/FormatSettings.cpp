@@ -35,25 +35,15 @@ TFormatSettings& settings() {
 const TFormatSettings& FormatSettings() { return settings(); }
 void ReloadFormatSettings() { settings() = make(); }
 
-QStringList& TrueBoolStrs() {
-    static QStringList l{QStringLiteral("True")};
-    return l;
-}
-
-QStringList& FalseBoolStrs() {
-    static QStringList l{QStringLiteral("False")};
-    return l;
-}
-
-QString BoolToStr(bool value) {
-    const QStringList& l = value ? TrueBoolStrs() : FalseBoolStrs();
+QString BoolToStr(bool value, const TBoolTexts& aTexts) {
+    const QStringList& l = value ? aTexts.TrueTexts : aTexts.FalseTexts;
     return l.isEmpty() ? (value ? QStringLiteral("True") : QStringLiteral("False")) : l.first();
 }
 
-bool StrToBool(const QString& text) {
-    for (const QString& s : TrueBoolStrs())
+bool StrToBool(const QString& text, const TBoolTexts& aTexts) {
+    for (const QString& s : aTexts.TrueTexts)
         if (s.compare(text, Qt::CaseInsensitive) == 0) return true;
-    for (const QString& s : FalseBoolStrs())
+    for (const QString& s : aTexts.FalseTexts)
         if (s.compare(text, Qt::CaseInsensitive) == 0) return false;
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);

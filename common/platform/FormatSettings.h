@@ -28,9 +28,12 @@ const TFormatSettings& FormatSettings();
 // Reads the list separator again (after the user changed it).
 void ReloadFormatSettings();
 
-// The texts the string-to-boolean conversions accept and produce (first = produced).
-QStringList& TrueBoolStrs();
-QStringList& FalseBoolStrs();
-QString BoolToStr(bool value);
-// Raises EConvertError for a text that is in neither list and is no integer.
-bool StrToBool(const QString& text);
+// The texts the string-to-boolean conversions accept and produce (the first of
+// each list is the one produced). A library keeps its own in its start-up profile.
+struct TBoolTexts {
+    QStringList TrueTexts{QStringLiteral("True")};
+    QStringList FalseTexts{QStringLiteral("False")};
+};
+QString BoolToStr(bool value, const TBoolTexts& aTexts = {});
+// Raises EConvertError for a text that is in neither list and is no number.
+bool StrToBool(const QString& text, const TBoolTexts& aTexts = {});

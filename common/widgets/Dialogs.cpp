@@ -1,7 +1,6 @@
 #include "Dialogs.h"
 
 #include "Guards.h"
-#include "KvUtils.h"
 #include "SafeFile.h"
 
 #include <algorithm>
@@ -186,15 +185,15 @@ QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const
     return name;
 }
 
-bool ConfirmDlg(const QString& aMsg) {
-    if (KvUtilsFlavor() == TKvUtilsFlavor::Tavex)
+bool ConfirmDlg(const QString& aMsg, TKvUtilsFlavor aFlavor) {
+    if (aFlavor == TKvUtilsFlavor::Tavex)
         return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
     ArrowCursorGuard arrow;
     return Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }
 
-void ErrorDlg(const QString& aMsg) {
-    if (KvUtilsFlavor() == TKvUtilsFlavor::Tavex) {
+void ErrorDlg(const QString& aMsg, TKvUtilsFlavor aFlavor) {
+    if (aFlavor == TKvUtilsFlavor::Tavex) {
         Dialogs::instance().MessageDlg(aMsg, TMsgDlgType::mtError, mbOK);
         return;
     }

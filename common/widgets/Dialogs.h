@@ -2,6 +2,8 @@
 // Message boxes and the standard file, folder, colour and font dialogs. No code
 // calls QMessageBox directly: everything goes through Dialogs::instance(), which
 // tests replace with a scripted stand-in (FakeDialogs, in the test support).
+#include "KvUtilsFlavor.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -89,6 +91,7 @@ public:
 QString AskSaveFileName(const QString& aCaption, const QString& aProposal, const QString& aFilter, const QString& aSuffix);
 
 // A yes/no question and an error message through the service, with the arrow
-// cursor over an hourglass (the export library shows them without touching the cursor).
-bool ConfirmDlg(const QString& aMsg);
-void ErrorDlg(const QString& aMsg);
+// cursor over an hourglass; the export library passes its flavour and shows
+// them without touching the cursor.
+bool ConfirmDlg(const QString& aMsg, TKvUtilsFlavor aFlavor = TKvUtilsFlavor::Classic);
+void ErrorDlg(const QString& aMsg, TKvUtilsFlavor aFlavor = TKvUtilsFlavor::Classic);

@@ -15,7 +15,7 @@ QWidget* TInfoDialog::ownerWidget() const {
 }
 
 bool TInfoDialog::Execute() {
-    TInfoDlg dlg(ownerWidget());
+    TInfoDlg dlg(ownerWidget(), Flavor);
     dlg.SetProgname(PluginName);
     dlg.SetVersion(Version);
     dlg.SetDatum(ReleaseDate);

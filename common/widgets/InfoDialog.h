@@ -1,6 +1,8 @@
 #pragma once
 // The component that holds a plug-in's information texts and opens the
 // information window with them.
+#include "KvUtilsFlavor.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     QString Hauptanwendung = QStringLiteral("Veltra-XRL-PlugIn");
     QString InfoFilename;
     QString WebAdresse;
+    // The flavour of the library that shows the window (its update check).
+    TKvUtilsFlavor Flavor = TKvUtilsFlavor::Classic;
 
     // Modal; true when closed with OK.
     bool Execute();

@@ -75,9 +75,9 @@ TUpdateEntry ReadUpdateEntry(const TStringList& aLines, bool aNamed) {
 
 void SetShellStarter(TShellStarter aStarter) { shellStarter() = std::move(aStarter); }
 
-QString NormalizeUrl(const QString& aUrl) {
+QString NormalizeUrl(const QString& aUrl, TKvUtilsFlavor aFlavor) {
     QString s = aUrl;
-    if (TavexBuild()) {
+    if (aFlavor == TKvUtilsFlavor::Tavex) {
         if (s.endsWith(QLatin1Char('\\'))) s.chop(1);
         s.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!s.isEmpty() && !s.endsWith(QLatin1Char('/'))) s += QLatin1Char('/');
@@ -94,9 +94,9 @@ QString ConnectionErrorText(const QString& aAddress, const QString& aError) {
            QLatin1Char('\n') + QStringLiteral("Bitte überprüfen Sie Ihre Internetverbindung!") + QLatin1Char('\n') + aError;
 }
 
-bool CheckForUpdate(const QString& aAddress, const QString& aFile) {
-    const bool tavex = TavexBuild();
-    const QString base = NormalizeUrl(aAddress);
+bool CheckForUpdate(const QString& aAddress, const QString& aFile, TKvUtilsFlavor aFlavor) {
+    const bool tavex = aFlavor == TKvUtilsFlavor::Tavex;
+    const QString base = NormalizeUrl(aAddress, aFlavor);
     THttpClient http;
     http.UserAgent = tavex ? kHttpGetUserAgent : kIndyUserAgent;
     THttpResult r;
@@ -123,24 +123,24 @@ bool CheckForUpdate(const QString& aAddress, const QString& aFile) {
     if (tavex) {
         newVersion = list.Values(QStringLiteral("Version"));
         try {
-            if (!IsNewerVersion(newVersion, own)) return false;
+            if (!IsNewerVersion(newVersion, own, aFlavor)) return false;
         } catch (const EConvertError& e) {
             OutputDebugString(e.Message());
             return false;
         }
         const QString downloadUrl = list.Values(QStringLiteral("DownloadUrl"));
         // Without a download address the files lie beside the version file.
-        url = downloadUrl.isEmpty() ? base : NormalizeUrl(downloadUrl);
+        url = downloadUrl.isEmpty() ? base : NormalizeUrl(downloadUrl, aFlavor);
         title = list.Values(QStringLiteral("AppTitle"));
     } else {
         newVersion = list.Count() > 0 ? list[0] : QString();  // an empty reply fails the conversion
-        if (!IsNewerVersion(newVersion, own)) return false;
+        if (!IsNewerVersion(newVersion, own, aFlavor)) return false;
         url = base;
         title = list.Count() > 4 ? list[4] : QString();
     }
     if (title.isEmpty()) title = applicationTitle();
 
-    TfrmUpdate frm(nullptr);
+    TfrmUpdate frm(nullptr, aFlavor);
     frm.OldVersion = own;
     frm.InfoFilename = aFile;
     frm.Url = url;
@@ -151,8 +151,8 @@ bool CheckForUpdate(const QString& aAddress, const QString& aFile) {
     return true;
 }
 
-TfrmUpdate::TfrmUpdate(QWidget* aOwner)
-    : QDialog(aOwner), FUi(std::make_unique<Ui::TfrmUpdate>()), FFlavor(KvUtilsFlavor()) {
+TfrmUpdate::TfrmUpdate(QWidget* aOwner, TKvUtilsFlavor aFlavor)
+    : QDialog(aOwner), FUi(std::make_unique<Ui::TfrmUpdate>()), FFlavor(aFlavor) {
     FUi->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -223,12 +223,12 @@ void TfrmUpdate::btnDownloadClick() {
     if (!Dialogs::instance().SelectDirectory(QStringLiteral("Zielverzeichnis"), dir)) return;
     const QString target = QDir::toNativeSeparators(QDir(dir).absoluteFilePath(name));
     if (SafeFile::entryExists(target) &&
-        !ConfirmDlg(QStringLiteral("Die Datei ") + target + QStringLiteral(" existiert bereits. Soll sie überschrieben werden?")))
+        !ConfirmDlg(QStringLiteral("Die Datei ") + target + QStringLiteral(" existiert bereits. Soll sie überschrieben werden?"), FFlavor))
         return;
     if (!Download(target)) return;
     // An installer is only started when it is known to be whole.
     if (FFileSize > 0 && target.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) &&
-        ConfirmDlg(QStringLiteral("Soll das Update sofort installiert werden?"))) {
+        ConfirmDlg(QStringLiteral("Soll das Update sofort installiert werden?"), FFlavor)) {
         if (!startInstaller(target, {QStringLiteral("/SILENT")}))
             throw EInOutError(QStringLiteral("Das Update %1 konnte nicht gestartet werden.").arg(target));
         QCoreApplication::quit();

@@ -2,7 +2,7 @@
 // The update check against the update server and the update window that
 // shows the news, the version history and downloads the new file.
 #include "HttpClient.h"
-#include "KvUtils.h"
+#include "KvUtilsFlavor.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -11,12 +11,14 @@
 
 namespace Ui { class TfrmUpdate; }
 
+// The export library (Tavex) runs its own variant of the update check and
+// window; the caller names its library's flavour.
 // Address with "/" separators and exactly one "/" at the end.
-QString NormalizeUrl(const QString& aUrl);
+QString NormalizeUrl(const QString& aUrl, TKvUtilsFlavor aFlavor);
 // True when a newer version was found and the update window was shown; the
 // classic build also returns true when the server cannot be reached (after
 // telling the user), so no "up to date" message follows.
-bool CheckForUpdate(const QString& aAddress, const QString& aFile);
+bool CheckForUpdate(const QString& aAddress, const QString& aFile, TKvUtilsFlavor aFlavor);
 // The message for an unreachable server.
 QString ConnectionErrorText(const QString& aAddress, const QString& aError);
 
@@ -47,7 +49,7 @@ class TfrmUpdate : public QDialog {
     Q_PROPERTY(QString ApplicationTitle READ ApplicationTitle WRITE SetApplicationTitle)
 
 public:
-    explicit TfrmUpdate(QWidget* aOwner = nullptr);
+    TfrmUpdate(QWidget* aOwner, TKvUtilsFlavor aFlavor);
     ~TfrmUpdate() override;
 
     QString OldVersion;

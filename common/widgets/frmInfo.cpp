@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FormatSettings.h"
 #include "Guards.h"
+#include "KvUtils.h"
 #include "VersionInfo.h"
 #include "frmDownload.h"
 #include "ui_frmInfo.h"
@@ -35,7 +36,8 @@ QString MakerCopyright(int aYear) {
     return QStringLiteral("Copyright © 2008-%1 Veltra Schulsoftware").arg(aYear);
 }
 
-TInfoDlg::TInfoDlg(QWidget* aOwner) : QDialog(aOwner), FUi(std::make_unique<Ui::TInfoDlg>()), FFlavor(KvUtilsFlavor()) {
+TInfoDlg::TInfoDlg(QWidget* aOwner, TKvUtilsFlavor aFlavor)
+    : QDialog(aOwner), FUi(std::make_unique<Ui::TInfoDlg>()), FFlavor(aFlavor) {
     FUi->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -116,12 +118,12 @@ void TInfoDlg::paintEvent(QPaintEvent* event) {
 }
 
 void TInfoDlg::btnUpdateClick() {
-    if (!CheckForUpdate(WebAdresse, InfoFilename))
+    if (!CheckForUpdate(WebAdresse, InfoFilename, FFlavor))
         Dialogs::instance().ShowMessage(Progname() + QStringLiteral(" ist auf dem aktuellen Stand"));
 }
 
-void ShowInfoDlg(const QString& aModulename) {
-    TInfoDlg dlg(nullptr);
+void ShowInfoDlg(const QString& aModulename, TKvUtilsFlavor aFlavor) {
+    TInfoDlg dlg(nullptr, aFlavor);
     dlg.GetVersionInfo(aModulename);
     dlg.exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The information window of a plug-in: name, version, release date,
 // copyright and host application, optionally with the update check.
-#include "KvUtils.h"
+#include "KvUtilsFlavor.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -18,7 +18,8 @@ class TInfoDlg : public QDialog {
     Q_PROPERTY(QString Copyright READ Copyright WRITE SetCopyright)
 
 public:
-    explicit TInfoDlg(QWidget* aOwner = nullptr);
+    // The update check runs in the variant of the given library's flavour.
+    TInfoDlg(QWidget* aOwner, TKvUtilsFlavor aFlavor);
     ~TInfoDlg() override;
 
     QString Progname() const;
@@ -54,7 +55,7 @@ private:
     bool FCentred = false;
 };
 
-void ShowInfoDlg(const QString& aModulename);
+void ShowInfoDlg(const QString& aModulename, TKvUtilsFlavor aFlavor);
 
 // "Stand: " and the date: "dd. mmm. yyyy" with the abbreviated month (information
 // window) or "dd. mmmm. yyyy" with the full month name (about box).

@@ -14,10 +14,7 @@ using namespace testing_support;
 
 class KvUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        freshRegistry();
-        InitKvUtils(TKvUtilsFlavor::Classic);
-    }
+    void SetUp() override { freshRegistry(); }
 };
 
 TEST_F(KvUtilsTest, GradeScaleConversions) {
@@ -97,9 +94,8 @@ TEST_F(KvUtilsTest, ConfirmDlgShowsTheArrowAndRestoresTheCursor) {
     EXPECT_EQ(spy.shown.first().type, TMsgDlgType::mtConfirmation);
 
     // The export library leaves the cursor alone.
-    InitKvUtils(TKvUtilsFlavor::Tavex);
     spy.answer(mrYes);
-    EXPECT_TRUE(ConfirmDlg("Tavex?"));
+    EXPECT_TRUE(ConfirmDlg("Tavex?", TKvUtilsFlavor::Tavex));
     EXPECT_EQ(spy.seen, Qt::WaitCursor);
     QApplication::restoreOverrideCursor();
 }
@@ -167,22 +163,26 @@ TEST_F(KvUtilsTest, SafeFileNamesAndUnixSeconds) {
 }
 
 TEST_F(KvUtilsTest, ListSeparatorIsReadAndDefaultWrittenBack) {
-    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(';'));
+    EXPECT_EQ(InitKvUtils(TKvUtilsFlavor::Classic).ListSeparator, QChar(';'));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Control Panel\\International"));
     EXPECT_EQ(reg.ReadString("sList"), ";");
     ASSERT_TRUE(reg.OpenKey("\\Control Panel\\International", false));
     reg.WriteString("sList", ",x");
     EXPECT_EQ(ReadListSeparator(), QChar(','));
-    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Classic), QChar(','));
+    EXPECT_EQ(InitKvUtils(TKvUtilsFlavor::Classic).ListSeparator, QChar(','));
 }
 
 TEST_F(KvUtilsTest, TavexStartUpKeepsTheGradeScaleAndHasItsOwnBooleanTexts) {
-    InitKvUtils(TKvUtilsFlavor::Tavex);
+    const TKvUtilsProfile tavex = InitKvUtils(TKvUtilsFlavor::Tavex);
     EXPECT_EQ(GradeToPoints("1"), "14");
-    EXPECT_EQ(TrueBoolStrs(), QStringList({"True", "ja", "Wahr", "+"}));
-    EXPECT_EQ(FalseBoolStrs(), QStringList({"False", "nein", "Falsch", "-"}));
-    EXPECT_EQ(ListSeparatorFor(TKvUtilsFlavor::Tavex), FormatSettings().ListSeparator);
-    InitKvUtils(TKvUtilsFlavor::Classic);
+    EXPECT_EQ(tavex.BoolTexts.TrueTexts, QStringList({"True", "ja", "Wahr", "+"}));
+    EXPECT_EQ(tavex.BoolTexts.FalseTexts, QStringList({"False", "nein", "Falsch", "-"}));
+    EXPECT_EQ(tavex.ListSeparator, FormatSettings().ListSeparator);
+    // The export start-up leaves the registry alone.
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly("\\Control Panel\\International") && reg.ValueExists("sList"));
+    const TKvUtilsProfile classic = InitKvUtils(TKvUtilsFlavor::Classic);
+    EXPECT_EQ(classic.BoolTexts.TrueTexts, QStringList({"True"}));
     EXPECT_EQ(GradeToPoints("1"), "14");
 }

@@ -88,7 +88,7 @@ TEST_F(HostTest, EachLibraryRunsItsOwnStartUpSideBySide) {
     EXPECT_EQ(classic.CallPluginCommand(2, argv), 0);
     EXPECT_EQ(tavex.CallPluginCommand(2, argv), 0);
     EXPECT_EQ(classic.CallPluginCommand(2, argv), 0);
-    EXPECT_EQ(takeLog(), QStringList({"state|classic|True|;|testplugin_classic", "state|tavex|True|;|testplugin_tavex",
+    EXPECT_EQ(takeLog(), QStringList({"state|classic|True|;|testplugin_classic", "state|tavex|True,ja,Wahr,+|;|testplugin_tavex",
                                       "state|classic|True|;|testplugin_classic"}));
 }
 

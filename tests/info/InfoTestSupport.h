@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the window tests of the information, update and about windows.
-#include "KvUtils.h"
+#include "KvUtilsFlavor.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -22,15 +22,5 @@ inline QString screenshot(QWidget* w, const QString& name) {
     w->grab().save(file);
     return file;
 }
-
-// Switches this process's copy of the common library to a build flavour for one test.
-class FlavorScope {
-public:
-    explicit FlavorScope(TKvUtilsFlavor f) : FOld(KvUtilsFlavor()) { InitKvUtils(f); }
-    ~FlavorScope() { InitKvUtils(FOld); }
-
-private:
-    TKvUtilsFlavor FOld;
-};
 
 }  // namespace info_test

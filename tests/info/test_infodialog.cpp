@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "InfoDialog.h"
 #include "InfoTestSupport.h"
+#include "KvUtils.h"
 #include "TestHttpServer.h"
 #include "VersionInfo.h"
 #include "frmDownload.h"
@@ -26,9 +27,9 @@ struct VersionCase {
     Outcome tavex;
 };
 
-Outcome compare(const QString& server, const QString& own) {
+Outcome compare(const QString& server, const QString& own, TKvUtilsFlavor flavor) {
     try {
-        return IsNewerVersionThan(server, own) ? Newer : NotNewer;
+        return IsNewerVersionThan(server, own, flavor) ? Newer : NotNewer;
     } catch (const EConvertError&) {
         return Raises;
     }
@@ -48,21 +49,17 @@ TEST(IsNewerVersion, ComparesFourNumbersInBothBuilds) {
         {"", "1.0.0.0", Raises, NotNewer},
     };
     for (const VersionCase& c : cases) {
-        {
-            FlavorScope classic(TKvUtilsFlavor::Classic);
-            EXPECT_EQ(compare(c.server, c.own), c.classic) << "classic: " << c.server << " vs " << c.own;
-        }
-        FlavorScope tavex(TKvUtilsFlavor::Tavex);
-        EXPECT_EQ(compare(c.server, c.own), c.tavex) << "tavex: " << c.server << " vs " << c.own;
+        EXPECT_EQ(compare(c.server, c.own, TKvUtilsFlavor::Classic), c.classic) << "classic: " << c.server << " vs " << c.own;
+        EXPECT_EQ(compare(c.server, c.own, TKvUtilsFlavor::Tavex), c.tavex) << "tavex: " << c.server << " vs " << c.own;
     }
 }
 
 TEST(IsNewerVersion, ComparesWithTheFileVersionCompiledIntoThisBinary) {
     QString own;
-    EXPECT_TRUE(IsNewerVersion("1.2.20.41", own));
+    EXPECT_TRUE(IsNewerVersion("1.2.20.41", own, TKvUtilsFlavor::Classic));
     EXPECT_EQ(own, "1.2.20.40");
-    EXPECT_FALSE(IsNewerVersion("1.2.20.40", own));
-    EXPECT_FALSE(IsNewerVersion("1.1.99.99", own));
+    EXPECT_FALSE(IsNewerVersion("1.2.20.40", own, TKvUtilsFlavor::Tavex));
+    EXPECT_FALSE(IsNewerVersion("1.1.99.99", own, TKvUtilsFlavor::Classic));
 }
 
 TEST(NormalizeUrl, GivesSlashesAndOneTrailingSlash) {
@@ -78,12 +75,8 @@ TEST(NormalizeUrl, GivesSlashesAndOneTrailingSlash) {
         {"", "/", ""},
     };
     for (const Case& c : cases) {
-        {
-            FlavorScope classic(TKvUtilsFlavor::Classic);
-            EXPECT_EQ(NormalizeUrl(c.in), c.classic) << c.in;
-        }
-        FlavorScope tavex(TKvUtilsFlavor::Tavex);
-        EXPECT_EQ(NormalizeUrl(c.in), c.tavex) << c.in;
+        EXPECT_EQ(NormalizeUrl(c.in, TKvUtilsFlavor::Classic), c.classic) << c.in;
+        EXPECT_EQ(NormalizeUrl(c.in, TKvUtilsFlavor::Tavex), c.tavex) << c.in;
     }
 }
 
@@ -181,7 +174,7 @@ TEST(ShowInfoDlg, ShowsTheVersionRecordOfTheGivenFile) {
         EXPECT_EQ(dlg->Copyright(), MakerCopyright());
         dlg->accept();
     });
-    ShowInfoDlg(me);
+    ShowInfoDlg(me, TKvUtilsFlavor::Tavex);
     EXPECT_EQ(watch.count(), 1);
 }
 
@@ -190,8 +183,7 @@ TEST(TInfoDlg, UpdateButtonAndWindowSizesOfBothBuilds) {
         std::unique_ptr<TInfoDlg> plain, withUpdate;
     };
     auto build = [](TKvUtilsFlavor f) {
-        FlavorScope scope(f);
-        Built b{std::make_unique<TInfoDlg>(), std::make_unique<TInfoDlg>()};
+        Built b{std::make_unique<TInfoDlg>(nullptr, f), std::make_unique<TInfoDlg>(nullptr, f)};
         b.withUpdate->InfoFilename = "plananzeige.txt";
         b.plain->FormShow();
         b.withUpdate->FormShow();
@@ -236,8 +228,7 @@ TEST(TInfoDlg, UpdateButtonSaysUpToDateOnlyWhenTheCheckFindsNothing) {
     server.text("/info/plugin.txt", "Version=1.2.20.40\r\nDownloadUrl=" + server.origin().toUtf8() + "/dl\r\n");
 
     {
-        FlavorScope tavex(TKvUtilsFlavor::Tavex);
-        TInfoDlg dlg;
+        TInfoDlg dlg(nullptr, TKvUtilsFlavor::Tavex);
         dlg.SetProgname("EQ10-Export");
         dlg.InfoFilename = "plugin.txt";
         dlg.WebAdresse = server.origin() + "/info";
@@ -247,8 +238,7 @@ TEST(TInfoDlg, UpdateButtonSaysUpToDateOnlyWhenTheCheckFindsNothing) {
     dialogs.shown.clear();
     {
         // Unreachable server in the classic build: the connection message, and no "up to date".
-        FlavorScope classic(TKvUtilsFlavor::Classic);
-        TInfoDlg dlg;
+        TInfoDlg dlg(nullptr, TKvUtilsFlavor::Classic);
         dlg.SetProgname("Plananzeige");
         dlg.InfoFilename = "plugin.txt";
         dlg.WebAdresse = QStringLiteral("http://127.0.0.1:%1/info").arg(TestHttpServer::closedPort());

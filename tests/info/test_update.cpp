@@ -59,8 +59,8 @@ protected:
     QByteArray origin() const { return server.origin().toUtf8(); }
 
     // An update window as the check routine leaves it after reading the version file.
-    std::unique_ptr<TfrmUpdate> window(const QString& file, int size) {
-        auto w = std::make_unique<TfrmUpdate>();
+    std::unique_ptr<TfrmUpdate> window(TKvUtilsFlavor flavor, const QString& file, int size) {
+        auto w = std::make_unique<TfrmUpdate>(nullptr, flavor);
         w->Url = server.origin() + "/dl/";
         w->FFilename = file;
         w->FFileSize = size;
@@ -74,7 +74,6 @@ protected:
 }  // namespace
 
 TEST_F(UpdateTest, ClassicFindsANewerVersionInThePositionalFile) {
-    FlavorScope classic(TKvUtilsFlavor::Classic);
     server.text("/updates/plananzeige.txt", "1.2.20.41\r\nSetup.exe\r\n4096\r\nhistory.html\r\nVeltra Plananzeige\r\n");
 
     ModalWatch<TfrmUpdate> watch([&](TfrmUpdate* w) {
@@ -91,7 +90,7 @@ TEST_F(UpdateTest, ClassicFindsANewerVersionInThePositionalFile) {
         w->ui()->btnCancel->click();
     });
     // Backslashes and no trailing slash: requested with slashes and one slash before the file.
-    EXPECT_TRUE(CheckForUpdate(server.origin() + "\\updates", "plananzeige.txt"));
+    EXPECT_TRUE(CheckForUpdate(server.origin() + "\\updates", "plananzeige.txt", TKvUtilsFlavor::Classic));
     EXPECT_EQ(watch.count(), 1);
     ASSERT_EQ(server.requests.size(), 2);  // the check, then the window reads the file again
     EXPECT_EQ(server.requests[0].path, "/updates/plananzeige.txt");
@@ -106,21 +105,14 @@ TEST_F(UpdateTest, NoWindowWhenTheServerIsNotNewer) {
         server.text("/p/classic.txt", QByteArray(version) + "\r\nSetup.exe\r\n10\r\n");
         server.text("/p/tavex.txt", "Version=" + QByteArray(version) + "\r\nFilename=Setup.exe\r\n");
         ModalWatch<TfrmUpdate> watch([](TfrmUpdate* w) { w->reject(); });
-        {
-            FlavorScope classic(TKvUtilsFlavor::Classic);
-            EXPECT_FALSE(CheckForUpdate(server.origin() + "/p", "classic.txt")) << version;
-        }
-        {
-            FlavorScope tavex(TKvUtilsFlavor::Tavex);
-            EXPECT_FALSE(CheckForUpdate(server.origin() + "/p/", "tavex.txt")) << version;
-        }
+        EXPECT_FALSE(CheckForUpdate(server.origin() + "/p", "classic.txt", TKvUtilsFlavor::Classic)) << version;
+        EXPECT_FALSE(CheckForUpdate(server.origin() + "/p/", "tavex.txt", TKvUtilsFlavor::Tavex)) << version;
         EXPECT_EQ(watch.count(), 0) << version;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(UpdateTest, TavexReadsTheNamedFileAndUsesTheDownloadAddress) {
-    FlavorScope tavex(TKvUtilsFlavor::Tavex);
     // No History entry, a size that is no number, no application title.
     const QByteArray file = "Version=1.2.20.41\r\nDownloadUrl=" + origin() + "\\dl\r\nFilename=EQ10Setup.zip\r\nFileSize=unbekannt\r\n";
     server.text("/info/eq10.txt", file);
@@ -134,7 +126,7 @@ TEST_F(UpdateTest, TavexReadsTheNamedFileAndUsesTheDownloadAddress) {
         EXPECT_EQ(w->ui()->Label1->text(), kNews.arg(QCoreApplication::applicationName(), "1.2.20.41"));
         w->reject();
     });
-    EXPECT_TRUE(CheckForUpdate(server.origin() + "/info", "eq10.txt"));
+    EXPECT_TRUE(CheckForUpdate(server.origin() + "/info", "eq10.txt", TKvUtilsFlavor::Tavex));
     EXPECT_EQ(watch.count(), 1);
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_EQ(server.requests[0].headers.value("user-agent"), "Mozilla/4.0 (compatible; httpget)");
@@ -144,26 +136,18 @@ TEST_F(UpdateTest, TavexReadsTheNamedFileAndUsesTheDownloadAddress) {
 TEST_F(UpdateTest, BrokenVersionFileEndsTheCheckPerBuild) {
     server.text("/p/classic.txt", "1.2\r\nSetup.exe\r\n");
     server.text("/p/tavex.txt", "Version=1.2\r\n");
-    {
-        FlavorScope classic(TKvUtilsFlavor::Classic);
-        EXPECT_THROW(CheckForUpdate(server.origin() + "/p", "classic.txt"), EConvertError);
-        server.text("/p/empty.txt", "");
-        EXPECT_THROW(CheckForUpdate(server.origin() + "/p", "empty.txt"), EConvertError);
-    }
-    FlavorScope tavex(TKvUtilsFlavor::Tavex);
-    EXPECT_FALSE(CheckForUpdate(server.origin() + "/p", "tavex.txt"));  // "up to date" follows
+    EXPECT_THROW(CheckForUpdate(server.origin() + "/p", "classic.txt", TKvUtilsFlavor::Classic), EConvertError);
+    server.text("/p/empty.txt", "");
+    EXPECT_THROW(CheckForUpdate(server.origin() + "/p", "empty.txt", TKvUtilsFlavor::Classic), EConvertError);
+    EXPECT_FALSE(CheckForUpdate(server.origin() + "/p", "tavex.txt", TKvUtilsFlavor::Tavex));  // "up to date" follows
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(UpdateTest, UnreachableServerPerBuild) {
     const QString address = QStringLiteral("http://127.0.0.1:%1/updates").arg(TestHttpServer::closedPort());
-    {
-        FlavorScope tavex(TKvUtilsFlavor::Tavex);
-        EXPECT_FALSE(CheckForUpdate(address, "x.txt"));
-        EXPECT_TRUE(dialogs.shown.isEmpty());
-    }
-    FlavorScope classic(TKvUtilsFlavor::Classic);
-    EXPECT_TRUE(CheckForUpdate(address, "x.txt"));  // no "up to date" message after this one
+    EXPECT_FALSE(CheckForUpdate(address, "x.txt", TKvUtilsFlavor::Tavex));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(CheckForUpdate(address, "x.txt", TKvUtilsFlavor::Classic));  // no "up to date" message after this one
     ASSERT_EQ(dialogs.shown.size(), 1);
     const QString head = QStringLiteral("Es konnte keine Verbindung zum Server (%1) hergestellt werden.\n"
                                         "Bitte überprüfen Sie Ihre Internetverbindung!\n")
@@ -183,8 +167,7 @@ TEST(ConnectionErrorText, ServerPartEndsAfterTheFirstDotDe) {
 TEST_F(UpdateTest, WindowReadsTheVersionFileAndReportsAFailedRead) {
     server.text("/dl/three.txt", "1.2.20.41\r\nSetup.exe\r\n100\r\n");  // no history line
     server.text("/dl/badsize.txt", "1.2.20.41\r\nSetup.exe\r\nviel\r\n");
-    FlavorScope classic(TKvUtilsFlavor::Classic);
-    auto w = window({}, 0);
+    auto w = window(TKvUtilsFlavor::Classic, {}, 0);
     w->InfoFilename = "three.txt";
     w->FormShow();
     EXPECT_EQ(w->FFilename, "Setup.exe");
@@ -205,10 +188,9 @@ TEST_F(UpdateTest, WindowReadsTheVersionFileAndReportsAFailedRead) {
 }
 
 TEST_F(UpdateTest, ExeDownloadFollowsTheProgressAndOffersTheSilentInstall) {
-    FlavorScope classic(TKvUtilsFlavor::Classic);
     const QByteArray data = payload(200000);
     server.route("/dl/Setup.EXE", {200, data, "application/octet-stream", 8});
-    auto w = window("Setup.EXE", data.size());
+    auto w = window(TKvUtilsFlavor::Classic, "Setup.EXE", data.size());
     const QString folder = newFolder();
     dialogs.answerText(folder);
     dialogs.answer(mrYes);  // install now
@@ -250,10 +232,9 @@ TEST_F(UpdateTest, ExeDownloadFollowsTheProgressAndOffersTheSilentInstall) {
 }
 
 TEST_F(UpdateTest, ZipDownloadDoesNotOfferTheInstall) {
-    FlavorScope tavex(TKvUtilsFlavor::Tavex);
     const QByteArray data = payload(3000);
     server.route("/dl/sub/Setup.zip", {200, data, "application/zip"});
-    auto w = window("sub/Setup.zip", data.size());  // only the name part lands in the folder
+    auto w = window(TKvUtilsFlavor::Tavex, "sub/Setup.zip", data.size());  // only the name part lands in the folder
     const QString folder = newFolder();
     dialogs.answerText(folder);
     w->btnDownloadClick();
@@ -263,13 +244,12 @@ TEST_F(UpdateTest, ZipDownloadDoesNotOfferTheInstall) {
 }
 
 TEST_F(UpdateTest, AnExistingFileIsOnlyReplacedAfterYes) {
-    FlavorScope classic(TKvUtilsFlavor::Classic);
     const QByteArray data = payload(5000);
     server.route("/dl/Setup.exe", {200, data, "application/octet-stream"});
     const QString folder = newFolder();
     const QString target = QDir::toNativeSeparators(folder + "/Setup.exe");
     writeFile(target, "old version");
-    auto w = window("Setup.exe", data.size());
+    auto w = window(TKvUtilsFlavor::Classic, "Setup.exe", data.size());
 
     dialogs.answerText(folder);
     dialogs.answer(mrNo);
@@ -287,14 +267,13 @@ TEST_F(UpdateTest, AnExistingFileIsOnlyReplacedAfterYes) {
 }
 
 TEST_F(UpdateTest, ADanglingLinkInTheTargetsPlaceIsAskedAboutAndReplacedNeverFollowed) {
-    FlavorScope classic(TKvUtilsFlavor::Classic);
     const QByteArray data = payload(5000);
     server.route("/dl/Setup.zip", {200, data, "application/zip"});
     const QString folder = newFolder();
     const QString outside = newFolder() + "/ausserhalb.zip";
     const QString target = folder + "/Setup.zip";
     ASSERT_TRUE(QFile::link(outside, target));
-    auto w = window("Setup.zip", data.size());
+    auto w = window(TKvUtilsFlavor::Classic, "Setup.zip", data.size());
 
     dialogs.answerText(folder);
     dialogs.answer(mrNo);
@@ -317,12 +296,11 @@ TEST_F(UpdateTest, ShortOrBrokenDownloadLeavesTheOldFileAndNothingElse) {
     for (const TKvUtilsFlavor flavor : {TKvUtilsFlavor::Classic, TKvUtilsFlavor::Tavex}) {
         for (const char* name : {"broken.exe", "short.exe"}) {
             SCOPED_TRACE(std::string(name) + (flavor == TKvUtilsFlavor::Tavex ? " tavex" : " classic"));
-            FlavorScope scope(flavor);
             dialogs.shown.clear();
             const QString folder = newFolder();
             const QString target = QDir::toNativeSeparators(folder + "/" + name);
             writeFile(target, "old version");
-            auto w = window(name, data.size());
+            auto w = window(flavor, name, data.size());
             dialogs.answerText(folder);
             dialogs.answer(mrYes);  // overwrite
             if (flavor == TKvUtilsFlavor::Tavex) {
@@ -348,7 +326,7 @@ TEST_F(UpdateTest, VersionHistoryOpensThePageWithItsPicture) {
         "<html><body><h2>Neu in Version 1.2.20.41</h2><img src=\"shot.png\"><ul><li>Schnellere Planansicht</li>"
         "<li>Export nach EQ10 überarbeitet</li></ul></body></html>", "text/html; charset=utf-8"});
     server.route("/dl/shot.png", {200, pngBytes(), "image/png"});
-    auto w = window("Setup.exe", 10);
+    auto w = window(TKvUtilsFlavor::Classic, "Setup.exe", 10);
     w->VersionFile = "history.html";
 
     ModalWatch<TfrmPreviewHTML> watch([&](TfrmPreviewHTML* p) {

@@ -719,14 +719,15 @@ TEST(FormatSettingsTest, GermanLocaleAndBooleanTexts) {
     EXPECT_EQ(fs.LongDayNames.first(), "Montag");
     EXPECT_EQ(fs.LongMonthNames.at(2), QString::fromUtf8("März"));
     EXPECT_EQ(fs.DecimalSeparator, QChar(','));
-    TrueBoolStrs() = {"True", "ja", "Wahr", "+"};
-    FalseBoolStrs() = {"False", "nein", "Falsch", "-"};
-    EXPECT_TRUE(StrToBool("wahr"));
-    EXPECT_FALSE(StrToBool("-"));
-    EXPECT_EQ(BoolToStr(true), "True");
-    EXPECT_THROW(StrToBool("vielleicht"), EConvertError);
-    TrueBoolStrs() = {"True"};
-    FalseBoolStrs() = {"False"};
+    const TBoolTexts texts{{"Wahr", "ja"}, {"Falsch", "-"}};
+    EXPECT_TRUE(StrToBool("wahr", texts));
+    EXPECT_FALSE(StrToBool("-", texts));
+    EXPECT_EQ(BoolToStr(true, texts), "Wahr");
+    EXPECT_EQ(BoolToStr(false), "False");
+    EXPECT_THROW(StrToBool("vielleicht", texts), EConvertError);
+    EXPECT_THROW(StrToBool("wahr"), EConvertError);
+    EXPECT_TRUE(StrToBool("True"));
+    EXPECT_TRUE(StrToBool(" 2 "));
 }
 
 TEST(VersionInfoTest, ReadsTheRecordOfThisBinaryAndNothingFromOtherFiles) {

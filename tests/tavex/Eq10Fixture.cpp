@@ -153,7 +153,6 @@ QByteArray AnsiLines(const QStringList& lines) {
 QString PrepareEq10Case(const QString& prefix, QString& db) {
     testing_support::freshRegistry();
     ReloadFormatSettings();
-    InitKvUtils(TKvUtilsFlavor::Tavex);
     qputenv("VELTRA_DEBUGVIEW_NAME", QFile::encodeName(testing_support::tempDir() + "/no-viewer"));
     const QString dir = testing_support::tempDir() + "/" + prefix +
                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());

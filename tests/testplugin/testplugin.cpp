@@ -16,11 +16,7 @@ struct LibraryLifetime {
 #else
     static constexpr TKvUtilsFlavor kFlavor = TKvUtilsFlavor::Classic;
 #endif
-    QChar ListSeparator;
-    LibraryLifetime() {
-        InitKvUtils(kFlavor);
-        ListSeparator = ListSeparatorFor(kFlavor);
-    }
+    TKvUtilsProfile Profile = InitKvUtils(kFlavor);
 } gLifetime;
 
 void record(const QString& line) {
@@ -43,10 +39,11 @@ VELTRA_EXPORT void KlassenPlanZeigen(const char16_t* a, const char16_t* b, bool 
 
 VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "state")) {
-        // What this library's own copy of the utilities holds.
+        // What this library's start-up set up.
+        const TKvUtilsProfile& p = gLifetime.Profile;
         record(QStringLiteral("state|%1|%2|%3|%4")
-                   .arg(KvUtilsFlavor() == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
-                        BoolToStr(true), QString(gLifetime.ListSeparator),
+                   .arg(p.Flavor == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
+                        p.BoolTexts.TrueTexts.join(QLatin1Char(',')), QString(p.ListSeparator),
                         ReadVersionRecord(ModuleFileName()).value(QStringLiteral("InternalName"))));
         return 0;
     }

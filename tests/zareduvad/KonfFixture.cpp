@@ -107,7 +107,6 @@ TCommandResult RunConferenceCommand(const QStringList& args) {
 
 void KonfTest::SetUpTestSuite() {
     if (!db_testing::unavailableReason().isEmpty()) return;
-    InitKvUtils(TKvUtilsFlavor::Classic);
     if (hostConn.isEmpty()) CreateSchool(hostConn, internConn);
 }
 

@@ -67,8 +67,6 @@ using testing_support::FileSizeLimit;
 
 class FloskelEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitKvUtils(TKvUtilsFlavor::Classic); }
-
     // The editor shown with five phrases out of order.
     void open(const QStringList& entries = {"#e=Fünf", "#b=Zwei", "#d=Vier", "#a=Eins", "#c=Drei"}) {
         frm = std::make_unique<TfrmEditFloskeln>();
@@ -437,8 +435,6 @@ TEST(ReplacePlaceholders, NamesAndGenderForms) {
 
 class RemarkEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitKvUtils(TKvUtilsFlavor::Classic); }
-
     void open(const QString& text = {}, const QString& floskelDatei = demoPhraseFile()) {
         ed = std::make_unique<TFrm_VeltraEditor>();
         ed->SchuelerName = "Muster";

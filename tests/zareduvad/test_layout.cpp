@@ -67,7 +67,7 @@ TEST_F(WindowLayoutTest, EveryWindowFitsTheScreenAndShowsItsTextsWhole) {
         {"ladeinfo", [] { return std::make_unique<TLoadInfo>(); }},
         {"schueler", [&] { return std::make_unique<TfrmSchueler>(k, 1001); }},
         {"ueber", [] { return std::make_unique<TAboutBox>(); }},
-        {"info", [] { return std::make_unique<TInfoDlg>(); }},
+        {"info", [] { return std::make_unique<TInfoDlg>(nullptr, TKvUtilsFlavor::Classic); }},
     };
     for (const auto& [name, make] : windows) {
         SCOPED_TRACE(name);
