@@ -153,31 +153,6 @@ void TEinzelSchueler::loadUebersicht(TSchuelerSeite aSeite) {
     }
 }
 
-bool TEinzelSchueler::ValidateCell(const QString& aText, int aCol, bool aMessages, int aRow) const {
-    auto refuse = [&](const QString& message) {
-        if (aMessages && OnInfo) OnInfo(message);
-        return false;
-    };
-    const QString v = aText.trimmed();
-    if (aRow == 0 || v.isEmpty()) return true;
-    if (aCol == 3) {
-        if (v.startsWith(QLatin1Char('*')) || v.startsWith(QLatin1Char('!'))) return true;
-        for (const QString& entry : FNoten) {
-            const qsizetype eq = entry.indexOf(QLatin1Char('='));
-            if ((eq < 0 ? entry : entry.left(eq)).trimmed().compare(v, Qt::CaseInsensitive) == 0) return true;
-        }
-        return refuse(QStringLiteral("Unzulässige Note!"));
-    }
-    if (aCol == 4 || aCol == 5) {
-        int n = 0;
-        if (!TryStrToInt(v, n) || n < 0) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
-        const int total = aCol == 4 ? n : StrToIntDef(FAbschnitt.Text(4, aRow).trimmed(), 0);
-        const int unexcused = aCol == 5 ? n : StrToIntDef(FAbschnitt.Text(5, aRow).trimmed(), 0);
-        if (unexcused > total) return refuse(QStringLiteral("Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"));
-    }
-    return true;
-}
-
 QString TEinzelSchueler::ExportFileName(TSchuelerSeite aSeite) const {
     const char* const suffix[] = {"_AA", "_UeSI", "_UeSII"};
     return SafeFileName(FName + QString::fromLatin1(suffix[int(aSeite)])) + QStringLiteral(".csv");

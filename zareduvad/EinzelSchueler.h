@@ -1,8 +1,8 @@
 #pragma once
 // The data of the single-pupil window, without widgets: the results of the
 // pupil's current section (page 1, editable), and the overviews of all its
-// lower- and upper-secondary sections (pages 2 and 3), with the value check of
-// page 1 and the export names. The window shows and edits them; `veltra
+// lower- and upper-secondary sections (pages 2 and 3), and the export names
+// (page 1 is edited through TSchuelerAbschnittModel). The window shows and edits them; `veltra
 // conference pupil` writes them.
 #include "KonfTable.h"
 
@@ -30,7 +30,7 @@ public:
     void SetAbschnittId(int aId);
     QString SchuelerName() const { return FName; }
     void SetSchuelerName(const QString& aName) { FName = aName; }
-    // The conference's grade list ("1=sehr gut", …) for the check of column 3.
+    // The conference's grade list ("1=sehr gut", …), the pick list of column 3.
     void SetNotenPickList(const QStringList& aList) { FNoten = aList; }
     const QStringList& NotenPickList() const { return FNoten; }
 
@@ -47,8 +47,6 @@ public:
     // The table of a page, overviews loaded when needed.
     const TKonfTable& Seite(TSchuelerSeite aSeite);
 
-    // The check of a value for a cell of page 1.
-    bool ValidateCell(const QString& aText, int aCol, bool aMessages, int aRow) const;
     // The proposed name of a page's CSV export.
     QString ExportFileName(TSchuelerSeite aSeite) const;
 

@@ -9,9 +9,24 @@
 namespace {
 const QString kUnzulaessig = QStringLiteral("Unzulässige Note!");
 
-// Absence hours: plain digits, at most kMaxHours.
-constexpr int kMaxHours = 9999;
+// Absence hours: plain digits, at most TKonfEntryRules::MaxHours.
 const QRegularExpression plainHours(QStringLiteral("^[0-9]{1,9}$"));
+const QRegularExpression paddedPoints(QStringLiteral("^0+[0-9]+$"));
+
+// "1+ bis 6, E1, E2": the names of a grade list, its run of numbers as a range.
+QString allowedText(const QStringList& aList, bool aPoints) {
+    QStringList numbers, others;
+    for (const QString& entry : aList) {
+        const QString name = TKonfEntryRules::EntryName(entry);
+        if (name.isEmpty()) continue;
+        (name.at(0).isDigit() ? numbers : others) << name;
+    }
+    QStringList parts;
+    if (!numbers.isEmpty())
+        parts << numbers.first() + QStringLiteral(" bis ") + numbers.last() + (aPoints ? QStringLiteral(" Punkte") : QString());
+    parts += others;
+    return parts.join(QStringLiteral(", "));
+}
 }  // namespace
 
 QString TKonfEntryRules::EntryName(const QString& aEntry) {
@@ -148,27 +163,18 @@ bool TKonfEntryRules::CheckCellValue(const QString& aValue, int aCol, int aRow, 
     const QString v = aValue.trimmed();
     if (aRow <= 0 || v.isEmpty()) return true;
     if (TKonfColumns::IsHours(aCol)) {
-        // Plain digits only: what is accepted is what is saved.
-        if (!IsPlainHours(v)) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
-        const int n = v.toInt();
-        if (n > kMaxHours) return refuse(QStringLiteral("Der eingegebene Wert darf höchstens %1 sein!").arg(kMaxHours));
-        auto hoursOf = [&](int col) {
-            const QString t = table.Text(col, aRow).trimmed();
-            return IsPlainHours(t) ? t.toInt() : 0;
-        };
-        const int total = aCol == TKonfColumns::Fehlstd ? n : hoursOf(TKonfColumns::Fehlstd);
-        const int unexcused = aCol == TKonfColumns::FehlstdU ? n : hoursOf(TKonfColumns::FehlstdU);
-        if (unexcused > total)
-            return refuse(QStringLiteral("Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"));
-        return true;
+        const bool total = aCol == TKonfColumns::Fehlstd;
+        return CheckHours(v, total, table.Text(total ? TKonfColumns::FehlstdU : TKonfColumns::Fehlstd, aRow), aMessages);
     }
-    if (TKonfColumns::IsKopfnote(aCol)) return IsNameIn(Kopfnoten(), v) || refuse(kUnzulaessig);
+    if (TKonfColumns::IsKopfnote(aCol))
+        return IsNameIn(Kopfnoten(), v) || refuse(kUnzulaessig + QStringLiteral(" Erlaubt sind 1 bis 4."));
     if (IsGradeColumn(aCol) && table.Tag(aCol, aRow) != 0) {
-        if (IsLernbereichColumn(aCol)) return IsNameIn(NotenFor(aCol), v) || refuse(kUnzulaessig);
-        const QString grade = WithoutWarnings(v);
+        if (IsLernbereichColumn(aCol))
+            return IsNameIn(NotenFor(aCol), v) || refuse(kUnzulaessig + QStringLiteral(" Erlaubt sind ganze Noten 1 bis 6."));
+        const QString grade = NormalizedGrade(WithoutWarnings(v), aCol);
         // A completed subject's grade keeps its mark; no other grade carries one.
-        if (grade.startsWith(QLatin1Char('*'))) return IstAbgeschlossen(aCol, aRow) || refuse(kUnzulaessig);
-        return grade.isEmpty() || IsNameIn(FNoten, grade) || refuse(kUnzulaessig);
+        if (grade.startsWith(QLatin1Char('*'))) return IstAbgeschlossen(aCol, aRow) || refuse(GradeRefusal());
+        return grade.isEmpty() || IsNameIn(FNoten, grade) || refuse(GradeRefusal());
     }
     if (const char* column = SectionColumn(aCol)) {
         const int length = KonfColumnLength(QStringLiteral("SchuelerLernabschnittsdaten"), QString::fromLatin1(column));
@@ -176,6 +182,35 @@ bool TKonfEntryRules::CheckCellValue(const QString& aValue, int aCol, int aRow, 
             return refuse(QStringLiteral("Der Eintrag \"%1\" ist zu lang (höchstens %2 Zeichen)").arg(v, QString::number(length)));
     }
     return true;
+}
+
+bool TKonfEntryRules::CheckHours(const QString& aValue, bool aTotal, const QString& aOther, bool aMessages) const {
+    auto refuse = [&](const QString& text) {
+        if (aMessages && FKonf.OnInfo) FKonf.OnInfo(text);
+        return false;
+    };
+    const QString v = aValue.trimmed();
+    if (v.isEmpty()) return true;
+    // Plain digits only: what is accepted is what is saved.
+    if (!IsPlainHours(v)) return refuse(QStringLiteral("Der eingegebene Wert muss numerisch und >= Null sein!"));
+    const int n = v.toInt();
+    if (n > MaxHours) return refuse(QStringLiteral("Der eingegebene Wert darf höchstens %1 sein!").arg(MaxHours));
+    const QString other = aOther.trimmed();
+    const int otherHours = IsPlainHours(other) ? other.toInt() : 0;
+    const int total = aTotal ? n : otherHours, unexcused = aTotal ? otherHours : n;
+    if (unexcused > total) return refuse(QStringLiteral("Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"));
+    return true;
+}
+
+QString TKonfEntryRules::GradeRefusal() const {
+    return kUnzulaessig + QStringLiteral(" Erlaubt sind ") + allowedText(FNoten, FKonf.PunkteStattNoten) + QLatin1Char('.');
+}
+
+QString TKonfEntryRules::NormalizedGrade(const QString& aText, int aCol) const {
+    // "09" is 9 points; learning areas and grade display keep what was typed.
+    if (!FKonf.PunkteStattNoten || (aCol >= 0 && IsLernbereichColumn(aCol)) || !paddedPoints.match(aText).hasMatch())
+        return aText;
+    return QString::number(aText.toInt());
 }
 
 bool TKonfEntryRules::IstAbgeschlossen(int aCol, int aRow, QString* aText) const {
@@ -208,16 +243,12 @@ bool TKonfEntryRules::CellEditable(int aCol, int aRow) const {
 bool TKonfEntryRules::EditStart(int aCol, int aRow) {
     const TKonfColumns& columns = FKonf.Columns();
     const TKonfTable& table = FKonf.Table();
-    if (!columns.IsSubject(aCol)) {
-        FKonf.SetModified(true);
-        return CellEditable(aCol, aRow);
-    }
+    if (!columns.IsSubject(aCol)) return CellEditable(aCol, aRow);
     if (IstAbgeschlossen(aCol, aRow)) return true;  // typing is answered by TextChanged
     const bool courseColumn = columns.IsCourse(aCol);
     const bool editable = courseColumn ? AdmitsCourseLevel(FKonf.Faecher().value(TKonfColumns::SubjectOf(aCol))) &&
                                              table.Tag(aCol, aRow) != 0
                                        : table.Tag(aCol, aRow) != 0;
-    if (editable) FKonf.SetModified(true);
     return editable;
 }
 
@@ -227,7 +258,13 @@ QString TKonfEntryRules::TextChanged(int aCol, int aRow, const QString& aText) {
     TKonfModel& model = FKonf.Model();
     if (!table.Contains(aCol, aRow)) return aText;
     const TKonfModel::TBatch batch(model);
-    model.SetText(aCol, aRow, aText);
+    QString text = aText;
+    if (columns.IsGrade(aCol)) {
+        const QString trimmed = aText.trimmed();
+        const qsizetype marks = trimmed.size() - WithoutWarnings(trimmed).size();
+        text = trimmed.left(marks) + NormalizedGrade(trimmed.mid(marks), aCol);
+    }
+    model.SetText(aCol, aRow, text);
     if (columns.IsSubject(aCol)) {
         if (columns.IsCourse(aCol)) {
             // A negative key marks a changed course level; its value stays the subject's.
@@ -257,7 +294,6 @@ bool TKonfEntryRules::SetRemark(int aCol, int aRow, const QString& aText) {
     if (!list || aRow < 1 || aRow > list->size() || !FKonf.Table().Contains(aCol, aRow)) return false;
     (*list)[aRow - 1] = {aText, true};
     FKonf.Model().SetText(aCol, aRow, RtfToText(aText));
-    FKonf.SetModified(true);
     return true;
 }
 

@@ -42,8 +42,17 @@ public:
     // A subject whose course level ("E", "G") is entered in the conference.
     bool AdmitsCourseLevel(const QString& aFachkrz) const;
 
+    // The most absence hours a cell takes.
+    static constexpr int MaxHours = 9999;
     // Checks a value for a cell; refused values are told through OnInfo when aMessages.
     bool CheckCellValue(const QString& aValue, int aCol, int aRow, bool aMessages) const;
+    // Absence hours typed as total (aTotal) or unexcused, beside the other count
+    // of the same record; refusals told through OnInfo when aMessages.
+    bool CheckHours(const QString& aValue, bool aTotal, const QString& aOther, bool aMessages) const;
+    // "Unzulässige Note! Erlaubt sind …" for the grade list of the display.
+    QString GradeRefusal() const;
+    // A grade as the display reads it: points with leading zeros ("09") as the number.
+    QString NormalizedGrade(const QString& aText, int aCol = -1) const;
     // Whether the cell holds the grade of a completed subject; aText receives the
     // cell's own text ("*" and the stored grade, in the current display).
     bool IstAbgeschlossen(int aCol, int aRow, QString* aText = nullptr) const;

@@ -559,7 +559,6 @@ void TKonfLoader::FillGrid() {
     table.Cell(FKonf.FColumns.AUE(), 0).Text = QStringLiteral("AUE");
     table.Cell(FKonf.FColumns.ASV(), 0).Text = QStringLiteral("ASV");
     if (FKonf.OnProgressEnd) FKonf.OnProgressEnd();
-    FKonf.FModified = false;
 }
 
 TKonfSchuelerInfo TKonfLoader::GetSchuelerInfo(int aRow) {

@@ -3,6 +3,9 @@
 #include "Database.h"
 #include "dmZareduvad.h"
 
+#include <QSet>
+#include <optional>
+
 TKonfPhrases::TKonfPhrases(TADOConnection& aConnection, int aSchulnr, std::function<void(const QString&)> aMessage)
     : FConnection(aConnection), FSchulnr(aSchulnr), FMessage(std::move(aMessage)) {}
 
@@ -22,24 +25,50 @@ void TKonfPhrases::Load() {
         FMessage(TdmKonf::NameOf(q) + QStringLiteral(": ") + e.Message());
         return;
     }
-    for (; !q.Eof(); q.Next()) FList.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
+    FLoadedKeys.clear();
+    for (; !q.Eof(); q.Next()) {
+        FLoadedKeys << q.Fields(0).AsString();
+        FList.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
+    }
 }
 
 void TKonfPhrases::Store() {
+    const auto run = [this](const QString& sql, const std::vector<TParameter>& params) -> std::optional<int> {
+        try {
+            return RunStatement(FConnection, sql, params).RowsAffected;
+        } catch (const Exception& e) {
+            FMessage(QStringLiteral("Fehler beim Aktualisieren.\n") + e.Message());
+            return std::nullopt;
+        }
+    };
+    // A phrase taken out of the list (or renamed) leaves the table too.
+    QSet<QString> kept;
+    for (int i = 0; i < FList.Count(); ++i) kept.insert(FList.Names(i));
+    QStringList stillThere;
+    for (const QString& key : std::as_const(FLoadedKeys)) {
+        if (kept.contains(key)) {
+            stillThere << key;
+            continue;
+        }
+        if (!run(QStringLiteral("DELETE FROM Floskeln WHERE Kuerzel=:key AND SchulnrEigner=:schule"),
+                 {{QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}}))
+            stillThere << key;
+    }
+    FLoadedKeys = stillThere;
     for (int i = 0; i < FList.Count(); ++i) {
         const int flag = FList.Objects(i).toInt();
         if (flag != 1 && flag != 2) continue;
         const QString key = FList.Names(i), value = FList.ValueFromIndex(i);
-        const QString sql =
-            flag == 1 ? QStringLiteral("UPDATE Floskeln SET FloskelText=:text WHERE Kuerzel=:key AND SchulnrEigner=:schule")
-                      : QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(:schule,:key,:text)");
-        try {
-            RunStatement(FConnection, sql,
-                         {{QStringLiteral("text"), value}, {QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}});
-            // Stored: a later store does not write it again.
-            FList.SetObjects(i, 0);
-        } catch (const Exception& e) {
-            FMessage(QStringLiteral("Fehler beim Aktualisieren.\n") + e.Message());
-        }
+        const std::vector<TParameter> params{
+            {QStringLiteral("text"), value}, {QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}};
+        std::optional<int> done;
+        // A changed phrase whose key is new here (renamed, or removed meanwhile) is added.
+        if (flag == 1) done = run(QStringLiteral("UPDATE Floskeln SET FloskelText=:text WHERE Kuerzel=:key AND SchulnrEigner=:schule"), params);
+        if (flag == 2 || (done && *done == 0))
+            done = run(QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(:schule,:key,:text)"), params);
+        if (!done) continue;
+        // Stored: a later store does not write it again.
+        FList.SetObjects(i, 0);
+        if (!FLoadedKeys.contains(key)) FLoadedKeys << key;
     }
 }

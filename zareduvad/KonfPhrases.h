@@ -15,7 +15,8 @@ public:
     TStringList& List() { return FList; }
     // Fresh from the database, every entry unchanged.
     void Load();
-    // Writes the changed and new entries; a failing entry is reported and the rest go on.
+    // Writes the changed and new entries and deletes those no longer in the list;
+    // a failing entry is reported and the rest go on.
     void Store();
 
 private:
@@ -23,4 +24,6 @@ private:
     int FSchulnr;
     std::function<void(const QString&)> FMessage;
     TStringList FList;
+    // The keys the table held when read (or last stored): what leaves the list is deleted.
+    QStringList FLoadedKeys;
 };

@@ -36,8 +36,9 @@ struct TFieldWrite {
     bool Integer = false;
     QString Loaded;  // as loaded; empty stands for NULL and for ''
     QString New;     // empty writes NULL in integer columns, '' in text columns
-    QString What;    // "Die Note in M", for the conflict sentence
+    QString What;    // "Die Note in Mathematik", for the conflict sentence
     std::function<void()> Apply;  // makes the written value the loaded one, after the commit
+    bool Points = false;  // a grade the teacher sees in points: the sentence shows points
 };
 
 QString shown(const QString& v) {
@@ -56,14 +57,45 @@ bool sameStored(const QVariant& now, const QString& loaded, bool integer) {
 
 QString nowText(const QVariant& now) { return now.isNull() ? QString() : now.toString(); }
 
+// A value as the table shows it: grades in points when the teacher works in points.
+QString displayed(const QString& v, bool points) {
+    if (!points || v.isEmpty()) return shown(v);
+    const QString p = GradeToPoints(v.trimmed());
+    return shown(p.isEmpty() ? v : p);
+}
+
+// The name of a fixed column as the teacher knows it.
+QString columnTitle(const TKonferenz& k, int aCol) {
+    switch (aCol) {
+    case TKonfColumns::Fehlstd: return QStringLiteral("Fehlstunden gesamt");
+    case TKonfColumns::FehlstdU: return QStringLiteral("Unentschuldigte Fehlstunden");
+    case TKonfColumns::LE: return QStringLiteral("Leistungsbereitschaft");
+    case TKonfColumns::ZU: return QStringLiteral("Zuverlässigkeit");
+    case TKonfColumns::SV: return QStringLiteral("Sozialverhalten");
+    default: break;
+    }
+    if (aCol == k.VersCol()) return QStringLiteral("Versetzungsmerkmal");
+    if (aCol == k.AbschlCol()) return QStringLiteral("Abschluss");
+    if (aCol == k.BemCol()) return QStringLiteral("Zeugnisbemerkung");
+    return k.Table().Text(aCol, 0);
+}
+
+// A subject by its full name where the school has one.
+QString subjectTitle(const TKonferenz& k, const QString& aFachkrz) {
+    const QString name = k.Fachname(aFachkrz);
+    return name.isEmpty() ? aFachkrz : name;
+}
+
 // A failure that is not one of a row: the whole transaction is gone or must go.
 struct TSaveAbort {
     QString Reason;
 };
 }  // namespace
 
-TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
+TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
     const TKonfEntryRules& rules = FKonf.Rules();
+    // A partial save (the pupil window's hand-back) writes only the cells it names.
+    const auto wanted = [aScope](int row, int col) { return !aScope || (row == aScope->Row && aScope->Cols.contains(col)); };
     TKonfSaveResult result;
     if (FKonf.FJahr != FKonf.FAktJahr || FKonf.FAbschnitt != FKonf.FAktAbschnitt) {
         result.Refusal = QStringLiteral("Es können nur Leistungsdaten des aktuellen Abschnittes gesichert werden!");
@@ -113,8 +145,9 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
         w.Who = p ? p->Vorname + QLatin1Char(' ') + p->Name : FKonf.FTable.Text(0, row);
         w.NameVorname = p ? p->Name + QStringLiteral(", ") + p->Vorname : FKonf.FTable.Text(0, row);
         if (!p) continue;
-        bool anyChange = false;
-        for (int c = 1; c <= FKonf.FColumns.ASV() && !anyChange; ++c) anyChange = CellChanged(c, row);
+        if (aScope && row != aScope->Row) continue;
+        bool anyChange = aScope && !aScope->Hours.isEmpty();
+        for (int c = 1; c <= FKonf.FColumns.ASV() && !anyChange; ++c) anyChange = wanted(row, c) && CellChanged(c, row);
         if (!anyChange) continue;
         if (!p->Section) {
             w.Failure = QStringLiteral("(Kein Lernabschnittsdatensatz gefunden)");
@@ -136,7 +169,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             f.Integer = integer;
             f.Loaded = loaded;
             f.New = now;
-            f.What = QStringLiteral("Der Eintrag in ") + FKonf.FTable.Text(col, 0);
+            f.What = QStringLiteral("Der Eintrag „%1“").arg(columnTitle(FKonf, col));
             f.Apply = [&s, member, variantMember, now, integer] {
                 if (member) s.*member = now;
                 if (variantMember) s.*variantMember = now.isEmpty() ? QVariant() : QVariant(integer ? now.toInt() : 0);
@@ -144,7 +177,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             section.Fields << f;
         };
         for (int col : {1, 2}) {
-            if (!CellChanged(col, row)) continue;
+            if (!wanted(row, col) || !CellChanged(col, row)) continue;
             const QVariant& loaded = col == 1 ? s.SumFehlstd : s.SumFehlstdU;
             sectionField(col, col == 1 ? "SumFehlstd" : "SumFehlstdU", true, loaded.isNull() ? QString() : loaded.toString(),
                          QString::number(FKonf.FTable.Text(col, row).trimmed().toInt()), nullptr,
@@ -157,7 +190,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             {FKonf.FColumns.Vers(), &TPupil::TSection::VersetzungKrz},
             {FKonf.FColumns.Abschluss(), &TPupil::TSection::Abschluss}};
         for (const auto& [col, member] : texts) {
-            if (!CellChanged(col, row)) continue;
+            if (!wanted(row, col) || !CellChanged(col, row)) continue;
             QString now = FKonf.FTable.Text(col, row).trimmed();
             // In the spelling of the pick list.
             for (const QString& entry : col == FKonf.FColumns.Vers() ? TKonfEntryRules::Versetzungen() : TKonfColumns::IsKopfnote(col) ? TKonfEntryRules::Kopfnoten() : QStringList())
@@ -172,18 +205,19 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             for (const auto& [col, column, member] :
                  {std::tuple{TKonfColumns::Grade(FKonf.FColumns.Subjects() - 2), "Gesamtnote_GS", &TPupil::TSection::Gesamtnote_GS},
                   std::tuple{TKonfColumns::Grade(FKonf.FColumns.Subjects() - 1), "Gesamtnote_NW", &TPupil::TSection::Gesamtnote_NW}}) {
-                if (!CellChanged(col, row)) continue;
+                if (!wanted(row, col) || !CellChanged(col, row)) continue;
                 const QString now = FKonf.FTable.Text(col, row).trimmed();
                 if (!now.isEmpty() && !TKonfEntryRules::IsNameIn(rules.NotenFor(col), now))
                     w.Failure = QStringLiteral("\"%1\" in %2 ist keine zulässige Note.").arg(now, FKonf.FTable.Text(col, 0));
                 sectionField(col, column, true, s.*member, now, member, nullptr);
-                section.Fields.last().What = QStringLiteral("Die Note in ") + FKonf.FTable.Text(col, 0);
+                section.Fields.last().What = QStringLiteral("Die Note in ") + subjectTitle(FKonf, FKonf.FTable.Text(col, 0));
             }
         }
-        if (FKonf.FBemerkungen.value(row - 1).Changed && FKonf.FBemerkungen.value(row - 1).Text != s.ZeugnisBem) {
+        if (wanted(row, FKonf.FColumns.Bem()) && FKonf.FBemerkungen.value(row - 1).Changed &&
+            FKonf.FBemerkungen.value(row - 1).Text != s.ZeugnisBem) {
             const QString now = FKonf.FBemerkungen.value(row - 1).Text;
             sectionField(FKonf.FColumns.Bem(), "ZeugnisBem", false, s.ZeugnisBem, now, &TPupil::TSection::ZeugnisBem, nullptr);
-            section.Fields.last().What = QStringLiteral("Die Bemerkung in ") + FKonf.FTable.Text(FKonf.FColumns.Bem(), 0);
+            section.Fields.last().What = QStringLiteral("Die Zeugnisbemerkung");
             const int index = row - 1;
             auto apply = section.Fields.last().Apply;
             section.Fields.last().Apply = [this, apply, index] {
@@ -194,8 +228,9 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
         if (!section.Fields.isEmpty()) w.Statements << section;
 
         // The two remark texts of the remark record (made when missing).
-        for (const auto& [list, column, loaded] : {std::tuple{&FKonf.FAUE, QStringLiteral("LELS"), p->LELS},
-                                                   std::tuple{&FKonf.FASV, QStringLiteral("ASV"), p->ASV}}) {
+        for (const auto& [list, column, loaded, col] : {std::tuple{&FKonf.FAUE, QStringLiteral("LELS"), p->LELS, FKonf.FColumns.AUE()},
+                                                        std::tuple{&FKonf.FASV, QStringLiteral("ASV"), p->ASV, FKonf.FColumns.ASV()}}) {
+            if (!wanted(row, col)) continue;
             const TKonfRemark& remark = list->value(row - 1);
             if (!remark.Changed || remark.Text == loaded) continue;
             w.Remarks << TRemarkWrite{column, remark.Text, loaded, row - 1};
@@ -205,8 +240,9 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
         // Course levels and grades.
         for (int c = TKonfColumns::FirstSubject; c <= lastCol; ++c) {
             const int tag = FKonf.FTable.Tag(c, row);
-            if (tag == 0 || !CellChanged(c, row)) continue;
+            if (tag == 0 || !wanted(row, c) || !CellChanged(c, row)) continue;
             const QString subject = FKonf.FFaecher.value(TKonfColumns::SubjectOf(c));
+            const QString subjectName = subjectTitle(FKonf, subject);
             if (FKonf.FColumns.IsCourse(c)) {
                 const int fach = -tag;
                 const QString level = FKonf.FTable.Text(c, row).trimmed();
@@ -220,7 +256,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
                     st.KeyWhere = QStringLiteral("Abschnitt_ID=:key_a AND Fach_ID=:key_f");
                     st.Key = {{QStringLiteral("key_a"), a}, {QStringLiteral("key_f"), fach}};
                     st.Fields << TFieldWrite{QStringLiteral("Kursart"), false, s.Zuweisungen.value(fach), level,
-                                             QStringLiteral("Die Kursart in ") + subject, apply};
+                                             QStringLiteral("Die Kursart in ") + subjectName, apply};
                 } else {
                     st.Insert = true;
                     st.InsertSql = QStringLiteral("INSERT INTO SchuelerZuweisungen (Abschnitt_ID,Fach_ID,Kursart,SchulnrEigner) "
@@ -232,7 +268,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
                     st.KeyWhere = QStringLiteral("Abschnitt_ID=:key_a AND Fach_ID=:key_f");
                     st.Key = {{QStringLiteral("key_a"), a}, {QStringLiteral("key_f"), fach}};
                     st.InsertApply = apply;
-                    st.InsertWhat = QStringLiteral("Die Kursart in ") + subject;
+                    st.InsertWhat = QStringLiteral("Die Kursart in ") + subjectName;
                     st.InsertNew = level;
                 }
                 w.Statements << st;
@@ -243,7 +279,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             for (TPupil::TResult& candidate : p->Results)
                 if (candidate.ID == tag) r = &candidate;
             if (!r) continue;
-            const QString fachName = r->Fachkrz.isEmpty() ? subject : r->Fachkrz;
+            const QString fachName = subjectTitle(FKonf, r->Fachkrz.isEmpty() ? subject : r->Fachkrz);
             const QString cell = FKonf.FTable.Text(c, row).trimmed();
             const bool warn = cell.startsWith(QLatin1Char('!'));
             if (warn != (r->Warnung == QStringLiteral("+"))) {
@@ -271,9 +307,27 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
                                      [this, r, g, c, row] {
                                          r->NotenKrz = g;
                                          FKonf.FModel.SetText(c, row, FKonf.GradeText(g, r->Hochrechnung, r->Warnung, true));
-                                     }};
+                                     },
+                                     FKonf.PunkteStattNoten};
             w.Statements << st;
         }
+        // The absences of single results (the pupil window): plain digits, over what the window read.
+        if (aScope)
+            for (const TKonfSaveScope::THours& h : aScope->Hours) {
+                TStatement st;
+                st.Table = QStringLiteral("SchuelerLeistungsdaten");
+                st.KeyWhere = QStringLiteral("ID=:key_id");
+                st.Key = {{QStringLiteral("key_id"), h.ResultId}};
+                const auto field = [&](const char* column, const QString& loaded, const QString& now, const char* what) {
+                    if (loaded.trimmed() == now.trimmed()) return;
+                    st.Fields << TFieldWrite{QString::fromLatin1(column), true, loaded.trimmed(), now.trimmed(),
+                                             QStringLiteral("%1 in %2").arg(QString::fromUtf8(what), subjectTitle(FKonf, h.Fach)),
+                                             [] {}};
+                };
+                field("FehlStd", h.LoadedTotal, h.Total, "Die Fehlstunden");
+                field("uFehlstd", h.LoadedUnexcused, h.Unexcused, "Die unentschuldigten Fehlstunden");
+                if (!st.Fields.isEmpty()) w.Statements << st;
+            }
         if (!w.Statements.isEmpty() || !w.Remarks.isEmpty() || !w.Failure.isEmpty()) work.push_back(std::move(w));
     }
 
@@ -371,9 +425,10 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
                     result.Konflikte << f.What + QStringLiteral(" von ") + w.NameVorname +
                                             QStringLiteral(" wurde inzwischen geändert (geladen %1, jetzt %2, Ihre Eingabe %3) "
                                                            "und nicht gespeichert.")
-                                                .arg(shown(f.Loaded), now.Rows.isEmpty() ? QStringLiteral("gelöscht")
-                                                                                         : shown(nowText(current)),
-                                                     shown(f.New));
+                                                .arg(displayed(f.Loaded, f.Points),
+                                                     now.Rows.isEmpty() ? QStringLiteral("gelöscht")
+                                                                        : displayed(nowText(current), f.Points),
+                                                     displayed(f.New, f.Points));
                 }
             }
             if (keep.size() == fields.size()) return;  // nothing told them apart: the row is gone
@@ -556,43 +611,4 @@ bool TKonfSaver::CellChanged(int aCol, int aRow) const {
         return gradeChanged(FKonf, cell, r);
     }
     return false;
-}
-
-void TKonfSaver::Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl,
-                                   const QString& aUFehl) {
-    TPupil* p = FKonf.pupilOfRow(aZeile);
-    for (int c = 0; c < FKonf.FTable.ColCount(); ++c) {
-        if (FKonf.FTable.Tag(c, aZeile) != aFachId) continue;
-        TPupil::TResult* result = nullptr;
-        if (p)
-            for (TPupil::TResult& r : p->Results)
-                if (r.ID == aFachId) result = &r;
-        // The pupil window shows and hands over grades in the conference's display
-        // (points in points display), so the table takes the text as it is.
-        FKonf.FModel.SetText(c, aZeile, aNote);
-        if (!result) continue;
-        if (result->Hochrechnung != 0) return;
-        const QString shown = TKonfEntryRules::WithoutWarnings(aNote).trimmed();
-        const QString asGrade = FKonf.PunkteStattNoten ? PointsToGrade(shown) : shown;
-        // A text off the points scale (a pseudo grade) is stored as typed.
-        const QString grade = asGrade.isEmpty() ? shown : asGrade;
-        auto hours = [](const QString& t) {
-            const QString v = t.trimmed();
-            return TKonfEntryRules::IsPlainHours(v) ? v.toInt() : 0;
-        };
-        const QString sql =
-            QStringLiteral("UPDATE SchuelerLeistungsdaten SET Notenkrz=:note,FehlStd=:fehl,uFehlstd=:ufehl WHERE ID=:id");
-        try {
-            RunStatement(FKonf.dm().conVeltra, sql,
-                         {{QStringLiteral("note"), grade},
-                          {QStringLiteral("fehl"), hours(aFehl)},
-                          {QStringLiteral("ufehl"), hours(aUFehl)},
-                          {QStringLiteral("id"), aFachId}});
-            // Written: the table's next save compares with this grade.
-            result->NotenKrz = grade;
-        } catch (const Exception& e) {
-            FKonf.message(e.Message() + QLatin1Char('\n') + sql);
-        }
-        return;
-    }
 }

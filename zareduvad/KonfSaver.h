@@ -1,10 +1,12 @@
 #pragma once
 // Writing the conference back: what a cell changed since the load, the save of
 // the whole table in one transaction (each value only over the value that was
-// loaded) and the single-pupil window's write-back of one result. It reads the
+// loaded), also of a part of it (the single-pupil window's hand-back). It reads the
 // conference's state and, after a commit, makes the written values the loaded ones.
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class TKonferenz;
 
@@ -29,6 +31,20 @@ struct TKonfSaveResult {
     QStringList Messages() const;
 };
 
+// A save of a part of the table: cells of one row, and the absences of single
+// results, which the table does not show (the pupil window's hand-back).
+struct TKonfSaveScope {
+    int Row = 0;
+    QSet<int> Cols;
+    struct THours {
+        int ResultId = 0;
+        QString Fach;  // the subject's abbreviation, for the conflict sentence
+        QString LoadedTotal, LoadedUnexcused;
+        QString Total, Unexcused;
+    };
+    QVector<THours> Hours;
+};
+
 class TKonfSaver {
 public:
     explicit TKonfSaver(TKonferenz& aKonf) : FKonf(aKonf) {}
@@ -39,11 +55,10 @@ public:
     // is written only over the value that was loaded; what someone else changed
     // meanwhile is left and reported. After a commit the written values count as
     // loaded. Database failures are reported in the result, never raised.
-    TKonfSaveResult SaveLeistungsdaten();
+    // With a scope, only what it names is written, in the same way.
+    TKonfSaveResult SaveLeistungsdaten(const TKonfSaveScope* aScope = nullptr);
     // Whether a cell's text differs from what was loaded (and would be saved).
     bool CellChanged(int aCol, int aRow) const;
-    // The single-pupil window's write-back of one result.
-    void Fachaktualisieren(int aZeile, int aFachId, const QString& aNote, const QString& aFehl, const QString& aUFehl);
 
 private:
     TKonferenz& FKonf;

@@ -150,3 +150,12 @@ int TKonferenz::GridZeile(int aSchuelerID) const {
         if (FTable.Cell(0, row).Tag == aSchuelerID) return row;
     return 0;
 }
+
+bool TKonferenz::Modified() const {
+    // Asked of the values themselves: a value typed and typed back, or a mark set
+    // and taken off again, leaves nothing to save.
+    for (int row = 1; row < FTable.RowCount(); ++row)
+        for (int col = 1; col < FTable.ColCount(); ++col)
+            if (FSaver.CellChanged(col, row)) return true;
+    return false;
+}

@@ -90,7 +90,7 @@ public:
     // The school's phrase table: "Kuerzel=FloskelText", object slot 0 unchanged, 1 changed, 2 new.
     TStringList& Floskeln() { return FPhrases.List(); }
     void LoadFloskeln() { FPhrases.Load(); }
-    // Writes the changed and new entries; a failing entry is reported and the rest go on.
+    // Writes the changed and new entries and deletes those taken out; a failing entry is reported and the rest go on.
     void StoreFloskeln() { FPhrases.Store(); }
 
     // Overrides of a command run: the class's PUNKTESTATTNOTEN and subject filter.
@@ -138,8 +138,9 @@ public:
     QString KlassenlehrerLabel() const { return FKlassenlehrerLabel; }
     const QStringList& Kursarten() const { return FKursarten; }
     const QStringList& Fachfarben() const { return FFachfarben; }
-    bool Modified() const { return FModified; }
-    void SetModified(bool aModified) { FModified = aModified; }
+    // Whether some value of the table (grade, warning mark, course level, hours,
+    // conduct mark, promotion, qualification, remark) differs from what was loaded.
+    bool Modified() const;
 
 
     // Switches the grade cells between grades and points; leading marks stay,
@@ -204,7 +205,6 @@ private:
     int FJahr = 0, FAbschnitt = 0;
     QString FKlasse;
     QString FASDJahrg = QStringLiteral("47");
-    bool FModified = false;
     QStringList FKlassen, FSchuljahre;
     QStringList FKursarten, FFachfarben;
     QString FCaption, FKlassenlehrerLabel;

@@ -24,6 +24,7 @@
 #include "KonfXlsx.h"
 #include "SysUtils.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -35,6 +36,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -74,6 +78,17 @@ QIcon columnsIcon(bool hide) {
         p.setPen(QPen(Qt::red, 2));
         p.drawLine(9, 3, 12, 17);
     }
+    return QIcon(pm);
+}
+// The save button's picture with a red dot: the table holds unsaved values.
+QIcon withChangeMark(const QIcon& icon) {
+    QPixmap pm = icon.pixmap(20, 20);
+    if (pm.isNull()) pm = QPixmap(20, 20), pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::white);
+    p.setBrush(QColor(0xd0, 0x20, 0x20));
+    p.drawEllipse(QRectF(pm.width() - 9, 1, 8, 8));
     return QIcon(pm);
 }
 QIcon barsIcon() {
@@ -120,7 +135,8 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
 
     DataGrid1->SetFixedCols(1);
     DataGrid1->SetFixedRows(1);
-    DataGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing);
+    // Tab and Shift+Tab move between cells; Ctrl+Tab leaves the table.
+    DataGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing | goTabs);
     DataGrid1->SetDefaultColWidth(130);
     DataGrid1->SetDefaultRowHeight(32);
     DataGrid1->SetColCount(11);
@@ -144,6 +160,29 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     // The grid shows the conference's table itself: entries go through its rules.
     DataGrid1->SetCellModel(&FKonf->Model());
     DataGrid1->OnSelectCell = [this](TkvDataGrid*, int c, int r, bool& can) { DataGrid1SelectCell(c, r, can); };
+    // An entry enters the table once, when its editor closes, after the check.
+    DataGrid1->OnValidateEntry = [this](TkvDataGrid*, int c, int r, const QString& text, bool messages) {
+        return FKonf->Rules().CheckCellValue(text, c, r, messages);
+    };
+    DataGrid1->OnEditorTextChanged = [this](QObject*, int c, int r, QString& text) {
+        // A completed subject's grade answers at the first key.
+        QString stored;
+        if (!FKonf->Rules().IstAbgeschlossen(c, r, &stored) || text == stored) return;
+        if (FKonf->OnInfo) FKonf->OnInfo(QStringLiteral("Noten abgeschlossener Fächer können nicht verändert werden!"));
+        text = stored;
+    };
+    // Title and save button tell whether the table holds unsaved values; asked
+    // once per turn of the event loop, however many cells changed.
+    auto modifiedMayHaveChanged = [this] {
+        if (FModifiedCheckQueued) return;
+        FModifiedCheckQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FModifiedCheckQueued = false;
+            showModified();
+        });
+    };
+    connect(&FKonf->Model(), &QAbstractItemModel::dataChanged, this, modifiedMayHaveChanged);
+    connect(&FKonf->Model(), &QAbstractItemModel::modelReset, this, modifiedMayHaveChanged);
     DataGrid1->OnEditButtonClick = [this](QObject*) { DataGrid1EditButtonClick(); };
     connect(mnMahnung, &QAction::triggered, this, [this] { RunAction([this] { mnMahnungClick(); }); });
     connect(btnSpeichern, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
@@ -167,10 +206,6 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     connect(btnSpaltenbreite, &QToolButton::clicked, this, [this] { RunAction([this] { btnSpaltenbreiteClick(); }); });
     connect(btnKursspalten, &QToolButton::clicked, this, [this] { RunAction([this] { btnKursspaltenClick(); }); });
     connect(btnKopfnoten, &QToolButton::toggled, this, [this](bool on) { RunAction([this, on] { SetKopfnotenSichtbar(on); }); });
-    // Escape in the cell editor takes back the entry instead of the grid's own undo.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (auto* editor = DataGrid1->InplaceEditor(); editor && now == editor) editor->installEventFilter(this);
-    });
     connect(btnInfo, &QToolButton::clicked, this, [this] { RunAction([this] { btnInfoClick(); }); });
     connect(btnPunkte, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(true); }); });
     connect(btnNoten, &QPushButton::clicked, this, [this] { RunAction([this] { SetPunkteStattNoten(false); }); });
@@ -178,6 +213,17 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     auto enableRun = [this] { btnAusfuehren->setEnabled(true); };
     connect(cbKlasse, &QComboBox::currentTextChanged, this, enableRun);
     connect(cbSchuljahr, &QComboBox::currentTextChanged, this, enableRun);
+    // Enter in the class or year box loads as "Ausführen" does.
+    cbKlasse->installEventFilter(this);
+    cbSchuljahr->installEventFilter(this);
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] { RunAction([this] { btnSpeichernClick(); }); });
+    btnSpeichern->setToolTip(btnSpeichern->toolTip() + QStringLiteral(" (Strg+S)"));
+    btnFloskeln->setToolTip(QStringLiteral("Floskeln bearbeiten"));
+    btnPunkte->setToolTip(btnPunkte->toolTip());
+    // Screen readers name every button of the tool bar by what it does.
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->accessibleName().isEmpty()) b->setAccessibleName(b->toolTip().isEmpty() ? b->text() : b->toolTip());
 
     // A message during a load or save hides the progress window while it is shown.
     FKonf->OnMessage = [this](const QString& text) {
@@ -199,6 +245,7 @@ TfrmZareduvad::TfrmZareduvad(QWidget* Owner, const QString& aDBConnStr, const QS
     FKonf->OnProgressEnd = [this] { FLoadInfo.reset(); };
 
     FormCreate();
+    FSaveIcon = btnSpeichern->icon();
 }
 
 TfrmZareduvad::~TfrmZareduvad() { FSchuelerWin.reset(); }
@@ -216,9 +263,15 @@ void TfrmZareduvad::ShowSchuelerWin(int aRow) {
         FSchuelerWin->show();
         return;
     }
-    FSchuelerWin->SetSchuelerId(info.SchuelerID);
-    FSchuelerWin->SetSchuelerName(info.Name);
-    FSchuelerWin->SetAbschnittId(info.AbschnittID);
+    // Values changed there for the pupil shown so far are handed back or dropped first.
+    const bool samePupil = FSchuelerWin->Daten().SchuelerId() == info.SchuelerID &&
+                           FSchuelerWin->Daten().AbschnittId() == info.AbschnittID;
+    if (!samePupil) {
+        if (!FSchuelerWin->LeaveWithoutLoss()) return;
+        FSchuelerWin->SetSchuelerId(info.SchuelerID);
+        FSchuelerWin->SetSchuelerName(info.Name);
+        FSchuelerWin->SetAbschnittId(info.AbschnittID);
+    }
     FSchuelerWin->show();
     FSchuelerWin->raise();
     FSchuelerWin->activateWindow();
@@ -276,7 +329,8 @@ void TfrmZareduvad::btnFormularClick() {
 }
 
 void TfrmZareduvad::btnDruckenClick() {
-    // The cell being edited already holds what was typed: the report reads the table.
+    // A value being typed is part of the printout once it passes its check: the report reads the table.
+    if (!commitEntry(true)) return;
     PrintReport(FReport->Prepare(QStringLiteral("dtScreen")));
 }
 
@@ -299,22 +353,20 @@ void TfrmZareduvad::showEvent(QShowEvent* e) {
 
 void TfrmZareduvad::FormShow() {
     ApplyViewOptions();
+    // The class's own column widths come with the load; columns without one get the standard width.
     if (!FKonf->Klasse().isEmpty()) LoadKlasse(FKonf->Klasse(), FKonf->AktJahr(), FKonf->AktAbschnitt());
     btnAusfuehren->setEnabled(false);
-    SetColumnWidths(FKonf->Settings.Spaltenbreite);
 }
 
 void TfrmZareduvad::done(int r) {
     // Every way out (tool button, Escape, the close box) ends here once.
     if (isVisible()) {
-        if (FSchuelerWin) FSchuelerWin->kvDataGrid1->HideEditor();
         bool leave = true;
         RunAction([&] {
             // A refused value keeps the window open on its cell.
-            if (!checkLastCell(true)) {
-                leave = false;
-                return;
-            }
+            leave = false;
+            if (FSchuelerWin && !FSchuelerWin->LeaveWithoutLoss()) return;
+            if (!commitEntry(true)) return;
             leave = askToSave();
         });
         if (!leave) return;
@@ -339,9 +391,8 @@ void TfrmZareduvad::SetclMarkierung(const QColor& aColor) {
 
 void TfrmZareduvad::SetPunkteStattNoten(bool aValue) {
     if (aValue == FKonf->PunkteStattNoten) return;
-    DataGrid1->HideEditor();
+    if (!commitEntry(true)) return;
     FKonf->SetPunkteStattNoten(aValue);
-    if (FLastPos.y() < FKonf->Table().RowCount()) FAcceptedText = FKonf->Table().Text(FLastPos.x(), FLastPos.y());
     handOutGradeLists();
     if (FSchuelerWin) FSchuelerWin->ConvertDisplay(aValue);
 }
@@ -354,11 +405,14 @@ void TfrmZareduvad::handOutGradeLists() {
     if (FSchuelerWin) FSchuelerWin->SetNotenPickList(FKonf->Rules().Noten());
 }
 
-bool TfrmZareduvad::checkLastCell(bool aMessages) {
-    DataGrid1->HideEditor();
-    const int c = FLastPos.x(), r = FLastPos.y();
-    if (c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return true;
-    return FKonf->Rules().CheckCellValue(DataGrid1->Cells(c, r), c, r, aMessages);
+bool TfrmZareduvad::commitEntry(bool aMessages) { return DataGrid1->CommitEditor(aMessages); }
+
+void TfrmZareduvad::showModified() {
+    const bool modified = FKonf->Modified();
+    setWindowTitle(modified ? FKonf->Caption() + QStringLiteral(" *") : FKonf->Caption());
+    btnSpeichern->setIcon(modified ? withChangeMark(FSaveIcon) : FSaveIcon);
+    btnSpeichern->setAccessibleDescription(modified ? QStringLiteral("Die Tabelle enthält ungespeicherte Änderungen.")
+                                                    : QStringLiteral("Keine ungespeicherten Änderungen."));
 }
 
 bool TfrmZareduvad::askToSave() {
@@ -366,45 +420,53 @@ bool TfrmZareduvad::askToSave() {
     const int answer = Dialogs::instance().MessageDlg(
         QStringLiteral("Klasse ") + FKonf->Klasse() + QStringLiteral(": Änderungen in die DB übernehmen?"),
         TMsgDlgType::mtConfirmation, mbYesNoCancel);
-    if (answer != mrYes && answer != mrNo) return false;  // "Abbrechen" or the close box: stay
-    if (answer == mrYes) saveTable();
-    FKonf->SetModified(false);
-    return true;
+    if (answer == mrNo) return true;
+    if (answer != mrYes) return false;  // "Abbrechen" or the close box: stay
+    // What could not be saved stays in the table, and so does the window.
+    return saveTable();
 }
 
-void TfrmZareduvad::saveTable() {
+bool TfrmZareduvad::saveTable() {
     FLastSaveSummary.clear();
     const TKonfSaveResult saved = [this] {
         HourglassGuard wait;
         return FKonf->Saver().SaveLeistungsdaten();
     }();
+    showModified();
     if (saved.Complete()) {
         FLastSaveSummary = saved.Summary();
         QToolTip::showText(btnSpeichern->mapToGlobal(QPoint(0, btnSpeichern->height())), FLastSaveSummary, btnSpeichern,
                            QRect(), 4000);
-        return;
+        return true;
     }
     // One message for the whole save, never one per pupil.
     QString text = saved.Messages().join(QStringLiteral("\n\n"));
+    const QString kept = QStringLiteral("Die nicht gespeicherten Werte stehen weiter in der Tabelle.");
     if (saved.Konflikte.isEmpty()) {
+        if (saved.Refusal.isEmpty()) text += QStringLiteral("\n\n") + kept;
         ErrorDlg(text);
-        return;
+        return false;
     }
     if (saved.Aenderungen > 0) text.prepend(saved.Summary() + QStringLiteral("\n\n"));
-    text += QStringLiteral("\n\nKlasse %1 neu laden, um die Werte der Datenbank zu sehen?").arg(FKonf->Klasse());
+    text += QStringLiteral("\n\n") + kept +
+            QStringLiteral("\n\nKlasse %1 neu laden, um die Werte der Datenbank zu sehen? Ihre nicht gespeicherten Werte gehen "
+                           "dabei verloren.")
+                .arg(FKonf->Klasse());
     if (Dialogs::instance().MessageDlg(text, TMsgDlgType::mtWarning, mbYesNo) == mrYes) {
-        FKonf->SetModified(false);
-        LoadKlasse(FKonf->Klasse(), FKonf->Jahr(), FKonf->Abschnitt());
+        // The user chose the database's values: nothing is left to ask about.
+        reloadDiscarding();
     }
+    return false;
+}
+
+void TfrmZareduvad::reloadDiscarding() {
+    HourglassGuard wait;
+    if (FKonf->LoadKlasse(FKonf->Klasse(), FKonf->Jahr(), FKonf->Abschnitt())) FillGrid();
+    showModified();
 }
 
 void TfrmZareduvad::btnSpeichernClick() {
-    DataGrid1->HideEditor();
-    // Cleared whatever the outcome: a refused save leaves nothing to save.
-    struct TClear {
-        TKonferenz& k;
-        ~TClear() { k.SetModified(false); }
-    } clear{*FKonf};
+    if (!commitEntry(true)) return;
     saveTable();
 }
 
@@ -414,27 +476,20 @@ void TfrmZareduvad::DataGrid1GetEditText(int c, int r, QString&) {
 }
 
 void TfrmZareduvad::DataGrid1SelectCell(int c, int r, bool& can) {
-    if (QPoint(c, r) != FLastPos && !checkLastCell(true)) {
+    // The grid committed the entry of the cell being left before asking.
+    if (!commitEntry(true)) {
         can = false;
         return;
     }
-    if (QPoint(c, r) != FLastPos) FAcceptedText = DataGrid1->Cells(c, r);
-    FLastPos = QPoint(c, r);
-}
-
-bool TfrmZareduvad::revertLastCell() {
-    const int c = FLastPos.x(), r = FLastPos.y();
-    if (r < 1 || c < 1 || c >= DataGrid1->ColCount() || r >= DataGrid1->RowCount()) return false;
-    DataGrid1->HideEditor();  // what is being typed reaches the cell first
-    if (DataGrid1->Cells(c, r) == FAcceptedText) return false;
-    DataGrid1->SetCells(c, r, FAcceptedText);
-    return true;
+    // Tab, Shift+Tab and moves made by the grid itself: the highlight follows.
+    if (r >= 1) FCurrentRow = r;
+    if (c >= 1) FCurrentCol = c;
+    DataGrid1->viewport()->update();
 }
 
 void TfrmZareduvad::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        // Closing stays with the close button; Escape only takes back an entry.
-        RunAction([this] { revertLastCell(); });
+        // Closing stays with the close button; with no editor open Escape changes nothing.
         e->accept();
         return;
     }
@@ -442,16 +497,21 @@ void TfrmZareduvad::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TfrmZareduvad::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress && watched == DataGrid1->InplaceEditor()) {
+    if (e->type() == QEvent::KeyPress && (watched == cbKlasse || watched == cbSchuljahr)) {
         auto* key = static_cast<QKeyEvent*>(e);
-        const bool listOpen = DataGrid1->InplaceEditor()->ListVisible();
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !listOpen) {
-            RunAction([this] { revertLastCell(); });
-            DataGrid1->setFocus();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            RunAction([this] { btnAusfuehrenClick(); });
             return true;
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void TfrmZareduvad::openCellMenu(const QPoint& aGlobal) {
+    QMenu menu(this);
+    menu.addAction(mnMahnung);
+    FMenuPos = aGlobal;
+    menu.exec(FMenuPos);
 }
 
 void TfrmZareduvad::btnFloskelnClick() {
@@ -460,7 +520,7 @@ void TfrmZareduvad::btnFloskelnClick() {
 }
 
 void TfrmZareduvad::btnExcelClick() {
-    DataGrid1->HideEditor();  // a value being typed belongs in the file
+    if (!commitEntry(true)) return;  // a value being typed belongs in the file
     const TKonfTable& t = FKonf->Table();
     if (t.RowCount() == 0) return;
     const QString proposal =
@@ -500,18 +560,21 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
         FKonf->LoadFloskeln();
         editor.FloskelTabelle = FKonf->Floskeln().List();
         editor.AutoErsetzen = true;
+        // Only a text taken with OK counts as changed: the save compares it with what was loaded.
         if (editor.exec() == QDialog::Accepted) FKonf->Rules().SetRemark(c, r, editor.Text);
-        // Opened is as good as changed: the next save writes the remark.
-        (*list)[r - 1].Changed = true;
         DataGrid1->InvalidateEditor();
         return;
     }
-    if (c != 1 && c != 2) return;
+    if (!TKonfColumns::IsHours(c)) return;
     TfrmFehlstunden calc(this);
+    calc.SetMaximum(TKonfEntryRules::MaxHours);
     calc.SetValue(StrToIntDef(DataGrid1->Cells(c, r).trimmed(), 0));
     calc.move(QCursor::pos());
     if (calc.exec() != QDialog::Accepted) return;
-    DataGrid1->SetCells(c, r, QString::number(calc.Value()));
+    // The calculator's result is an entry like a typed one: checked, then in the table.
+    const QString value = QString::number(calc.Value());
+    if (!FKonf->Rules().CheckCellValue(value, c, r, true)) return;
+    DataGrid1->SetCells(c, r, value);
 }
 
 void TfrmZareduvad::mnMahnungClick() {
@@ -522,7 +585,11 @@ void TfrmZareduvad::mnMahnungClick() {
 }
 
 bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt) {
-    if (!askToSave()) return false;
+    if (!askToSave()) {
+        // The boxes name what is loaded, not what was asked for.
+        showLoadedClass();
+        return false;
+    }
     HourglassGuard wait;
     if (aKlasse != FKonf->Klasse()) SaveKlassenSettings();  // widths of the class we leave
     const bool loaded = FKonf->LoadKlasse(aKlasse, aJahr, aAbschnitt);
@@ -531,13 +598,9 @@ bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt
     if (loaded) {
         FillGrid();
         DataGrid1->setFocus();
-        FLastPos = QPoint(std::min(FLastPos.x(), DataGrid1->ColCount() - 1), 1);
-        FAcceptedText = DataGrid1->Cells(FLastPos.x(), FLastPos.y());
     }
-    {
-        const QSignalBlocker b(cbKlasse);
-        cbKlasse->setCurrentText(FKonf->Klasse());
-    }
+    showLoadedClass();
+    showModified();
     if (FKonf->Jahr() != FKonf->AktJahr() || FKonf->Abschnitt() != FKonf->AktAbschnitt())
         Dialogs::instance().ShowMessage(QStringLiteral("Der Abschnitt ") + SchoolYearText(FKonf->Jahr(), FKonf->Abschnitt()) +
                                         QStringLiteral(" ist nicht der aktuelle Abschnitt: Die Leistungsdaten werden nur "
@@ -546,14 +609,23 @@ bool TfrmZareduvad::LoadKlasse(const QString& aKlasse, int aJahr, int aAbschnitt
     return true;
 }
 
+void TfrmZareduvad::showLoadedClass() {
+    const QSignalBlocker b1(cbKlasse), b2(cbSchuljahr);
+    cbKlasse->setCurrentText(FKonf->Klasse());
+    if (FKonf->Jahr() > 0) cbSchuljahr->setCurrentText(SchoolYearText(FKonf->Jahr(), FKonf->Abschnitt()));
+}
+
 bool TfrmZareduvad::isGradeColumn(int c) const { return FKonf->Rules().IsGradeColumn(c); }
 
 void TfrmZareduvad::FillGrid() {
     const TKonfTable& t = FKonf->Table();
     DataGrid1->setUpdatesEnabled(false);
     setupColumns();
-    DataGrid1->SetColWidths(FKonf->AbschlCol(), 120);
-    for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) DataGrid1->SetColWidths(c, 100);
+    // Standard widths first; the class's stored widths below take their place.
+    SetColumnWidths(FKonf->Settings.Spaltenbreite);
+    setColumnWidth(FKonf->VersCol(), FKonf->Settings.Spaltenbreite);
+    setColumnWidth(FKonf->AbschlCol(), 120);
+    for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) setColumnWidth(c, 100);
     AdjustNameColumn();
     // A row with a text drawn on two lines (a course "D-MEI") gets the height for two.
     for (int r = 1; r < t.RowCount(); ++r)
@@ -576,13 +648,18 @@ void TfrmZareduvad::restoreColumnLayout() {
     const int versCol = FKonf->VersCol();
     const QFontMetrics fm(DataGrid1->font());
     for (int c = 1; c < DataGrid1->ColCount(); ++c) {
-        if (FKonf->Columns().IsCourse(c) || TKonfColumns::IsKopfnote(c)) continue;
+        if (TKonfColumns::IsKopfnote(c)) continue;
+        if (FKonf->Columns().IsCourse(c)) {
+            if (DataGrid1->ColWidths(c) > 0) setColumnWidth(c, DataGrid1->ColWidths(c));
+            continue;
+        }
         int wanted = FKonf->Settings.Spaltenbreite;
         if (c == FKonf->AbschlCol()) wanted = 120;
         else if (c == FKonf->BemCol() || c == FKonf->AUECol() || c == FKonf->ASVCol()) wanted = 100;
         const bool heading = c == versCol || c == FKonf->AbschlCol();
         if (heading) wanted = std::max(wanted, fm.horizontalAdvance(FKonf->Table().Text(c, 0)) + 8);
-        if (DataGrid1->ColWidths(c) <= 0 || (heading && DataGrid1->ColWidths(c) < wanted)) DataGrid1->SetColWidths(c, wanted);
+        if (DataGrid1->ColWidths(c) <= 0 || (heading && DataGrid1->ColWidths(c) < wanted)) setColumnWidth(c, wanted);
+        else setColumnWidth(c, DataGrid1->ColWidths(c));
     }
     SetKopfnotenSichtbar(!FKonf->Settings.KopfnotenAusblenden);
 }
@@ -595,7 +672,7 @@ void TfrmZareduvad::SetKopfnotenSichtbar(bool aVisible) {
     }
     lblUeberschrift->setText(aVisible ? kUeberschriftMitKopfnoten : kUeberschriftOhneKopfnoten);
     for (int c = TKonfColumns::LE; c <= TKonfColumns::SV && c < DataGrid1->ColCount(); ++c)
-        DataGrid1->SetColWidths(c, aVisible ? std::max(FKonf->Settings.Spaltenbreite, 25) : -1);
+        setColumnWidth(c, !aVisible ? -1 : DataGrid1->ColWidths(c) > 0 ? DataGrid1->ColWidths(c) : std::max(FKonf->Settings.Spaltenbreite, 25));
 }
 
 void TfrmZareduvad::setupColumns() {
@@ -669,25 +746,45 @@ void TfrmZareduvad::ApplyViewOptions() {
     FKonf->Model().LooksChanged();  // colouring and missing-grade marks may have been switched
 }
 
+int TfrmZareduvad::minColumnWidth(int c) const {
+    // A heading is drawn on up to two lines, broken at "-" or a blank: its
+    // shortest word stays readable, however narrow the column is made.
+    const QFontMetrics fm(DataGrid1->font());
+    int narrowest = 0;
+    for (const QString& word : FKonf->Table().Text(c, 0).split(QRegularExpression(QStringLiteral("[- ]")), Qt::SkipEmptyParts)) {
+        const int w = fm.horizontalAdvance(word) + 6;
+        if (narrowest == 0 || w < narrowest) narrowest = w;
+    }
+    return narrowest;
+}
+
+void TfrmZareduvad::setColumnWidth(int c, int w) {
+    if (c < 0 || c >= DataGrid1->ColCount()) return;
+    DataGrid1->SetColWidths(c, w < 0 ? w : std::max(w, minColumnWidth(c)));
+}
+
 void TfrmZareduvad::SetColumnWidths(int w) {
-    for (int c : {TKonfColumns::Fehlstd, TKonfColumns::FehlstdU})
-        if (c < DataGrid1->ColCount()) DataGrid1->SetColWidths(c, w);
-    for (int c = TKonfColumns::FirstSubject; FKonf->Columns().IsSubject(c) && c < DataGrid1->ColCount(); ++c)
-        DataGrid1->SetColWidths(c, w);
+    for (int c : {TKonfColumns::Fehlstd, TKonfColumns::FehlstdU}) setColumnWidth(c, w);
+    for (int c = TKonfColumns::FirstSubject; FKonf->Columns().IsSubject(c) && c < DataGrid1->ColCount(); ++c) setColumnWidth(c, w);
 }
 
 void TfrmZareduvad::ShowKursSpalten() {
-    for (int i = 0; i < FKonf->Columns().Subjects(); ++i) DataGrid1->SetColWidths(TKonfColumns::Course(i), FKonf->Settings.Spaltenbreite);
+    // Hidden course columns come back; one the user widened keeps its width.
+    for (int i = 0; i < FKonf->Columns().Subjects(); ++i) {
+        const int c = TKonfColumns::Course(i);
+        if (c < DataGrid1->ColCount() && DataGrid1->ColWidths(c) <= 0) setColumnWidth(c, FKonf->Settings.Spaltenbreite);
+    }
 }
 
 void TfrmZareduvad::HideEmptyKursSpalten() {
-    for (int c = TKonfColumns::FirstSubject; c <= FKonf->VersCol() && c < DataGrid1->ColCount(); ++c)
-        DataGrid1->SetColWidths(c, FKonf->Settings.Spaltenbreite);
+    // Only the course columns change: grade columns and "Vers." keep their widths.
     for (int i = 0; i < FKonf->Columns().Subjects(); ++i) {
         const int c = TKonfColumns::Course(i);
+        if (c >= DataGrid1->ColCount()) break;
         bool empty = true;
         for (int r = 1; r < DataGrid1->RowCount() && empty; ++r) empty = DataGrid1->Cells(c, r).isEmpty();
-        if (empty) DataGrid1->SetColWidths(c, -1);
+        if (empty) setColumnWidth(c, -1);
+        else if (DataGrid1->ColWidths(c) <= 0) setColumnWidth(c, FKonf->Settings.Spaltenbreite);
     }
 }
 
@@ -732,7 +829,7 @@ void TfrmZareduvad::storePlacement() const { StoreWindowPlacement(*this, kPlacem
 void TfrmZareduvad::restorePlacement() { RestoreWindowPlacement(*this, kPlacementKey); }
 
 void TfrmZareduvad::btnAusfuehrenClick() {
-    if (!checkLastCell(true)) return;
+    if (!commitEntry(true)) return;
     const QString klasse = cbKlasse->currentText();
     const QString jahr = cbSchuljahr->currentText();
     if (klasse.isEmpty() || jahr.isEmpty()) return;
@@ -755,6 +852,7 @@ void TfrmZareduvad::EditOptions() {
 }
 
 void TfrmZareduvad::btnFaecherwahlClick() {
+    if (!commitEntry(true)) return;
     if (!ShowFaecherwahl(*FKonf)) return;
     // The rebuild starts from the database: unsaved edits are offered for saving first.
     if (!askToSave()) return;
@@ -817,7 +915,8 @@ void TfrmZareduvad::DataGrid1MouseMove(TkvDataGrid* Sender, Qt::KeyboardModifier
 }
 
 void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-    if (!checkLastCell(false)) return;
+    // A refused entry was told when the click asked to leave its cell.
+    if (DataGrid1->EditorPending() && !commitEntry(false)) return;
     int c = -1, r = -1;
     Sender->MouseToCell(X, Y, c, r);
     FMouseCol = c;
@@ -831,17 +930,20 @@ void TfrmZareduvad::DataGrid1MouseDown(TkvDataGrid* Sender, Qt::MouseButton Butt
     if (c >= 1) FCurrentCol = c;
     Sender->viewport()->update();
     if (c == 0 && r >= 1) UpdateSchuelerWin(r);
-    if (Button == Qt::RightButton) {
-        QMenu menu(this);
-        menu.addAction(mnMahnung);
-        FMenuPos = Sender->viewport()->mapToGlobal(QPoint(X, Y));
-        menu.exec(FMenuPos);
-    }
+    if (Button == Qt::RightButton) openCellMenu(Sender->viewport()->mapToGlobal(QPoint(X, Y)));
 }
 
-void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers) {
+void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers Shift) {
     const int lastRow = Sender->RowCount() - 1, lastCol = Sender->ColCount() - 1;
     const bool kopfAus = FKonf->Settings.KopfnotenAusblenden;
+    if (Key == Qt::Key_Menu || (Key == Qt::Key_F10 && Shift == Qt::ShiftModifier)) {
+        // The cell's menu from the keyboard, at the cell.
+        Key = 0;
+        if (!commitEntry(true)) return;
+        const QRect cell = Sender->CellRect(Sender->Col(), Sender->Row());
+        openCellMenu(Sender->viewport()->mapToGlobal(cell.center()));
+        return;
+    }
     switch (Key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -849,8 +951,11 @@ void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::Keyboard
     case Qt::Key_Up:
     case Qt::Key_Left:
     case Qt::Key_Right:
-        // A value that fails the check stays; the grid's own move then asks.
-        if (!checkLastCell(false)) return;
+        // A refused value stays in its editor, with its message; the key does nothing more.
+        if (!commitEntry(true)) {
+            Key = 0;
+            return;
+        }
         break;
     default: return;
     }
@@ -874,7 +979,6 @@ void TfrmZareduvad::DataGrid1KeyDown(TkvDataGrid* Sender, int& Key, Qt::Keyboard
     }
     // The highlight and the grid's cursor move together; the grid does not move again.
     Sender->SetCurrentCell(FCurrentCol, FCurrentRow);
-    FLastPos = QPoint(FCurrentCol, FCurrentRow);
     Key = 0;
     Sender->viewport()->update();
 }

@@ -99,7 +99,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
-    // Escape never closes the conference: it takes back a refused or unfinished entry.
+    // Escape never closes the conference; in a cell's editor it takes back what was typed.
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -110,13 +110,25 @@ private:
     void setupColumns();
     bool isGradeColumn(int c) const;
     void gradeDropDownWidths();
-    // The value check of the cell last selected; false when it refuses the value.
-    bool checkLastCell(bool aMessages);
-    // "Änderungen in die DB übernehmen?" when the table holds edits; false when
-    // the user chose "Abbrechen" (stay, nothing saved).
+    // Ends the entry being typed: checked (with messages when aMessages) and in
+    // the table; false when it was refused and its editor stays open.
+    bool commitEntry(bool aMessages);
+    // "Änderungen in die DB übernehmen?" when the table holds unsaved values;
+    // false when the user chose "Abbrechen" or the save left values unsaved
+    // (stay: the class and every value are kept).
     bool askToSave();
-    // Escape: the cell last accepted gets back the text it had then; true when it changed.
-    bool revertLastCell();
+    // Title and save button after a change of the table.
+    void showModified();
+    // The class and year boxes show the class that is loaded.
+    void showLoadedClass();
+    // The class again from the database; what was not saved is dropped.
+    void reloadDiscarding();
+    // The narrowest a column may be: its heading's shortest word.
+    int minColumnWidth(int c) const;
+    // A column's width, never below minColumnWidth; -1 hides it.
+    void setColumnWidth(int c, int w);
+    // The cell's menu (warning mark) at a point of the screen.
+    void openCellMenu(const QPoint& aGlobal);
     // Column widths after a rebuild: every column visible at its width, conduct
     // marks as the user chose.
     void restoreColumnLayout();
@@ -124,8 +136,9 @@ private:
     // and in the pupil window.
     void handOutGradeLists();
     // Saves the table: what failed comes in one message, a conflict offers to
-    // reload the class, a complete save is confirmed briefly.
-    void saveTable();
+    // reload the class, a complete save is confirmed briefly. False when
+    // something was not saved.
+    bool saveTable();
 public:
     // The confirmation of the last complete save ("Gespeichert: …"), empty after a failed one.
     QString LastSaveSummary() const { return FLastSaveSummary; }
@@ -145,9 +158,8 @@ private:
     int FMouseCol = -1;
     int FCurrentRow = 1;
     int FCurrentCol = 1;
-    QPoint FLastPos{1, 1};
-    // The text of the cell at FLastPos when it was accepted.
-    QString FAcceptedText;
     QPoint FMenuPos;
+    QIcon FSaveIcon;
+    bool FModifiedCheckQueued = false;
     bool FShown = false;
 };

@@ -8,6 +8,8 @@
 #include "RegistryPaths.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -64,22 +66,20 @@ TfrmSchueler::TfrmSchueler(TKonferenz& aKonferenz, int aAbschnittId, QWidget* aO
         g->SetDefaultDrawing(false);
         g->OnDrawCell = [this](TkvDataGrid* s, int c, int r, const QRect& rect, TGridDrawState) { drawUebersicht(s, c, r, rect); };
     }
-    kvDataGrid1->OnSetEditText = [this](TkvDataGrid*, int c, int r, const QString& v) {
-        if (FDaten.Abschnitt().Contains(c, r)) FDaten.Abschnitt().Cell(c, r).Text = v;
-    };
-    kvDataGrid1->OnSelectCell = [this](TkvDataGrid* g, int c, int r, bool& can) {
-        if (QPoint(c, r) != FLastValid &&
-            !FDaten.ValidateCell(g->Cells(FLastValid.x(), FLastValid.y()), FLastValid.x(), true, FLastValid.y())) {
-            can = false;
-            return;
-        }
-        FLastValid = QPoint(c, r);
+    // The page edits through the conference's rules: an entry enters once, when
+    // its cell is left, after the conference's check.
+    kvDataGrid1->SetCellModel(&FAbschnitt);
+    kvDataGrid1->OnValidateEntry = [this](TkvDataGrid*, int c, int r, const QString& text, bool messages) {
+        return FAbschnitt.Check(c, r, text, messages);
     };
     FDaten.OnMessage = [](const QString& m) { ErrorDlg(m); };
     FDaten.OnInfo = [](const QString& m) { Dialogs::instance().ShowMessage(m); };
 
-    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunAction([this] { btnOkClick(); }); });
+    connect(btnAbbrechen, &QPushButton::clicked, this, [this] { RunAction([this] { btnAbbrechenClick(); }); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunAction([this] { SpeedButton1Click(); }); });
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->accessibleName().isEmpty()) b->setAccessibleName(b->text().isEmpty() ? b->toolTip() : b->text());
     connect(btnExport, &QToolButton::clicked, this, [this] { RunAction([this] { btnExportClick(); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { RunAction([this] { PageControl1Change(); }); });
 
@@ -97,6 +97,7 @@ void TfrmSchueler::SetSchuelerId(int aId) {
 }
 
 void TfrmSchueler::SetAbschnittId(int aId) {
+    kvDataGrid1->RevertEditor();
     FDaten.SetAbschnittId(aId);
     showLeistungen();
 }
@@ -123,28 +124,21 @@ void TfrmSchueler::DatenAktualisieren() {
 }
 
 void TfrmSchueler::showLeistungen() {
-    fillGrid(kvDataGrid1, FDaten.Abschnitt());
-    // Grades are read as stored; in points display they are shown, checked and
-    // handed back as points like in the conference.
-    if (FKonferenz.PunkteStattNoten)
-        for (int r = 1; r < FDaten.Abschnitt().RowCount(); ++r) {
-            TKonfCell& cell = FDaten.Abschnitt().Cell(3, r);
-            cell.Text = TKonferenz::ConvertGradeCell(cell.Text, true);
-            kvDataGrid1->SetCells(3, r, cell.Text);
-        }
-    FShown = FDaten.Abschnitt();
-    FLastValid = QPoint(3, 1);
+    FAbschnitt.Reload();
+    kvDataGrid1->SetCurrentCell(TSchuelerAbschnittModel::NoteCol, 1);
 }
 
 void TfrmSchueler::ConvertDisplay(bool aToPoints) {
-    kvDataGrid1->HideEditor();
-    // What was typed here and not yet handed back is converted, not lost.
-    for (int r = 1; r < kvDataGrid1->RowCount(); ++r) {
-        const QString text = TKonferenz::ConvertGradeCell(kvDataGrid1->Cells(3, r), aToPoints);
-        kvDataGrid1->SetCells(3, r, text);
-        if (FDaten.Abschnitt().Contains(3, r)) FDaten.Abschnitt().Cell(3, r).Text = text;
-        if (FShown.Contains(3, r)) FShown.Cell(3, r).Text = TKonferenz::ConvertGradeCell(FShown.Text(3, r), aToPoints);
-    }
+    kvDataGrid1->CommitEditor(false);
+    FAbschnitt.ConvertDisplay(aToPoints);
+}
+
+void TfrmSchueler::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Opened from the keyboard ("S"), the window takes the keys.
+    activateWindow();
+    raise();
+    if (PageControl1->currentIndex() == 0) kvDataGrid1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TfrmSchueler::showUebersicht(TSchuelerSeite aSeite) {
@@ -168,32 +162,61 @@ void TfrmSchueler::drawUebersicht(TkvDataGrid* grid, int c, int r, const QRect& 
     grid->DrawMultiline(rect, grid->Cells(c, r), taCenter);
 }
 
-void TfrmSchueler::btnOkClick() { emit CloseRequested(); }
+void TfrmSchueler::btnOkClick() {
+    if (!kvDataGrid1->CommitEditor(true)) return;
+    if (FAbschnitt.Changed() && !SpeedButton1Click()) return;
+    FClosing = true;
+    emit CloseRequested();
+}
 
-void TfrmSchueler::SpeedButton1Click() {
-    kvDataGrid1->HideEditor();
-    const int row = FKonferenz.GridZeile(FDaten.SchuelerId());
-    if (row <= 0) return;
-    // Nothing that the check refuses reaches the conference or the database.
-    for (int r = 1; r < kvDataGrid1->RowCount(); ++r)
-        for (int c = 3; c <= 5; ++c)
-            if (!FDaten.ValidateCell(kvDataGrid1->Cells(c, r), c, true, r)) {
-                FLastValid = QPoint(c, r);
-                kvDataGrid1->SetCurrentCell(c, r);
-                return;
-            }
-    // Only what was changed here goes back: the other results of the row may
-    // hold entries made in the conference since this page was read.
-    for (int r = 1; r < kvDataGrid1->RowCount(); ++r) {
-        bool changed = false;
-        for (int c = 3; c <= 5; ++c) changed = changed || kvDataGrid1->Cells(c, r) != FShown.Text(c, r);
-        if (!changed) continue;
-        FKonferenz.Saver().Fachaktualisieren(row, kvDataGrid1->Objects(0, r).toInt(), kvDataGrid1->Cells(3, r),
-                                     kvDataGrid1->Cells(4, r), kvDataGrid1->Cells(5, r));
-        for (int c = 3; c <= 5; ++c)
-            if (FShown.Contains(c, r)) FShown.Cell(c, r).Text = kvDataGrid1->Cells(c, r);
+void TfrmSchueler::btnAbbrechenClick() {
+    if (kvDataGrid1->EditorPending() || FAbschnitt.Changed()) {
+        if (!ConfirmDlg(QStringLiteral("Die Änderungen für %1 wurden nicht übernommen. Verwerfen?").arg(FDaten.SchuelerName())))
+            return;
     }
-    emit HandedBack(row);
+    kvDataGrid1->RevertEditor();
+    FClosing = true;
+    emit CloseRequested();
+}
+
+void TfrmSchueler::closeEvent(QCloseEvent* e) {
+    // The close box is "Abbrechen"; the conference frees the window when it agrees.
+    if (!FClosing) {
+        e->ignore();
+        RunAction([this] { btnAbbrechenClick(); });
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool TfrmSchueler::LeaveWithoutLoss() {
+    if (!kvDataGrid1->CommitEditor(true)) return false;
+    if (!FAbschnitt.Changed()) return true;
+    const int answer = Dialogs::instance().MessageDlg(
+        QStringLiteral("Leistungsdaten von %1: Änderungen übernehmen?").arg(FDaten.SchuelerName()),
+        TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    if (answer == mrNo) return true;
+    if (answer != mrYes) return false;
+    return SpeedButton1Click();
+}
+
+bool TfrmSchueler::SpeedButton1Click() {
+    if (!kvDataGrid1->CommitEditor(true)) return false;
+    if (FKonferenz.GridZeile(FDaten.SchuelerId()) <= 0) {
+        ErrorDlg(QStringLiteral("%1 steht nicht in der geladenen Klasse; die Änderungen können nicht übernommen werden.")
+                     .arg(FDaten.SchuelerName()));
+        return false;
+    }
+    TKonfSaveResult saved;
+    {
+        HourglassGuard wait;
+        saved = FAbschnitt.HandBack();
+    }
+    if (saved.Complete()) return true;
+    // As the conference's own save tells it: one message, what was not saved stays.
+    ErrorDlg(saved.Messages().join(QStringLiteral("\n\n")) +
+             QStringLiteral("\n\nDie nicht gespeicherten Werte stehen weiter in diesem Fenster."));
+    return false;
 }
 
 void TfrmSchueler::btnExportClick() {

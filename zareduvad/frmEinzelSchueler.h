@@ -3,6 +3,7 @@
 // of the current section, which can be edited and handed back to the conference,
 // and the overviews of the lower- and upper-secondary sections.
 #include "EinzelSchueler.h"
+#include "SchuelerAbschnittModel.h"
 #include "ui_frmEinzelSchueler.h"
 
 #include <QPoint>
@@ -19,6 +20,11 @@ public:
     ~TfrmSchueler() override;
 
     TEinzelSchueler& Daten() { return FDaten; }
+    TSchuelerAbschnittModel& Abschnitt() { return FAbschnitt; }
+    // Before the window shows another pupil or closes with the conference: values
+    // changed here are handed back or dropped as the user says ("Abbrechen": false,
+    // stay). True when nothing is left that the user did not decide on.
+    bool LeaveWithoutLoss();
     void SetSchuelerId(int aId);
     void SetAbschnittId(int aId);
     void SetSchuelerName(const QString& aName);
@@ -31,16 +37,23 @@ public:
     void DatenAktualisieren();
     TSchuelerSeite Seite() const { return TSchuelerSeite(PageControl1->currentIndex()); }
 
+    // OK: changed values are handed back first; the window stays when that left some unsaved.
     void btnOkClick();
-    void SpeedButton1Click();
+    // "Abbrechen" and the close box: asks before dropping changed values.
+    void btnAbbrechenClick();
+    // "Änderungen übernehmen": into the conference's table and, at once, the database.
+    // False when something was refused or not saved (told in a message).
+    bool SpeedButton1Click();
     void btnExportClick();
     void PageControl1Change();
 
 signals:
     // OK: the conference frees the window (after this call has returned).
     void CloseRequested();
-    // The results of a conference row were handed back.
-    void HandedBack(int aRow);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void showLeistungen();
@@ -49,7 +62,6 @@ private:
 
     TKonferenz& FKonferenz;
     TEinzelSchueler FDaten;
-    QPoint FLastValid{3, 1};
-    // Page 1 as shown when read (or last handed back): what differs was changed here.
-    TKonfTable FShown;
+    TSchuelerAbschnittModel FAbschnitt{FDaten, FKonferenz};
+    bool FClosing = false;
 };

@@ -49,9 +49,9 @@ std::optional<qint64> TfrmFehlstunden::Evaluate(const QString& aText) {
 
 void TfrmFehlstunden::accept() {
     const auto v = Evaluate(edtWert->text());
-    if (!v || *v < 0 || *v > 99999) {
+    if (!v || *v < 0 || *v > FMaximum) {
         Dialogs::instance().ShowMessage(
-            QStringLiteral("Bitte eine Zahl von 0 bis 99999 eingeben oder Zahlen mit + und - verbinden (z.B. 12+4)."));
+            QStringLiteral("Bitte eine Zahl von 0 bis %1 eingeben oder Zahlen mit + und - verbinden (z.B. 12+4).").arg(FMaximum));
         edtWert->setFocus();
         edtWert->selectAll();
         return;

@@ -12,6 +12,8 @@ public:
     explicit TfrmFehlstunden(QWidget* Owner = nullptr);
 
     void SetValue(int aValue);
+    // The largest result OK accepts: the bound of the cell the result goes to.
+    void SetMaximum(int aMaximum) { FMaximum = aMaximum; }
     // The result of the sum in the field; the last valid result while the field
     // holds no valid sum.
     int Value() const;
@@ -22,4 +24,5 @@ private:
     void key(const QString& aText);
     void accept() override;
     int FValue = 0;
+    int FMaximum = 99999;
 };

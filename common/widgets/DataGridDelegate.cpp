@@ -37,11 +37,20 @@ void TkvGridDelegate::fill(QWidget* editor, const QModelIndex& index) const {
 void TkvGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
     auto* e = static_cast<TDataGridInplaceEdit*>(editor);
     RunAction([&] {
-        if (FGrid->Cells(index.column(), index.row()) != e->text())
-            FGrid->SetEditText(index.column(), index.row(), e->text());
+        if (FGrid->Cells(index.column(), index.row()) == e->text()) return;
+        // Bound, an entry that was not asked for (a move made by code) enters only when it passes.
+        if (FGrid->CellModel() && FGrid->OnValidateEntry &&
+            !FGrid->OnValidateEntry(FGrid, index.column(), index.row(), e->text(), false))
+            return;
+        FGrid->SetEditText(index.column(), index.row(), e->text());
     });
 }
 
 void TkvGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
     editor->setGeometry(option.rect);
+}
+
+bool TkvGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (FGrid->CellModel()) return false;
+    return QAbstractItemDelegate::eventFilter(object, event);
 }

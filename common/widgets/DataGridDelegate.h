@@ -15,6 +15,10 @@ public:
     void fill(QWidget* editor, const QModelIndex& index) const;
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override;
+    // Bound to a model, the editor alone ends an entry (check first, then one
+    // write); Qt's own editor filter would commit and close it on Return or a
+    // focus change behind the check's back.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     TkvDataGrid* FGrid;

@@ -17,9 +17,14 @@ TDataGridInplaceEdit::TDataGridInplaceEdit(TkvDataGrid* grid, QWidget* parent)
     : QLineEdit(parent), FGrid(grid), FButtonWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent)) {
     setFrame(false);
     setMouseTracking(true);
-    // The cell follows every keystroke; the commit rules run when the cell is left.
+    // Unbound, the cell follows every keystroke; bound to a model, the text stays
+    // here until the editor closes (TkvDataGrid::CommitEditor).
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (FCol >= 0 && !FGrid->FDestroying) RunAction([&] { FGrid->SetEditText(FCol, FRow, t); });
+        if (FCol < 0 || FGrid->FDestroying) return;
+        RunAction([&] {
+            if (bound()) FGrid->EditorTextChanged(this);
+            else FGrid->SetEditText(FCol, FRow, t);
+        });
     });
 }
 
@@ -88,11 +93,15 @@ void TDataGridInplaceEdit::UpdateContents(int ACol, int ARow) {
 
 void TDataGridInplaceEdit::SetCellText(const QString& t) {
     setText(t);
-    if (FCol >= 0) FGrid->SetEditText(FCol, FRow, t);
+    if (FCol < 0) return;
+    if (bound()) FGrid->EditorTextChanged(this);
+    else FGrid->SetEditText(FCol, FRow, t);
 }
 
+bool TDataGridInplaceEdit::bound() const { return FGrid && FGrid->CellModel(); }
+
 void TDataGridInplaceEdit::UpdateCellValue() {
-    if (!FGrid || FGrid->FDestroying || !isModified()) return;
+    if (!FGrid || FGrid->FDestroying || !isModified() || bound()) return;
     TDataGridColumns* cols = FGrid->Columns();
     TColumn* column = FCol >= 0 && FCol < cols->Count() ? cols->GetColumn(FCol) : nullptr;
     const QString cell = FGrid->Cells(FCol, FRow);
@@ -245,6 +254,11 @@ void TDataGridInplaceEdit::keyPressEventImpl(QKeyEvent* e) {
         FGrid->KeyDown(e);
         return;
     }
+    if (key == Qt::Key_Escape && bound()) {
+        // The cell keeps the model's value; nothing typed here reaches it.
+        FGrid->RevertEditor();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         // Back to the last committed text.
         if (isModified() || text() != FLastText) {
@@ -262,8 +276,9 @@ void TDataGridInplaceEdit::keyPressEventImpl(QKeyEvent* e) {
         if (!KeyPress(c)) return;
         if (c != original) {
             insert(QString(c));
-            if (FCol >= 0) FGrid->SetEditText(FCol, FRow, text());
             setModified(true);
+            if (FCol >= 0 && bound()) FGrid->EditorTextChanged(this);
+            else if (FCol >= 0) FGrid->SetEditText(FCol, FRow, text());
             return;
         }
     }
@@ -321,6 +336,10 @@ void TDataGridInplaceEdit::focusOutEventImpl(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     if (!FGrid || FGrid->FDestroying) return;
     if (FListVisible) CloseUp(false);
+    if (bound()) {
+        FGrid->EditorFocusLeft(this, e->reason());
+        return;
+    }
     UpdateCellValue();
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
     QWidget* to = QApplication::focusWidget();

@@ -57,6 +57,8 @@ private:
     bool KeyPress(QChar& key);
     void ListMouseUp(QMouseEvent* e);
     void SetCellText(const QString& text);
+    // Bound to a model: the text reaches the cell once, when the editor closes.
+    bool bound() const;
     bool eventFilter(QObject* watched, QEvent* e) override;
     friend class TkvDataGrid;
 

@@ -297,6 +297,8 @@ void TkvDataGrid::SetBGImage(const QPixmap& value) {
 }
 
 bool TkvDataGrid::SelectCell(int ACol, int ARow) {
+    // Bound: leaving a cell ends its entry; a refused one keeps the cursor there.
+    if (FCellModel && FEditor && !CommitEditor(true)) return false;
     bool can = true;
     if (OnSelectCell) OnSelectCell(this, ACol, ARow, can);
     return can;
@@ -334,10 +336,93 @@ void TkvDataGrid::EditButtonClick() {
 void TkvDataGrid::HideEditor() {
     TDataGridInplaceEdit* e = FEditor;
     if (!e) return;
+    if (FCellModel) {
+        CommitEditor(true);
+        return;
+    }
     FEditor = nullptr;
     e->UpdateCellValue();
     commitData(e);
     closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+bool TkvDataGrid::EditorPending() const {
+    return FEditor && FEditor->Col() >= 0 && FEditor->text() != Cells(FEditor->Col(), FEditor->Row());
+}
+
+bool TkvDataGrid::CommitEditor(bool aMessages) {
+    TDataGridInplaceEdit* e = FEditor;
+    if (!e) return true;
+    if (!FCellModel) {
+        HideEditor();
+        return true;
+    }
+    if (e->ListVisible()) e->CloseUp(true);
+    const int c = e->Col(), r = e->Row();
+    const QString typed = e->text();
+    if (c >= 0 && typed != Cells(c, r)) {
+        bool accepted = true;
+        if (OnValidateEntry) {
+            const TOwnerCall call(FOwnerCalls);
+            accepted = OnValidateEntry(this, c, r, typed, aMessages);
+        }
+        if (!accepted) {
+            // The typed text stays for correction, and the keys that follow reach it.
+            if (FEditor == e) {
+                if (QWidget* w = window(); w && !w->isActiveWindow()) w->activateWindow();
+                e->setFocus(Qt::OtherFocusReason);
+                e->selectAll();
+            }
+            return false;
+        }
+        if (FEditor != e) return true;  // the check ended the editing itself
+        SetEditText(c, r, typed);
+    }
+    if (FEditor != e) return true;
+    FEditor = nullptr;
+    const bool hadFocus = e->hasFocus();
+    closeEditor(e, QAbstractItemDelegate::NoHint);
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TkvDataGrid::RevertEditor() {
+    TDataGridInplaceEdit* e = FEditor;
+    if (!e) return;
+    FEditor = nullptr;
+    const bool hadFocus = e->hasFocus();
+    closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+}
+
+void TkvDataGrid::EditorTextChanged(TDataGridInplaceEdit* editor) {
+    if (!OnEditorTextChanged || editor->Col() < 0) return;
+    QString text = editor->text();
+    {
+        const TOwnerCall call(FOwnerCalls);
+        OnEditorTextChanged(this, editor->Col(), editor->Row(), text);
+    }
+    if (FEditor != editor || text == editor->text()) return;
+    editor->setText(text);
+    editor->selectAll();
+    if (!editor->hasFocus()) editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TkvDataGrid::EditorFocusLeft(TDataGridInplaceEdit* editor, Qt::FocusReason reason) {
+    // A message box of the owner's check takes the focus: that is no end of the entry.
+    if (FEditor != editor || reason == Qt::PopupFocusReason || FOwnerCalls > 0) return;
+    if (reason == Qt::ActiveWindowFocusReason) {
+        // Another window in front (a message, the pupil window): an entry that
+        // passes its check is in the table while the editor stays; one that does
+        // not waits for its cell to be left.
+        if (EditorPending() && (!OnValidateEntry || OnValidateEntry(this, editor->Col(), editor->Row(), editor->text(), false)))
+            SetEditText(editor->Col(), editor->Row(), editor->text());
+        return;
+    }
+    // Into the grid: the grid's own move commits. Elsewhere in the window: commit now.
+    QWidget* to = QApplication::focusWidget();
+    if (!to || to == this || isAncestorOf(to) || to->window() != window()) return;
+    CommitEditor(true);
 }
 
 void TkvDataGrid::ShowEditor() {
@@ -362,6 +447,14 @@ bool TkvDataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (index.row() < FFixedRows || index.column() < FFixedCols) return false;
     bool opened = false;
     RunAction([&] { opened = QTableWidget::edit(index, trigger, event); });
+    // A click on the current cell waits a double-click time before it opens the
+    // editor, and the view refuses every other way in meanwhile: a key pressed
+    // then would be lost. Opening as a double click does ends that wait.
+    if (!opened && (trigger == AnyKeyPressed || trigger == EditKeyPressed) && (editTriggers() & trigger) &&
+        (editTriggers() & DoubleClicked) && state() != EditingState && !FEditor) {
+        RunAction([&] { opened = QTableWidget::edit(index, DoubleClicked, nullptr); });
+        if (opened && FEditor && trigger == AnyKeyPressed && event) QCoreApplication::sendEvent(FEditor, event);
+    }
     if (opened && FMinEditorWidth > 0) updateEditorGeometries();
     return opened;
 }
@@ -372,7 +465,9 @@ void TkvDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
 }
 
 void TkvDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (FEditor && previous.isValid()) RunAction([&] { FEditor->UpdateCellValue(); });
+    // Bound, the move was asked first (SelectCell), which commits; a move made by
+    // code takes an entry only when it passes its check (the delegate's commit).
+    if (FEditor && previous.isValid() && !FCellModel) RunAction([&] { FEditor->UpdateCellValue(); });
     QTableWidget::currentChanged(current, previous);
 }
 

@@ -47,6 +47,8 @@ public:
     // setData (which decides what a cell keeps), its flags decide which cells take
     // an entry, and the grid's size and picture follow its signals. Rows and
     // columns are then the model's to add, move and remove. nullptr unbinds.
+    // Bound, an entry reaches the model once, when its editor closes and after
+    // OnValidateEntry accepted it; what is typed stays in the editor until then.
     void SetCellModel(QAbstractItemModel* model);
     QAbstractItemModel* CellModel() const { return FCellModel; }
     // Width -1 hides a column.
@@ -74,6 +76,16 @@ public:
     bool EditorMode() const { return FEditor != nullptr; }
     void SetEditorMode(bool value);
     TDataGridInplaceEdit* InplaceEditor() const { return FEditor; }
+    // Bound to a model: ends the open editor. Its text, when it differs from the
+    // cell, is checked (OnValidateEntry, with its messages when aMessages) and
+    // written to the model once; a refused text keeps the editor open with what
+    // was typed, and the call returns false. True when no editor is left open.
+    bool CommitEditor(bool aMessages = true);
+    // Bound to a model: closes the open editor without writing; the cell keeps
+    // the model's value (Escape).
+    void RevertEditor();
+    // Whether the open editor holds text that the model does not have yet.
+    bool EditorPending() const;
     // The editor of a cell narrower than this reaches over its right neighbours
     // so that what is typed stays visible beside the button (0: the cell's width).
     int MinEditorWidth() const { return FMinEditorWidth; }
@@ -127,6 +139,12 @@ public:
     TDrawCellEvent OnDrawCell;
     TSelectCellEvent OnSelectCell;
     TSetEditEvent OnSetEditText;
+    // Bound to a model: whether a typed text may enter a cell; a refusal tells
+    // the user why when aMessages is set.
+    std::function<bool(TkvDataGrid* Sender, int ACol, int ARow, const QString& aText, bool aMessages)> OnValidateEntry;
+    // Bound to a model: the editor's text changed by typing or by a pick; the
+    // handler may replace it (a cell that keeps its value answers at once).
+    TGetEditEvent OnEditorTextChanged;
     TKeyPressEvent OnKeyPress;
     // Set Key to 0 to swallow the key.
     std::function<void(TkvDataGrid* Sender, int& Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
@@ -204,6 +222,10 @@ private:
     void PaintCell(QPainter* painter, const QRect& rect, int ACol, int ARow, bool selected);
     void RegisterEditor(TDataGridInplaceEdit* editor) { FEditor = editor; }
     void UnregisterEditor(TDataGridInplaceEdit* editor);
+    // Bound: the editor's text changed by the user; the owner may answer with another.
+    void EditorTextChanged(TDataGridInplaceEdit* editor);
+    // Bound: the editor's focus left it (to another widget, or the window lost it).
+    void EditorFocusLeft(TDataGridInplaceEdit* editor, Qt::FocusReason reason);
     int ColSizingEdge(const QPoint& pos) const;
     int FixedWidth() const;   // of the fixed columns
     int FixedHeight() const;  // of the fixed rows
@@ -227,6 +249,13 @@ private:
     QColor FFixedColor;
     TGridCanvas FCanvas;
     QPointer<TDataGridInplaceEdit> FEditor;
+    // Owner handlers running (OnValidateEntry, OnEditorTextChanged): the boxes they show move the focus.
+    int FOwnerCalls = 0;
+    struct TOwnerCall {
+        explicit TOwnerCall(int& n) : N(n) { ++N; }
+        ~TOwnerCall() { --N; }
+        int& N;
+    };
     QPointer<QAbstractItemModel> FCellModel;
     QList<QMetaObject::Connection> FCellModelConnections;
     QModelIndex cellIndex(int ACol, int ARow) const;

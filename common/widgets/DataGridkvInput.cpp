@@ -44,6 +44,18 @@ void TkvDataGrid::KeyDown(QKeyEvent* e) {
         else ShowEditor();
         return;
     }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Tab leaves a grid that keeps Tab for its cells; elsewhere it is the
+        // container's (a page control switches its pages).
+        if (!(FOptions & goTabs)) {
+            e->ignore();
+            return;
+        }
+        if (FEditor && !CommitEditor(true)) return;
+        // The view's own focusNextPrevChild would move between cells.
+        QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(FOptions & goTabs)) {
         if (FEditor) HideEditor();
         focusNextPrevChild(key == Qt::Key_Tab);
@@ -134,8 +146,10 @@ void TkvDataGrid::mousePressEventImpl(QMouseEvent* e) {
     const bool fixed = r < FFixedRows || c < FFixedCols;
     if (e->button() != Qt::LeftButton || fixed || c < 0 || r < 0 ||
         (model()->index(r, c) != currentIndex() && !SelectCell(c, r))) {
-        // No selection change: a click on a fixed cell, with the right button, or refused by the owner.
-        setFocus(Qt::MouseFocusReason);
+        // No selection change: a click on a fixed cell, with the right button, or refused by the
+        // owner. A refused entry keeps its editor, and the focus there.
+        if (FEditor && FCellModel) FEditor->setFocus(Qt::MouseFocusReason);
+        else setFocus(Qt::MouseFocusReason);
     } else {
         QTableWidget::mousePressEvent(e);
     }

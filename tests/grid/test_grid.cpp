@@ -377,17 +377,40 @@ TEST_F(GridTest, ABoundGridShowsAndChangesOnlyTheModel) {
     EXPECT_EQ(grid->Cells(2, 1), "fes");
     EXPECT_EQ(grid->Objects(0, 1).toInt(), 7);
 
-    // Typing goes through the model's rules, and the editor shows what the cell kept.
+    // What is typed stays in the editor until it closes; then it enters the
+    // model once, through the model's rules, after the owner's check.
     grid->SetCurrentCell(1, 1);
+    QStringList asked;
+    grid->OnValidateEntry = [&](TkvDataGrid*, int, int, const QString& text, bool) {
+        asked << text;
+        return text != QStringLiteral("nein");
+    };
     type("abcd");
-    EXPECT_EQ(model.index(1, 1).data().toString(), "abc");
+    EXPECT_EQ(model.index(1, 1).data().toString(), "alt");
     ASSERT_NE(grid->InplaceEditor(), nullptr);
-    EXPECT_EQ(grid->InplaceEditor()->text(), "abc");
+    EXPECT_EQ(grid->InplaceEditor()->text(), "abcd");
+    key(Qt::Key_Return);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "abc");
+    EXPECT_EQ(asked, QStringList({"abcd"}));
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->item(1, 1), nullptr);  // the grid keeps no copy of its own
+    // A refused text keeps its editor and the cursor; Escape closes it and the cell keeps its value.
+    key(Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type("nein");
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), 1);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->InplaceEditor()->text(), "nein");
     // A change made elsewhere reaches the open editor.
     model.setData(model.index(1, 1), QStringLiteral("xy"));
     EXPECT_EQ(grid->InplaceEditor()->text(), "xy");
-    key(Qt::Key_Return);
-    EXPECT_EQ(grid->item(1, 1), nullptr);  // the grid keeps no copy of its own
+    grid->InplaceEditor()->setText(QStringLiteral("zzz"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "xy");
+    grid->OnValidateEntry = nullptr;
 
     // A cell the model does not let change takes no typing.
     grid->SetCurrentCell(2, 1);

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QToolButton>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -282,11 +284,15 @@ TEST_F(JourneyTest, ClassTeacherEntersSavesAndFindsEverythingTheNextDay) {
     EXPECT_TRUE(warn.startsWith('!')) << warn.toStdString();
 }
 
-// Escape takes back a refused entry and never closes the conference; the
-// save question offers "Abbrechen", which keeps the conference open.
-TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
-    int row = 1, col = -1;
-    QString before, afterEscape, afterTyping, afterSecondEscape;
+// Typed by keyboard alone, as the fault was found: Enter, arrows and Escape
+// never put a value into a cell nobody typed into. Escape takes back only the
+// editor it is in; a refused value stays in its editor with a message that
+// says what is allowed, and keys typed right after the box reach it; the save
+// question offers "Abbrechen", which keeps the conference open.
+TEST_F(JourneyTest, EscapeTakesBackOnlyItsOwnCellAndKeysAfterABoxArrive) {
+    int col = -1;
+    int pupil1 = 0, pupil3 = 0, result1 = 0, result2 = 0;
+    QString hours3, grade2, hoursAfterEscape, gradeAfterEscape, refusedKept, afterKeys, untouched;
     bool openAfterEscape = false, openAfterCancel = false;
     QStringList questions, buttons, refusals;
     Script script;
@@ -294,30 +300,55 @@ TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
         .step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); },
               [&] {
                   QTableWidget* g = grid();
-                  col = gradeColumnOf(g, row);
+                  pupil1 = tag(g, 0, 1);
+                  pupil3 = tag(g, 0, 3);
+                  hours3 = cell(g, 1, 3);
+                  // Absences of pupil 1: type 7, Enter, Down, Down (pupil 3), Escape.
+                  clickCell(g, 1, 1);
+                  type(g, QStringLiteral("7"));
+                  key(g, Qt::Key_Return);
+                  key(g, Qt::Key_Down);
+                  key(g, Qt::Key_Down);
+                  key(g, Qt::Key_Escape);
+                  hoursAfterEscape = cell(g, 1, 3);
+                  openAfterEscape = conference() != nullptr;
+                  // A grade: type, Enter, Down, Escape leaves the next pupil's grade alone.
+                  col = gradeColumnOf(g, 1);
                   ASSERT_GT(col, 0);
-                  before = cell(g, col, row);
-                  // No grade: Return refuses it without a word, the cell keeps it and the selection.
-                  enter(g, col, row, QStringLiteral("8"));
-                  clickCell(g, 1, row + 1);  // leaving it asks
+                  result1 = tag(g, col, 1);
+                  result2 = tag(g, col, 2);
+                  grade2 = cell(g, col, 2);
+                  clickCell(g, col, 1);
+                  type(g, cell(g, col, 1) == QStringLiteral("1") ? QStringLiteral("2") : QStringLiteral("1"));
+                  key(g, Qt::Key_Return);
+                  key(g, Qt::Key_Down);
+                  key(g, Qt::Key_Escape);
+                  gradeAfterEscape = cell(g, col, 2);
+                  // No grade: Return refuses it and says what is allowed.
+                  type(g, QStringLiteral("8"));
+                  key(g, Qt::Key_Return);
               })
-        .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
-        .maybeBox(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), 1500, &refusals)
-        .then("Escape",
+        .step("Ablehnung", [] { return messageBox() != nullptr; },
+              [&] {
+                  QMessageBox* b = messageBox();
+                  refusals << b->text();
+                  answer(b, QStringLiteral("OK"));
+                  // Keys typed at once, before the box has gone: the window system
+                  // delivers them to whatever has the focus then.
+                  QWindow* w = grid()->window()->windowHandle();
+                  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3")));
+                  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_3, Qt::NoModifier, QStringLiteral("3")));
+              })
+        .then("Taste angekommen?",
               [&] {
                   QTableWidget* g = grid();
+                  auto* editor = g->findChild<QLineEdit*>();
+                  afterKeys = editor && editor->isVisible() ? editor->text() : QString();
+                  refusedKept = cell(g, col, 2);
+                  // Escape in the editor: the cell keeps its value; Escape without an editor changes nothing.
                   key(g, Qt::Key_Escape);
-                  afterEscape = cell(g, col, row);
                   key(g, Qt::Key_Escape);
-                  openAfterEscape = conference() != nullptr;
-                  // Escape while typing a valid value takes back that edit as well.
-                  type(g, QStringLiteral("1"));
-                  afterTyping = g->findChild<QLineEdit*>() ? g->findChild<QLineEdit*>()->text() : QString();
-                  key(g, Qt::Key_Escape);
-                  afterSecondEscape = cell(g, col, row);
-                  // Something to save, then close.
-                  type(g, QStringLiteral("1"));
-                  key(g, Qt::Key_Return);
+                  untouched = cell(g, col, 2);
                   click(child<QToolButton>(conference(), QStringLiteral("btnBeenden")));
               })
         .step("Frage nach dem Speichern", [] { return messageBox() && messageBox()->text().contains("Änderungen"); },
@@ -332,19 +363,29 @@ TEST_F(JourneyTest, EscapeTakesBackAnEntryAndTheSaveQuestionCanBeCancelled) {
                   openAfterCancel = conference() != nullptr;
                   click(child<QToolButton>(conference(), QStringLiteral("btnBeenden")));
               })
-        .box(QStringLiteral("Änderungen"), QStringLiteral("Nein"), &questions);
+        .box(QStringLiteral("Änderungen"), QStringLiteral("Ja"), &questions);
     runConference(*host, script);
-    EXPECT_EQ(afterEscape, before) << "Escape holte die vorige Note nicht zurück";
+    EXPECT_EQ(hoursAfterEscape, hours3) << "Escape schrieb eine andere Zahl in die Fehlstunden von Schüler 3";
     EXPECT_TRUE(openAfterEscape) << "Escape schloss die Konferenz";
-    EXPECT_EQ(afterTyping, "1");
-    EXPECT_EQ(afterSecondEscape, before);
+    EXPECT_EQ(gradeAfterEscape, grade2) << "Escape schrieb eine andere Note in die Zelle darunter";
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_TRUE(refusals.first().startsWith("Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT")) << refusals.first().toStdString();
+    EXPECT_EQ(afterKeys, "3") << "die Taste nach dem Meldungsfenster ging verloren";
+    EXPECT_EQ(refusedKept, grade2) << "ein abgelehnter Wert stand in der Tabelle";
+    EXPECT_EQ(untouched, grade2);
     EXPECT_TRUE(openAfterCancel) << "Abbrechen schloss die Konferenz";
     EXPECT_EQ(questions.value(0), "Klasse 05a: Änderungen in die DB übernehmen?");
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Abbrechen", "Ja", "Nein"}));
     EXPECT_EQ(questions.size(), 2);
-    // One message per refusal.
-    EXPECT_EQ(refusals.size(), 1);
+
+    // Saved: what was typed, and nothing else.
+    const QString section = QStringLiteral(" FROM SchuelerLernabschnittsdaten WHERE Schueler_ID=%1 AND Jahr=%2 AND Abschnitt=%3");
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT SumFehlstd") + section.arg(pupil1).arg(DemoSchuljahr).arg(DemoAbschnitt)), "7");
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT SumFehlstd") + section.arg(pupil3).arg(DemoSchuljahr).arg(DemoAbschnitt)), hours3);
+    EXPECT_NE(dbValue(QStringLiteral("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=%1").arg(result1)), "8");
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=%1").arg(result2)),
+              QString(grade2).remove(QLatin1Char('!')));
 }
 
 namespace {
@@ -441,8 +482,8 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
         auto* box = child<QComboBox>(conference(), QStringLiteral("cbKlasse"));
         click(box);
         type(box, klasse);
+        // Enter picks the class and loads it, as "Ausführen" does.
         key(box, Qt::Key_Return);
-        click(child<QPushButton>(conference(), QStringLiteral("btnAusfuehren")));
     };
     Script script;
     script.step("Konferenz offen", [] { return conferenceShows(QStringLiteral("05a")); }, [&] { chooseClass("Q1"); })
@@ -453,13 +494,12 @@ TEST_F(JourneyTest, UpperSchoolInPointsAndBackToGrades) {
                   ASSERT_GT(col, 0);
                   q1Sample = cell(g, col, row);
                   result = tag(g, col, row);
-                  enter(g, col, row, QStringLiteral("16"));  // off the points scale
-                  clickCell(g, 1, row + 1);
+                  enter(g, col, row, QStringLiteral("16"));  // off the points scale: Return refuses it
               })
-        .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
+        .box(QStringLiteral("Unzulässige Note! Erlaubt sind 15 bis 0 Punkte"), QStringLiteral("OK"), &refusals)
         .then("12 Punkte",
               [&] {
-                  // The refused cell kept the selection: typing replaces its text.
+                  // The refused value stays in its editor, selected: typing replaces it.
                   QTableWidget* g = grid();
                   type(g, QStringLiteral("12"));
                   key(g, Qt::Key_Return);
@@ -503,10 +543,9 @@ TEST_F(JourneyTest, LearningAreasStayGradesInPointsDisplay) {
                   shownBefore = cell(g, gw, row);
                   click(child<QPushButton>(conference(), QStringLiteral("btnPunkte")));
                   shownInPoints = cell(g, gw, row);
-                  enter(g, gw, row, QStringLiteral("12"));  // points, not a grade
-                  clickCell(g, 1, row + 1);
+                  enter(g, gw, row, QStringLiteral("12"));  // points, not a grade: Return refuses it
               })
-        .box(QStringLiteral("Unzulässige Note!"), QStringLiteral("OK"), &refusals)
+        .box(QStringLiteral("Unzulässige Note! Erlaubt sind ganze Noten 1 bis 6."), QStringLiteral("OK"), &refusals)
         .then("Note 2",
               [&] {
                   QTableWidget* g = grid();

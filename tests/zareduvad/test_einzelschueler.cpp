@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "Zareduvadform.h"
 #include "frmEinzelSchueler.h"
+#include "SchuelerAbschnittModel.h"
 
 #include <QDir>
 #include <QTest>
@@ -98,28 +99,69 @@ TEST_F(EinzelSchuelerTest, CurrentSectionAndOverviews) {
     EXPECT_EQ(d.ExportFileName(TSchuelerSeite::Abschnitt), "Zander__Anna_AA.csv");
 }
 
-TEST_F(EinzelSchuelerTest, ValueCheckOfTheCurrentSection) {
-    TADOConnection con(host);
-    TEinzelSchueler d(con, konf_testing::kSchule);
-    d.SetAbschnittId(1006);  // 4 hours, 1 unexcused
-    QStringList grades;
-    for (int g = 1; g <= 6; ++g) grades << QStringLiteral("%1=Note").arg(g);
-    d.SetNotenPickList(grades);
+// Page 1 takes what the conference takes, with the conference's messages:
+// grades of the display's list (no "*" or "!7" past the check), plain-digit
+// hours; a completed subject and a past section take nothing.
+TEST_F(EinzelSchuelerTest, PageOneTakesWhatTheConferenceTakes) {
+    TKonferenz k(host, intern, tempDir(), konf_testing::kSchule);
     QStringList infos;
-    d.OnInfo = [&](const QString& m) { infos << m; };
+    k.OnInfo = [&](const QString& m) { infos << m; };
+    k.InitZareduvad();
+    k.LoadSettings();
+    ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
+    TEinzelSchueler d(k.dm().conVeltra, konf_testing::kSchule);
+    d.SetSchuelerId(101);  // Zander, row 3
+    d.SetAbschnittId(1001);
+    TSchuelerAbschnittModel m(d, k);
+    m.Reload();
+    auto rowOf = [&](int result) {
+        for (int r = 1; r < d.Abschnitt().RowCount(); ++r)
+            if (d.Abschnitt().Tag(0, r) == result) return r;
+        return -1;
+    };
+    const int deutsch = rowOf(5001), englisch = rowOf(5002);
+    ASSERT_GT(deutsch, 0);
     struct Case {
         const char* text;
         int col;
         bool valid;
-    } cases[] = {{"!4", 3, true}, {"*", 3, true}, {"7", 3, false}, {"3", 3, true}, {"x", 4, false},
-                 {"5", 5, false}, {"2", 5, true}, {"0", 4, false}, {"", 4, true}, {"beliebig", 1, true}};
-    for (const Case& c : cases) EXPECT_EQ(d.ValidateCell(c.text, c.col, true, 1), c.valid) << c.text << " in " << c.col;
-    EXPECT_EQ(infos, QStringList({"Unzulässige Note!", "Der eingegebene Wert muss numerisch und >= Null sein!",
-                                  "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!",
-                                  "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"}));
-    // An empty total with no unexcused hours is fine.
-    d.Abschnitt().Cell(4, 1).Text.clear();
-    EXPECT_TRUE(d.ValidateCell("0", 5, false, 1));
+        const char* message;
+    } cases[] = {
+        {"!4", 3, true, ""},
+        {"3", 3, true, ""},
+        {"7", 3, false, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
+        {"!7", 3, false, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
+        {"*3", 3, false, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
+        {"viele", 4, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
+        {"4", 4, true, ""},
+        {"3", 5, false, "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"},  // no total yet
+        {"", 5, true, ""},
+    };
+    for (const Case& c : cases) {
+        infos.clear();
+        EXPECT_EQ(m.Check(c.col, deutsch, c.text, true), c.valid) << c.text << " in " << c.col;
+        EXPECT_EQ(infos.value(0), QString::fromUtf8(c.message)) << c.text;
+    }
+    // Not editable: the subject, the teacher, a completed subject's grade.
+    EXPECT_FALSE(m.flags(m.index(deutsch, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.flags(m.index(englisch, 3)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.flags(m.index(englisch, 4)) & Qt::ItemIsEditable);
+    // Points display: "09" is 9 points.
+    k.SetPunkteStattNoten(true);
+    m.ConvertDisplay(true);
+    EXPECT_TRUE(m.Check(3, deutsch, "09", false));
+    ASSERT_TRUE(m.setData(m.index(deutsch, 3), "!09"));
+    EXPECT_EQ(d.Abschnitt().Text(3, deutsch), "!9");
+    EXPECT_TRUE(m.Changed());
+
+    // A section other than the conference's (a past one) is shown, not edited.
+    TEinzelSchueler past(k.dm().conVeltra, konf_testing::kSchule);
+    past.SetSchuelerId(101);
+    past.SetAbschnittId(1003);
+    TSchuelerAbschnittModel pm(past, k);
+    pm.Reload();
+    for (int r = 1; r < past.Abschnitt().RowCount(); ++r)
+        for (int c = 0; c < 6; ++c) EXPECT_FALSE(pm.flags(pm.index(r, c)) & Qt::ItemIsEditable) << r << "," << c;
 }
 
 // The window beside the conference: opened by a double click on the name,
@@ -179,16 +221,19 @@ TEST_F(EinzelSchuelerTest, WindowBesideTheConference) {
     QTest::keyClicks(editor, "7");
     dialogs->answer(mrOk);
     QTest::mouseClick(w->kvDataGrid1->viewport(), Qt::LeftButton, {}, w->kvDataGrid1->CellRect(4, 2).center());
-    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."}));
     dialogs->shown.clear();
-    // Handing back checks every value first: the refused grade goes nowhere.
+    // The refused grade stays in its editor, and the hand-back takes nothing before it is mended.
+    EXPECT_EQ(w->kvDataGrid1->Row(), 2);
+    ASSERT_NE(w->kvDataGrid1->InplaceEditor(), nullptr);
+    EXPECT_EQ(w->kvDataGrid1->InplaceEditor()->text(), "7");
     dialogs->answer(mrOk);
     w->SpeedButton1->click();
-    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."}));
     dialogs->shown.clear();
     EXPECT_EQ(f.DataGrid1->Cells(15, 1), "5");
-    QTest::keyClick(w->kvDataGrid1, Qt::Key_F2);
     editor = QApplication::focusWidget();
+    ASSERT_EQ(editor, w->kvDataGrid1->InplaceEditor());
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, "4-");
@@ -212,6 +257,89 @@ TEST_F(EinzelSchuelerTest, WindowBesideTheConference) {
     EXPECT_NE(f.SchuelerWin(), nullptr);  // freed once the click has returned
     QCoreApplication::processEvents();
     EXPECT_EQ(f.SchuelerWin(), nullptr);
+    f.btnBeenden->click();
+    dialogs->shown.clear();
+}
+
+// The hand-back goes through the conference's save: one transaction, each
+// value only over the value that was read. A colleague's grade is reported,
+// never overwritten; OK hands back first, Abbrechen asks before dropping.
+TEST_F(EinzelSchuelerTest, HandBackNeverOverwritesAColleagueAndNothingIsDroppedUnasked) {
+    TfrmZareduvad f(nullptr, host, intern, tempDir(), "libzareduvad.so", kZareduvadRegBasis, konf_testing::kSchule,
+                    konf_testing::DrawCommands());
+    f.resize(1000, 400);
+    f.show();
+    QCoreApplication::processEvents();
+    f.ShowSchuelerWin(3);  // Zander
+    TfrmSchueler* w = f.SchuelerWin();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isActiveWindow() || QGuiApplication::platformName() == "offscreen");
+    TkvDataGrid* g = w->kvDataGrid1;
+    auto rowOf = [&](int result) {
+        for (int r = 1; r < g->RowCount(); ++r)
+            if (g->Objects(0, r).toInt() == result) return r;
+        return -1;
+    };
+    auto typeAt = [&](int c, int r, const QString& text) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(c, r).center());
+        QTest::keyClick(g, Qt::Key_F2);
+        QWidget* editor = g->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    auto db = [&](const QString& sql) { return konf_testing::Rows(host, sql); };
+    const int deutsch = rowOf(5001), religion = rowOf(5003);
+    ASSERT_GT(deutsch, 0);
+    ASSERT_GT(religion, 0);
+    typeAt(3, deutsch, "3");
+    typeAt(4, religion, "6");
+    typeAt(5, religion, "2");
+    // Meanwhile a colleague changes Zander's D.
+    TADOConnection(host).Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='2' WHERE ID=5001");
+    dialogs->answer(mrOk);
+    w->SpeedButton1->click();
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    const QString told = dialogs->texts().first();
+    EXPECT_TRUE(told.contains("Die Note in D von Zander, Anna wurde inzwischen geändert (geladen 2+, jetzt 2, Ihre Eingabe 3) "
+                              "und nicht gespeichert."))
+        << told.toStdString();
+    dialogs->shown.clear();
+    EXPECT_EQ(db("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5001"), QStringList({"2"}));
+    EXPECT_EQ(db("SELECT Fehlstd, uFehlstd FROM SchuelerLeistungsdaten WHERE ID=5003"), QStringList({"6|2"}));
+    // The grade not saved is still there, in the window and in the conference's table.
+    EXPECT_EQ(g->Cells(3, deutsch), "3");
+    EXPECT_EQ(f.DataGrid1->Cells(11, 3), "3");
+    EXPECT_TRUE(f.Konferenz().Modified());
+
+    // Abbrechen asks before dropping what is changed here; "Nein" stays.
+    dialogs->answer(mrNo);
+    w->btnAbbrechen->click();
+    EXPECT_TRUE(dialogs->texts().value(0).startsWith("Die Änderungen für Zander, Anna")) << dialogs->texts().join('|').toStdString();
+    dialogs->shown.clear();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.SchuelerWin(), w);
+    // OK hands back before closing: the hours are written; the grade a colleague
+    // changed is told again, and the window stays with it.
+    typeAt(4, religion, "7");
+    w->btnOk->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(db("SELECT Fehlstd FROM SchuelerLeistungsdaten WHERE ID=5003"), QStringList({"7"}));
+    EXPECT_EQ(db("SELECT NotenKrz FROM SchuelerLeistungsdaten WHERE ID=5001"), QStringList({"2"}));
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_TRUE(dialogs->texts().first().contains("Die Note in D von Zander, Anna")) << dialogs->texts().first().toStdString();
+    dialogs->shown.clear();
+    EXPECT_EQ(f.SchuelerWin(), w);
+    // Dropped on the user's word.
+    dialogs->answer(mrYes);
+    w->btnAbbrechen->click();
+    dialogs->shown.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.SchuelerWin(), nullptr);
+    dialogs->answer(mrNo);  // the conference still holds the handed-back grade
     f.btnBeenden->click();
     dialogs->shown.clear();
 }

@@ -76,11 +76,11 @@ TEST_F(KonfSaveTest, ValueChecks) {
         {"zwölf", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
         {"", 1, 3, true, ""},
         {"2", 3, 3, true, ""},
-        {"5", 4, 3, false, "Unzulässige Note!"},
+        {"5", 4, 3, false, "Unzulässige Note! Erlaubt sind 1 bis 4."},
         {"e1", 11, 3, true, ""},
-        {"7", 11, 3, false, "Unzulässige Note!"},
+        {"7", 11, 3, false, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
         {"!2", 11, 3, true, ""},
-        {"*9", 11, 3, false, "Unzulässige Note!"},  // only a completed subject carries "*"
+        {"*9", 11, 3, false, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},  // only a completed subject carries "*"
         {"*3", 13, 3, true, ""},
         {"+5", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
         {"0x10", 1, 3, false, "Der eingegebene Wert muss numerisch und >= Null sein!"},
@@ -89,7 +89,7 @@ TEST_F(KonfSaveTest, ValueChecks) {
         {"9999", 1, 3, true, ""},
         {"XYZ", 26, 3, false, "Der Eintrag \"XYZ\" ist zu lang (höchstens 2 Zeichen)"},
         {"VV", 26, 3, true, ""},
-        {"2-", 23, 3, false, "Unzulässige Note!"},  // learning areas are whole grades
+        {"2-", 23, 3, false, "Unzulässige Note! Erlaubt sind ganze Noten 1 bis 6."},  // learning areas are whole grades
         {"7", 9, 2, true, ""},  // no result behind the cell
         {"beliebig", 27, 3, true, ""},  // the qualification holds 20 characters
     };
@@ -130,8 +130,20 @@ TEST_F(KonfSaveTest, EntryRulesMarksAndTheDisplaySwitch) {
     EXPECT_FALSE(k->Rules().EditStart(9, 2));
     EXPECT_FALSE(k->Rules().EditStart(8, 1));  // BI has no course levels at a GE school
     EXPECT_FALSE(k->Modified());
+    // Opening an editor changes nothing; a value that differs from the loaded one does,
+    // and typing it back undoes that.
     EXPECT_TRUE(k->Rules().EditStart(11, 3));
+    EXPECT_FALSE(k->Modified());
+    const QString loaded = k->Table().Text(11, 3);
+    k->Model().setData(k->Model().index(3, 11), "4");
     EXPECT_TRUE(k->Modified());
+    k->Model().setData(k->Model().index(3, 11), loaded);
+    EXPECT_FALSE(k->Modified());
+    // A warning mark alone is a change.
+    ASSERT_TRUE(k->Rules().ToggleMahnung(15, 1));
+    EXPECT_TRUE(k->Modified());
+    ASSERT_TRUE(k->Rules().ToggleMahnung(15, 1));
+    EXPECT_FALSE(k->Modified());
     // A changed course level negates the cell's key once.
     EXPECT_EQ(k->Table().Tag(14, 1), 3);
     k->Rules().TextChanged(14, 1, "E");
@@ -216,7 +228,7 @@ TEST_F(KonfSaveTest, RefusedValuesAndCellsSaveNothing) {
         QStringList args;
         const char* message;
     } cases[] = {
-        {{"--set", "3,11=1-", "--set", "3,11=7"}, "Unzulässige Note!"},
+        {{"--set", "3,11=1-", "--set", "3,11=7"}, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
         {{"--set", "3,2=13"}, "Es kann nicht mehr unentschuldigte als Fehlstunden gesamt geben!"},
         {{"--set", "2,9=1"}, "Die Zelle 2,9 nimmt keine Eingabe an."},
         {{"--set", "9,9=1"}, "Die Zelle 9,9 gibt es nicht"},
@@ -282,8 +294,8 @@ TEST_F(KonfSaveTest, EntryRulesAreTheSameOnBothEngines) {
         {{"--set", "3,1=0x10"}, "Der eingegebene Wert muss numerisch und >= Null sein!"},
         {{"--set", "3,2=00000000005"}, "Der eingegebene Wert muss numerisch und >= Null sein!"},
         {{"--set", "3,1=12000"}, "Der eingegebene Wert darf höchstens 9999 sein!"},
-        {{"--points", "--set", "3,23=12"}, "Unzulässige Note!"},  // a learning area stays a grade
-        {{"--set", "3,11=*9"}, "Unzulässige Note!"},
+        {{"--points", "--set", "3,23=12"}, "Unzulässige Note! Erlaubt sind ganze Noten 1 bis 6."},  // a learning area stays a grade
+        {{"--set", "3,11=*9"}, "Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."},
     };
     for (const Refused& c : refused) {
         const auto r = edit(QStringList{"--section", "2024/25.1"} + c.args + QStringList{"--save"});
@@ -422,23 +434,49 @@ TEST_F(KonfSaveTest, RemarksAreSavedAfterTheEditorHandedThemBack) {
     EXPECT_TRUE(wrong.Err.contains("keine Bemerkungsspalte")) << wrong.Err.toStdString();
 }
 
-TEST_F(KonfSaveTest, OneResultFromThePupilWindowAndThePhraseTable) {
+// A save of a part of the table (the pupil window's hand-back) writes what it
+// names and nothing else, over the values that were read, in the teacher's
+// terms when a colleague was faster.
+TEST_F(KonfSaveTest, APartOfTheTableAndThePhraseTable) {
     auto k = start();
     ASSERT_TRUE(k->LoadKlasse("07a", 2024, 1));
-    k->Saver().Fachaktualisieren(3, 5001, "!1", "4", "viele");
-    EXPECT_EQ(k->Table().Text(11, 3), "!1");
-    EXPECT_TRUE(rows("SELECT NotenKrz, Fehlstd, uFehlstd FROM SchuelerLeistungsdaten WHERE ID=5001").contains("1|4|0"));
-    k->Saver().Fachaktualisieren(3, 5002, "*1", "1", "1");  // completed: shown, not written
-    EXPECT_EQ(k->Table().Text(13, 3), "*1");
-    EXPECT_TRUE(grades().contains("5002|3"));
-    // In points display the pupil window shows and hands over points, like the
-    // table: shown as they are, stored as grades, a pseudo grade as typed.
+    k->Model().setData(k->Model().index(1, 15), "2");    // Adler's M: typed, not part of the hand-back
+    k->Model().setData(k->Model().index(3, 11), "!1");   // Zander's D
+    TKonfSaveScope scope;
+    scope.Row = 3;
+    scope.Cols = {11};
+    scope.Hours = {{5003, "KR", "", "", "4", "0"}};
+    TKonfSaveResult saved = k->Saver().SaveLeistungsdaten(&scope);
+    EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
+    EXPECT_TRUE(grades().contains("5001|1"));
+    EXPECT_TRUE(grades().contains("5101|5"));
+    EXPECT_EQ(rows("SELECT Fehlstd, uFehlstd FROM SchuelerLeistungsdaten WHERE ID=5003"), QStringList({"4|0"}));
+    EXPECT_TRUE(k->Modified());  // Adler's M is still to be saved
+    EXPECT_FALSE(k->Saver().CellChanged(11, 3));
+    // Hours read as other values than the database holds now: reported, not written.
+    scope.Cols.clear();
+    scope.Hours = {{5003, "KR", "9", "0", "5", "0"}};
+    saved = k->Saver().SaveLeistungsdaten(&scope);
+    ASSERT_EQ(saved.Konflikte.size(), 1);
+    EXPECT_TRUE(saved.Konflikte.first().startsWith("Die Fehlstunden in KR von Zander, Anna wurde inzwischen geändert (geladen 9, "
+                                                   "jetzt 4, Ihre Eingabe 5)"))
+        << saved.Konflikte.first().toStdString();
+    EXPECT_EQ(rows("SELECT Fehlstd FROM SchuelerLeistungsdaten WHERE ID=5003"), QStringList({"4"}));
+
+    // In points display a conflict shows points, as the teacher typed them, and
+    // names the columns as the teacher knows them.
     k->SetPunkteStattNoten(true);
-    for (const auto& [points, grade] : {std::pair{"8", "3"}, std::pair{"10", "2-"}, std::pair{"!5", "4"}, std::pair{"AT", "AT"}}) {
-        k->Saver().Fachaktualisieren(3, 5001, points, "0", "0");
-        EXPECT_EQ(k->Table().Text(11, 3), points);
-        EXPECT_TRUE(grades().contains(QStringLiteral("5001|") + grade)) << points;
-    }
+    TADOConnection(host).Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='5+' WHERE ID=5001");
+    TADOConnection(host).Execute("UPDATE SchuelerLernabschnittsdaten SET SumFehlstd=30 WHERE ID=1001");
+    k->Model().setData(k->Model().index(3, 11), "12");
+    k->Model().setData(k->Model().index(3, 1), "20");
+    saved = k->Saver().SaveLeistungsdaten();
+    const QString told = saved.Konflikte.join('\n');
+    EXPECT_TRUE(told.contains("Die Note in D von Zander, Anna wurde inzwischen geändert (geladen 14, jetzt 3, Ihre Eingabe 12)"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Der Eintrag „Fehlstunden gesamt“ von Zander, Anna wurde inzwischen geändert (geladen 12, "
+                              "jetzt 30, Ihre Eingabe 20)"))
+        << told.toStdString();
 
     TADOConnection(host).Execute("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) VALUES (300, '#alt', 'alt'), "
                                  "(300, '#fleiss', 'fleißig')");
@@ -454,6 +492,18 @@ TEST_F(KonfSaveTest, OneResultFromThePupilWindowAndThePhraseTable) {
               QStringList({"#alt|alt", "#fleiss|%Name% ist fleißig", "#neu|neu", "#spaet|später"}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith("Fehler beim Aktualisieren.\n")) << messages.first().toStdString();
+    messages.clear();
+
+    // A phrase taken out of the list is deleted; one renamed is stored under its new key.
+    k->LoadFloskeln();
+    k->Floskeln().Delete(k->Floskeln().IndexOfName("#alt"));
+    const int fleiss = k->Floskeln().IndexOfName("#fleiss");
+    k->Floskeln().SetStrings(fleiss, "#fleissig=%Name% ist fleißig");
+    k->Floskeln().SetObjects(fleiss, 1);
+    k->StoreFloskeln();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    k->LoadFloskeln();
+    EXPECT_EQ(k->Floskeln().List(), QStringList({"#fleissig=%Name% ist fleißig", "#neu=neu", "#spaet=später"}));
 }
 
 TEST(FehlstundenTest, SumsOfWholeNumbers) {

@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <vector>
 #include <QPainter>
 #include "Database.h"
 #include <gtest/gtest.h>
@@ -461,7 +463,7 @@ TEST_F(ZareduvadEditTest, TypedGradesAreCheckedOnLeavingAndSaved) {
     // Leaving the cell asks the check: refused, the selection stays.
     dialogs->answer(mrOk);
     QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
-    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note!"}));
+    EXPECT_EQ(dialogs->texts(), QStringList({"Unzulässige Note! Erlaubt sind 1+ bis 6, E1, E2, E3, AT."}));
     dialogs->shown.clear();
     EXPECT_EQ(f->DataGrid1->Col(), 11);
     EXPECT_EQ(f->DataGrid1->Row(), 3);
@@ -549,7 +551,9 @@ TEST_F(ZareduvadEditTest, OneMessageForTheWholeSaveAndAReloadAfterAConflict) {
     EXPECT_TRUE(conflict.contains("Die Note in D von Zander, Anna wurde inzwischen geändert (geladen 2+, jetzt 2, Ihre "
                                   "Eingabe 3) und nicht gespeichert."))
         << conflict.toStdString();
-    EXPECT_TRUE(conflict.endsWith("Klasse 07a neu laden, um die Werte der Datenbank zu sehen?")) << conflict.toStdString();
+    EXPECT_TRUE(conflict.contains("Die nicht gespeicherten Werte stehen weiter in der Tabelle.\n\nKlasse 07a neu laden, um die "
+                                  "Werte der Datenbank zu sehen?"))
+        << conflict.toStdString();
     dialogs->shown.clear();
     EXPECT_EQ(grade(5101), "4");
     EXPECT_EQ(grade(5001), "2");
@@ -628,6 +632,219 @@ TEST_F(ZareduvadEditTest, ARefusedValueKeepsTheWindowOpen) {
     f->btnBeenden->click();
     EXPECT_FALSE(f->isVisible());
     dialogs->shown.clear();
+}
+
+namespace {
+// Keys as a teacher presses them: to whatever has the focus.
+void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, k, mods);
+}
+// Into a widget that takes the focus on its own.
+void pressIn(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && (focus == w || w->isAncestorOf(focus)) ? focus : w, k, mods);
+}
+void typeKeys(const QString& text) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w, text);
+}
+QStringList tableTexts(const TKonfTable& t) {
+    QStringList out;
+    for (int r = 1; r < t.RowCount(); ++r)
+        for (int c = 1; c < t.ColCount(); ++c) out << QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(t.Text(c, r));
+    return out;
+}
+}  // namespace
+
+// Enter, arrows, Tab and Escape in any order change exactly the cells typed
+// into: Escape takes back the editor it is in and nothing else; a refused
+// value never reaches the table.
+TEST_F(ZareduvadEditTest, OnlyTheCellsTypedIntoChange) {
+    struct Step {
+        enum { Click, Type, Key } kind;
+        int c = 0, r = 0;
+        const char* text = "";
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+    };
+    auto click = [](int c, int r) { return Step{Step::Click, c, r}; };
+    auto type = [](const char* t) { return Step{Step::Type, 0, 0, t}; };
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return Step{Step::Key, 0, 0, "", k, m}; };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QStringList changed;  // "c,r=text"
+        int refusals = 0;
+    } cases[] = {
+        {"Fehlstunden: 7, Enter, Ab, Ab, Escape",
+         {click(1, 1), type("7"), key(Qt::Key_Return), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Escape)},
+         {"1,1=7"}},
+        {"Note: Enter, Ab, Escape", {click(15, 1), type("1"), key(Qt::Key_Return), key(Qt::Key_Down), key(Qt::Key_Escape)}, {"15,1=1"}},
+        {"Escape im Editor", {click(15, 1), type("2"), key(Qt::Key_Escape), key(Qt::Key_Down), key(Qt::Key_Up)}, {}},
+        {"nach einer Ablehnung", {click(15, 1), type("7"), key(Qt::Key_Return), key(Qt::Key_Escape), key(Qt::Key_Down), key(Qt::Key_Escape)}, {}, 1},
+        {"abgelehnt, dann Pfeil", {click(15, 1), type("7"), key(Qt::Key_Down), key(Qt::Key_Escape), key(Qt::Key_Down)}, {}, 1},
+        {"ohne Editor", {click(3, 2), key(Qt::Key_Escape), key(Qt::Key_Escape), key(Qt::Key_Right), key(Qt::Key_Escape)}, {}},
+        {"Tab und Umschalt+Tab",
+         {click(1, 3), type("5"), key(Qt::Key_Tab), type("2"), key(Qt::Key_Tab), key(Qt::Key_Backtab, Qt::ShiftModifier),
+          key(Qt::Key_Escape)},
+         {"1,3=5", "2,3=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = open();
+        const QStringList before = tableTexts(f->Konferenz().Table());
+        for (int i = 0; i < c.refusals; ++i) dialogs->answer(mrOk);
+        for (const Step& s : c.steps) {
+            if (s.kind == Step::Click)
+                QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(s.c, s.r).center());
+            else if (s.kind == Step::Type)
+                typeKeys(QString::fromLatin1(s.text));
+            else
+                press(s.key, s.mods);
+        }
+        QStringList changed;
+        const QStringList after = tableTexts(f->Konferenz().Table());
+        for (int i = 0; i < after.size(); ++i)
+            if (after.at(i) != before.value(i)) changed << after.at(i);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(dialogs->shown.size(), c.refusals) << dialogs->texts().join('|').toStdString();
+        for (const QString& t : dialogs->texts()) EXPECT_TRUE(t.startsWith("Unzulässige Note! Erlaubt sind")) << t.toStdString();
+        dialogs->shown.clear();
+        f->DataGrid1->RevertEditor();
+        if (f->Konferenz().Modified()) dialogs->answer(mrNo);
+        f->close();
+        dialogs->shown.clear();
+    }
+}
+
+// Warning marks alone are a change; the keyboard reaches the cell menu, the
+// save, the class box and the way out of the grid; every tool button has a name.
+TEST_F(ZareduvadEditTest, WarningMarksAndTheKeyboard) {
+    auto f = open();
+    const QString title = f->windowTitle();
+    QTest::mouseClick(f->DataGrid1->viewport(), Qt::LeftButton, {}, f->DataGrid1->CellRect(15, 1).center());
+    for (Qt::Key k : {Qt::Key_F10, Qt::Key_Menu}) {
+        QRect menuAt;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuAt = popup->geometry();
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Return);
+            }
+        });
+        pressIn(f->DataGrid1, k, k == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+        // At the cell's height, not where the mouse happens to be (the screen edge may push it sideways).
+        const QRect cell(f->DataGrid1->viewport()->mapToGlobal(f->DataGrid1->CellRect(15, 1).topLeft()), f->DataGrid1->CellRect(15, 1).size());
+        EXPECT_TRUE(menuAt.top() >= cell.top() && menuAt.top() <= cell.bottom() && menuAt.left() <= cell.right())
+            << k << " Menü bei " << menuAt.x() << "," << menuAt.y() << ", Zelle bei " << cell.x() << "," << cell.y();
+    }
+    EXPECT_EQ(f->DataGrid1->Cells(15, 1), "5");  // set and taken off again
+    EXPECT_FALSE(f->Konferenz().Modified());
+    QTimer::singleShot(100, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    pressIn(f->DataGrid1, Qt::Key_Menu);
+    EXPECT_EQ(f->DataGrid1->Cells(15, 1), "!5");
+    EXPECT_TRUE(f->Konferenz().Modified());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->windowTitle(), title + " *");
+    // Ctrl+S saves; the mark is in the database and nothing is left to ask about.
+    pressIn(f->DataGrid1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(column("Warnung", 5101), "+");
+    EXPECT_FALSE(f->Konferenz().Modified());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->windowTitle(), title);
+
+    // Ctrl+Tab leaves the grid; Enter in the class box loads the class.
+    f->DataGrid1->setFocus();
+    pressIn(f->DataGrid1, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(f->DataGrid1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f->DataGrid1);
+    f->cbKlasse->setCurrentText("EF");
+    QTest::keyClick(f->cbKlasse, Qt::Key_Return);
+    EXPECT_EQ(f->Konferenz().Klasse(), "EF");
+
+    for (QToolButton* b : f->findChildren<QToolButton*>()) {
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    }
+    f->close();
+}
+
+// A save that fails keeps the window, the class and every value: at a class
+// change as at closing; the message says so.
+TEST_F(ZareduvadEditTest, AFailedSaveKeepsTheClassAndItsValues) {
+    {
+        TADOConnection con(hostConn);
+        if (db_testing::usePostgres()) {
+            con.Execute("CREATE FUNCTION gesperrt() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'Note gesperrt'; END $$ "
+                        "LANGUAGE plpgsql");
+            con.Execute("CREATE TRIGGER sperre BEFORE UPDATE ON SchuelerLeistungsdaten FOR EACH ROW EXECUTE FUNCTION gesperrt()");
+        } else {
+            con.Execute("CREATE TRIGGER sperre BEFORE UPDATE ON SchuelerLeistungsdaten BEGIN SELECT RAISE(ABORT, 'Note gesperrt'); END");
+        }
+    }
+    auto f = open();
+    typeInto(*f, 15, 1, "4");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->cbKlasse->setCurrentText("EF");
+    dialogs->answer(mrYes);  // "Änderungen in die DB übernehmen?"
+    dialogs->answer(mrOk);   // what failed
+    f->btnAusfuehren->click();
+    ASSERT_EQ(dialogs->texts().size(), 2);
+    EXPECT_TRUE(dialogs->texts().at(1).contains("Die nicht gespeicherten Werte stehen weiter in der Tabelle.")) << dialogs->texts().at(1).toStdString();
+    dialogs->shown.clear();
+    EXPECT_EQ(f->Konferenz().Klasse(), "07a");
+    EXPECT_EQ(f->cbKlasse->currentText(), "07a");
+    EXPECT_EQ(f->DataGrid1->Cells(15, 1), "4");
+    EXPECT_TRUE(f->Konferenz().Modified());
+    // Closing: the same.
+    dialogs->answer(mrYes);
+    dialogs->answer(mrOk);
+    f->btnBeenden->click();
+    EXPECT_TRUE(f->isVisible());
+    dialogs->shown.clear();
+    // "Abbrechen" at a class change: the box shows the class that stays loaded.
+    f->cbKlasse->setCurrentText("EF");
+    dialogs->answer(mrCancel);
+    f->btnAusfuehren->click();
+    EXPECT_EQ(f->cbKlasse->currentText(), "07a");
+    dialogs->shown.clear();
+    TADOConnection(hostConn).Execute(db_testing::usePostgres() ? "DROP TRIGGER sperre ON SchuelerLeistungsdaten" : "DROP TRIGGER sperre");
+    dialogs->answer(mrYes);
+    f->btnBeenden->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(grade(5101), "4");
+    dialogs->shown.clear();
+}
+
+// Widths a teacher gave a class stay with it across class changes and the next
+// call; no column gets narrower than its heading's shortest word.
+TEST_F(ZareduvadEditTest, ColumnWidthsStayWithTheirClass) {
+    const QString vers = "Vers.";
+    {
+        auto f = open();
+        f->DataGrid1->SetColWidths(15, 90);
+        f->DataGrid1->SetColWidths(11, 2);
+        const int versCol = f->Konferenz().VersCol();
+        f->cbKlasse->setCurrentText("EF");
+        f->btnAusfuehren->click();
+        ASSERT_EQ(f->Konferenz().Klasse(), "EF");
+        f->cbKlasse->setCurrentText("07a");
+        f->btnAusfuehren->click();
+        EXPECT_EQ(f->DataGrid1->ColWidths(15), 90);
+        EXPECT_GE(f->DataGrid1->ColWidths(11), QFontMetrics(f->DataGrid1->font()).horizontalAdvance("D"));
+        EXPECT_GE(f->DataGrid1->ColWidths(versCol), QFontMetrics(f->DataGrid1->font()).horizontalAdvance(vers));
+        f->close();
+    }
+    auto f = open();
+    EXPECT_EQ(f->DataGrid1->ColWidths(15), 90);
+    f->close();
 }
 
 // The options and the subject choice from the tool bar: a data option reloads
