@@ -9,6 +9,7 @@
 #include <cstring>
 #include <elf.h>
 #include <link.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,28 +99,28 @@ bool findAbiRecord(const QByteArray& image, const ElfW(Ehdr)& header, TVeltraPlu
 }
 }  // namespace
 
-QByteArray ReadPluginFile(int aFd, const QString& aShownName) {
+void CopyPluginFile(int aIn, int aOut, const QString& aShownName) {
     struct stat st {};
-    if (::fstat(aFd, &st) != 0) refuse(aShownName, QStringLiteral("kann nicht gelesen werden: %1").arg(SysErrorMessage(errno)));
+    if (::fstat(aIn, &st) != 0) refuse(aShownName, QStringLiteral("kann nicht gelesen werden: %1").arg(SysErrorMessage(errno)));
     if (!S_ISREG(st.st_mode)) refuse(aShownName, QStringLiteral("ist keine gewöhnliche Datei"));
     if (st.st_size > kMaxPluginFileSize)
         refuse(aShownName, QStringLiteral("ist mit %1 MB zu groß für eine Erweiterung (höchstens %2 MB)")
                                .arg((st.st_size + (1 << 20) - 1) >> 20)
                                .arg(kMaxPluginFileSize >> 20));
-    QByteArray image(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < image.size()) {
-        const ssize_t n = ::pread(aFd, image.data() + done, size_t(image.size() - done), off_t(done));
+    off_t done = 0;
+    while (done < st.st_size) {
+        const ssize_t n = ::sendfile(aOut, aIn, &done, size_t(st.st_size - done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
+            refuse(aShownName, QStringLiteral("lässt sich nicht in den privaten Ordner für laufende Programme kopieren: %1")
+                                   .arg(SysErrorMessage(errno)));
         if (n < 0) refuse(aShownName, QStringLiteral("kann nicht gelesen werden: %1").arg(SysErrorMessage(errno)));
-        if (n == 0) damaged(aShownName);  // cut short while it was read
-        done += n;
+        if (n == 0) damaged(aShownName);  // cut short while it was copied
     }
     char more = 0;
     struct stat after {};
-    if (::pread(aFd, &more, 1, off_t(done)) != 0 || ::fstat(aFd, &after) != 0 || after.st_size != st.st_size)
+    if (::pread(aIn, &more, 1, done) != 0 || ::fstat(aIn, &after) != 0 || after.st_size != st.st_size)
         damaged(aShownName);  // still being written
-    return image;
 }
 
 TVeltraPluginAbi CheckPluginImage(const QByteArray& aImage, const QString& aShownName) {

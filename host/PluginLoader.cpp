@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +82,11 @@ void removeCopiesOfEndedProcesses() {
     }
 }
 
-// Writes the checked image into this process's private folder, under the
-// original's path, so the loaded library never changes under the program; the
-// plug-in's file name (ModuleFileName) still ends the same.
-QString privateCopy(const QByteArray& image, const QString& original, const QString& shown) {
+// Copies the library into this process's private folder, under the
+// original's path, and checks the copy: what is checked is what is loaded, and
+// nobody can change it under the running program. The plug-in's file name
+// (ModuleFileName) still ends the same. Returns the copy's path.
+QString checkedPrivateCopy(int in, const QString& original, const QString& shown) {
     const QString root = PluginCopyDir();
     if (root.isEmpty())
         throw Exception(QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: es gibt keinen privaten Ordner für "
@@ -100,22 +102,26 @@ QString privateCopy(const QByteArray& image, const QString& original, const QStr
                             .arg(shown, QDir::toNativeSeparators(QFileInfo(copy).absolutePath())));
     const QByteArray copyName = QFile::encodeName(copy);
     ::unlink(copyName.constData());  // an earlier try of this process that failed
-    const int out = ::open(copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0500);
-    qsizetype done = 0;
-    int error = out < 0 ? errno : 0;
-    while (!error && done < image.size()) {
-        const ssize_t n = ::write(out, image.constData() + done, size_t(image.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n < 0 ? errno : EIO;
-        else done += n;
-    }
-    if (out >= 0 && ::close(out) != 0 && !error) error = errno;
-    if (error) {
-        ::unlink(copyName.constData());
+    const int out = ::open(copyName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0500);
+    if (out < 0)
         throw Exception(QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: ihre Kopie in %2 lässt sich nicht "
-                                       "schreiben (%3).")
-                            .arg(shown, QDir::toNativeSeparators(root), SysErrorMessage(error)));
-    }
+                                       "anlegen (%3).")
+                            .arg(shown, QDir::toNativeSeparators(root), SysErrorMessage(errno)));
+    const auto closeOut = qScopeGuard([out] { ::close(out); });
+    auto removeCopy = qScopeGuard([&copyName] { ::unlink(copyName.constData()); });
+    CopyPluginFile(in, out, shown);
+    struct stat st {};
+    if (::fstat(out, &st) != 0)
+        throw Exception(QStringLiteral("Die Bibliothek %1 kann nicht gelesen werden: %2.").arg(shown, SysErrorMessage(errno)));
+    // Only this process can change its copy, so reading it through a mapping is safe.
+    void* mapped = st.st_size > 0 ? ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, out, 0) : MAP_FAILED;
+    const auto unmap = qScopeGuard([mapped, &st] {
+        if (mapped != MAP_FAILED) ::munmap(mapped, size_t(st.st_size));
+    });
+    CheckPluginImage(mapped == MAP_FAILED ? QByteArray()
+                                          : QByteArray::fromRawData(static_cast<const char*>(mapped), qsizetype(st.st_size)),
+                     shown);
+    removeCopy.dismiss();
     return copy;
 }
 
@@ -166,11 +172,8 @@ void TPluginLoader::Load() {
     struct stat st {};
     if (::fstat(in, &st) != 0)
         throw Exception(QStringLiteral("Die Bibliothek %1 kann nicht gelesen werden: %2.").arg(shown, SysErrorMessage(errno)));
-    if (!S_ISREG(st.st_mode)) throw Exception(QStringLiteral("Die Bibliothek %1 ist keine gewöhnliche Datei.").arg(shown));
     CheckPluginTrust(original, st, shown);
-    const QByteArray image = ReadPluginFile(in, shown);
-    CheckPluginImage(image, shown);
-    const QString copy = privateCopy(image, original, shown);
+    const QString copy = checkedPrivateCopy(in, original, shown);
     // Every symbol is bound now: one the installed libraries lack is a message
     // here, not the system loader ending the program at the first call.
     void* handle = ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
