@@ -4,6 +4,7 @@
 #include "PluginImage.h"
 #include "PluginLoader.h"
 #include "QtTranslations.h"
+#include "RuntimeDir.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -197,6 +198,37 @@ TEST_F(HostTest, ALibraryChangedWhileItRunsDoesNotReachTheProgram) {
     EXPECT_EQ(again.CallPluginCommand(2, state), 0);
     EXPECT_EQ(first.CallPluginCommand(2, datei), 0);
     EXPECT_EQ(takeLog(), QStringList({"datei|" + lib, "state|classic|True|;|", "datei|" + lib}));
+}
+
+// The private copies of a run go when it ends; those of a run that was killed
+// go when the next one loads a plug-in.
+TEST_F(HostTest, PrivateCopiesGoAtExitAndThoseOfAKilledRunWithTheNext) {
+    const QString base = PrivateRuntimeDir();
+    ASSERT_FALSE(base.isEmpty());
+    QProcess ended;
+    ended.start("true", QStringList{});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString killed = QString("%1/erweiterungen-%2").arg(base).arg(endedPid);
+    ASSERT_TRUE(QDir().mkpath(killed + "/pfad"));
+    writeFile(killed + "/pfad/libhoravia.so", "Kopie eines beendeten Laufs");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTRA_PLUGIN_DIR", tempDir() + "/aufraeumen");
+    ASSERT_TRUE(QDir().mkpath(tempDir() + "/aufraeumen"));
+    QFile::remove(tempDir() + "/aufraeumen/libhoravia.so");
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", tempDir() + "/aufraeumen/libhoravia.so"));
+    p.setProcessEnvironment(env);
+    p.start(VELTRA_BIN_DIR "/veltra", {"plan", "state"});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString own = QString("%1/erweiterungen-%2").arg(base).arg(p.processId());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(takeLog().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(own));
 }
 
 // A library runs with the rights of whoever starts veltra: one that another
