@@ -96,7 +96,8 @@ struct RunResult {
     QString Err;
 };
 
-// veltra with the plug-ins of the folder VELTRA_PLUGIN_DIR names (unset: beside it).
+// veltra with the plug-ins of the folder VELTRA_PLUGIN_DIR names (null: unset);
+// a crash is code -1.
 RunResult veltraWith(const QString& pluginDir, const QStringList& args, const QString& workDir = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -106,10 +107,10 @@ RunResult veltraWith(const QString& pluginDir, const QStringList& args, const QS
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
     p.start(VELTRA_BIN_DIR "/veltra", args);
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
 }
 
-// A copy of a test plug-in with some bytes changed.
+// The bytes of a test plug-in flavour, and those bytes with some changed.
 QByteArray pluginBytes(const char* flavour) {
     return readFile(QStringLiteral(TESTPLUGIN_DIR "/libveltra_testplugin_%1.so").arg(QLatin1String(flavour)));
 }
