@@ -575,7 +575,7 @@ TEST_F(HostTest, AnUnusableDisplayStopsOnlyTheWindows) {
         {"QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=bogus"}, "QT_QPA_PLATFORM=bogus"},
         // Platforms that start without a screen and would abort at the first window.
         {"linuxfb", {"QT_QPA_PLATFORM=linuxfb:fb=/dev/gibtsnicht"}, "QT_QPA_PLATFORM=linuxfb:fb=/dev/gibtsnicht"},
-        {"eglfs", {"QT_QPA_PLATFORM=eglfs", "QT_QPA_EGLFS_KMS_CONFIG=/gibtsnicht"}, "QT_QPA_PLATFORM=eglfs"},
+        {"eglfs", {"QT_QPA_PLATFORM=eglfs"}, "QT_QPA_PLATFORM=eglfs"},
     };
     bool first = true;
     for (const Setting& s : settings) {
