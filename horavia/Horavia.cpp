@@ -57,6 +57,8 @@ struct THoraviaLibrary {
 }  // namespace
 
 extern "C" {
+const TVeltraPluginAbi VeltraPluginAbi = kVeltraPluginAbi;
+
 VELTRA_EXPORT void KlassenPlanZeigen(const char16_t* aPlanDatei, const char16_t* aKlasse, bool aShow) {
     const QString planDatei = FromHostString(aPlanDatei);
     const QString klasse = FromHostString(aKlasse);

@@ -92,7 +92,9 @@ QString HostUsage() {
              "\nDie Erweiterungen (%1 und %2) sucht veltra\n"
              "in seinem eigenen Ordner, dann in %3 daneben\n"
              "(installiert: %4). Die Umgebungsvariable\n"
-             "VELTRA_PLUGIN_DIR nennt stattdessen den einen Ordner, in dem sie liegen.\n")
+             "VELTRA_PLUGIN_DIR nennt stattdessen den einen Ordner, in dem sie liegen\n"
+             "(ein absoluter Pfad). Eine Erweiterung, die ein anderer Benutzer ändern\n"
+             "kann, lädt veltra nicht.\n")
              .arg(libraries.join(QStringLiteral(", ")), last, QStringLiteral(VELTRA_PLUGIN_DIR_FROM_HOST),
                   QStringLiteral(VELTRA_INSTALLED_PLUGIN_DIR));
     return s;

@@ -1,16 +1,21 @@
 #pragma once
 // Loads a plug-in library and calls its entries, passing strings as
 // zero-terminated UTF-16 the way the plug-in interface declares.
+//
+// Before the system loader sees a library, the host reads it whole and checks
+// it (see PluginTrust.h and PluginImage.h), then loads a private copy of what
+// it checked with every symbol bound at once: a library damaged, planted,
+// built for another machine or interface, or changed while it runs ends in a
+// German message instead of a crash.
 #include "PluginAbi.h"
 
-#include <QLibrary>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 // The folders the host looks in for its plug-ins, in order: VELTRA_PLUGIN_DIR
-// alone when it is set; otherwise the host's own folder (a development build
-// keeps them side by side) and then the folder an installation puts them in.
+// alone when it is set (as given; the loader refuses a relative one); otherwise
+// the host's own folder (a development build keeps them side by side) and then
+// the folder an installation puts them in.
 QStringList PluginDirectories();
 // The installed plug-in folder as seen from the host's folder.
 QString InstalledPluginDirectory();
@@ -21,8 +26,8 @@ public:
     explicit TPluginLoader(const QString& aLibraryFile, const QString& aDirectory = {});
     ~TPluginLoader();
 
-    // Loads the library; throws Exception with a German message when it is
-    // missing or cannot be loaded.
+    // Loads the library once per process; throws Exception with a German
+    // message when it is missing, refused or cannot be loaded.
     void Load();
     // The address of an entry; throws when the library lacks it.
     void* Resolve(const char* aEntry);
@@ -38,5 +43,5 @@ public:
 private:
     QString FPath;
     QStringList FSearched;  // the folders looked in, for the message of a missing library
-    std::unique_ptr<QLibrary> FLib;
+    void* FHandle = nullptr;
 };

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <QStringList>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 // Qt wants a private runtime folder; give it one instead of a warning on every call.
@@ -46,17 +48,58 @@ QString displaySetting() {
     return set.join(QStringLiteral(", "));
 }
 
-// While the window's platform starts, Qt's own (English) complaints are held
-// back; when it cannot start at all, Qt would abort: the user reads why in
-// German and the program ends with the code of a window without display.
+// While the window's platform starts, what the display libraries write to the
+// terminal themselves (libxcb's English "Authorization required, …") is kept
+// aside: it is shown after a start that worked and dropped when our own German
+// message takes its place.
+int gSavedStderr = -1;
+int gHeldStderr = -1;
+
+// Puts the terminal back; bShow: what was held goes there first.
+void releaseStartupStderr(bool bShow) {
+    std::fflush(stderr);
+    if (gSavedStderr >= 0) {
+        ::dup2(gSavedStderr, STDERR_FILENO);
+        ::close(gSavedStderr);
+        gSavedStderr = -1;
+    }
+    if (gHeldStderr < 0) return;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; bShow && (n = ::pread(gHeldStderr, buffer, sizeof buffer, at)) > 0; at += n)
+        if (::write(STDERR_FILENO, buffer, size_t(n)) != n) break;
+    ::close(gHeldStderr);
+    gHeldStderr = -1;
+}
+
+void holdStartupStderr() {
+    std::fflush(stderr);
+    gSavedStderr = ::dup(STDERR_FILENO);
+    gHeldStderr = ::memfd_create("veltra-start", MFD_CLOEXEC);
+    if (gSavedStderr < 0 || gHeldStderr < 0 || ::dup2(gHeldStderr, STDERR_FILENO) < 0) releaseStartupStderr(false);
+}
+
+// When the window's platform cannot start, or starts without a screen, the
+// user reads why in German and the program ends with the code of a window
+// without display, instead of Qt's English abort.
 int gWindowArgc = 0;
-void platformStartHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type != QtFatalMsg) return;
-    PrintLine(stderr, QStringLiteral("%1 braucht einen Bildschirm, aber die eingestellte Anzeige (%2) lässt sich nicht öffnen.\n"
-                                     "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie.")
-                          .arg(windowName(gWindowArgc), displaySetting()));
+bool gWindowJob = false;
+[[noreturn]] void exitWithoutDisplay() {
+    releaseStartupStderr(false);
+    if (gWindowJob)
+        PrintLine(stderr, QStringLiteral("%1 braucht einen Bildschirm, aber die eingestellte Anzeige (%2) lässt sich nicht öffnen.\n"
+                                         "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie.")
+                              .arg(windowName(gWindowArgc), displaySetting()));
+    else
+        PrintLine(stderr, QStringLiteral("Die Befehle für die Stapelverarbeitung laufen auf Qts Anzeige ohne Bildschirm "
+                                         "(offscreen), die sich nicht laden lässt; sie gehört zum Paket libqt6gui6."));
     std::fflush(stderr);
     std::_Exit(2);
+}
+
+// Qt's own (English) complaints during the start are held back.
+void platformStartHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) exitWithoutDisplay();
 }
 }  // namespace
 
@@ -82,9 +125,15 @@ int main(int argc, char** argv) {
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     gWindowArgc = argc;
-    const QtMessageHandler previous = windowJob ? qInstallMessageHandler(platformStartHandler) : nullptr;
+    gWindowJob = windowJob;
+    const QtMessageHandler previous = qInstallMessageHandler(platformStartHandler);
+    if (windowJob) holdStartupStderr();
     QApplication app(argc, argv);
-    if (windowJob) qInstallMessageHandler(previous);
+    // A platform that starts without a screen (linuxfb without a frame buffer)
+    // would abort at the first window.
+    if (QGuiApplication::screens().isEmpty()) exitWithoutDisplay();
+    releaseStartupStderr(true);
+    qInstallMessageHandler(previous);
     QApplication::setApplicationName(QStringLiteral("Veltra"));
     QApplication::setOrganizationName(QStringLiteral("Veltra Schulsoftware"));
     InstallQtTranslations(app);

@@ -25,6 +25,8 @@ struct TTavexLibrary {
 }  // namespace
 
 extern "C" {
+const TVeltraPluginAbi VeltraPluginAbi = kVeltraPluginAbi;
+
 VELTRA_EXPORT void ExportEQ10(const char16_t* aConnStr, const char16_t* aGroupDir, int32_t aSchulnr) {
     const QString connStr = FromHostString(aConnStr);
     const QString groupDir = FromHostString(aGroupDir);

@@ -35,6 +35,8 @@ struct TZareduvadLibrary {
 }  // namespace
 
 extern "C" {
+const TVeltraPluginAbi VeltraPluginAbi = kVeltraPluginAbi;
+
 VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
     try {
         return RunZareduvadCommand(gLibrary.DrawCommands, argc, argv);

@@ -47,20 +47,18 @@ QString ScrambleText(const QString& aText) {
 }
 
 QString GetDBPassword() {
-    TRegistry reg;
-    reg.RootKey = HKEY_CURRENT_USER;
-    if (!reg.OpenKey(RegistryPaths::DatabasePasswordKey(), true)) return {};
+    // Read only: the conference library reads it at load, and a store that is
+    // read-only or full must not stop a command that saves nothing.
     QString value;
     try {
-        value = reg.ReadString(QString::fromLatin1(kPasswordValue));
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        if (reg.OpenKeyReadOnly(RegistryPaths::DatabasePasswordKey()))
+            value = ScrambleText(reg.ReadString(QString::fromLatin1(kPasswordValue)));
     } catch (const ERegistryException&) {
         value.clear();
     }
-    if (value.isEmpty()) {
-        value = ScrambleText(QString::fromLatin1(kDefaultPassword));
-        reg.WriteString(QString::fromLatin1(kPasswordValue), value);
-    }
-    return ScrambleText(value);
+    return value.isEmpty() ? QString::fromLatin1(kDefaultPassword) : value;
 }
 
 THostSettings ReadHostSettings() {

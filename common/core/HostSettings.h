@@ -16,9 +16,10 @@ struct THostSettings {
 };
 
 // The installation record as it stands: read by the conference library's
-// start-up object, which keeps it. Creates the scrambled default password when missing.
+// start-up object, which keeps it. Reads the store only.
 THostSettings ReadHostSettings();
-// The plain host database password; creates the scrambled default when missing.
+// The plain host database password; the default when the store has none
+// (which is not written: the store is only written when the user saves settings).
 QString GetDBPassword();
 // Symmetric: the same call unscrambles.
 QString ScrambleText(const QString& aText);

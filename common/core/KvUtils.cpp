@@ -165,13 +165,14 @@ void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday) {
 }
 
 QChar ReadListSeparator() {
+    // Read only: a library's start-up never writes the store (it may be
+    // read-only or full), so a missing value stays missing.
     try {
         TRegistry reg;
         reg.RootKey = HKEY_CURRENT_USER;
-        if (!reg.OpenKey(RegistryPaths::InternationalKey(), true)) return QLatin1Char(';');
+        if (!reg.OpenKeyReadOnly(RegistryPaths::InternationalKey())) return QLatin1Char(';');
         const QString s = reg.ReadString(QStringLiteral("sList"));
         if (!s.isEmpty()) return s.at(0);
-        reg.WriteString(QStringLiteral("sList"), QStringLiteral(";"));
     } catch (const ERegistryException&) {
     }
     return QLatin1Char(';');

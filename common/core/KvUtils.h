@@ -16,8 +16,8 @@ struct TKvUtilsProfile {
     TBoolTexts BoolTexts;
     QChar ListSeparator = QLatin1Char(';');
 };
-// The start-up of a library. The classic one writes ";" back to the registry
-// when the user has no list separator (ReadListSeparator).
+// The start-up of a library. The classic one reads the user's list separator
+// (ReadListSeparator); neither writes anything.
 TKvUtilsProfile InitKvUtils(TKvUtilsFlavor aFlavor);
 
 // Points (name) to grade (value), 26 entries. Constant: built on first use, the
@@ -45,6 +45,6 @@ QDateTime GetLinkDate(const QString& aFileName);
 // The one rule for today's school year and section: Jan-Feb section 1 of the
 // previous year, Mar-Jul section 2 of the previous year, Aug-Dec section 1 of this year.
 void CurrentSchoolYear(int& aYear, int& aSection, QDate aToday = QDate::currentDate());
-// The user's list separator from the registry; a missing one is written as ";".
-// ";" when the registry cannot be read.
+// The user's list separator from the registry; ";" when there is none or the
+// registry cannot be read. Never writes it.
 QChar ReadListSeparator();

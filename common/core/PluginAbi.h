@@ -3,6 +3,11 @@
 // Strings are zero-terminated UTF-16 (const char16_t*), owned by the caller:
 // a library copies what it keeps on entry and never frees them. No exception
 // leaves an entry.
+//
+// Every library also exports the record VeltraPluginAbi. The host reads it from
+// the file before it loads the library and refuses a library whose record is
+// missing or differs from its own: an entry with another signature would crash
+// the host instead of failing with a message.
 #include <cstdint>
 
 #if defined(__GNUC__)
@@ -28,6 +33,33 @@ using ZareduvadDialogFn = void (*)(const char16_t*, const char16_t*, const char1
 using KlassenPlanZeigenFn = void (*)(const char16_t*, const char16_t*, bool);
 using ExportEQ10Fn = void (*)(const char16_t*, const char16_t*, int32_t);
 using PluginCommandFn = int (*)(int, char**);
+
+// The entries the host may call, in one place: adding or removing one changes
+// the size of this interface and with it the record.
+struct TVeltraCommandInterface {
+    ZareduvadDialogFn ZareduvadDialog;
+    KlassenPlanZeigenFn KlassenPlanZeigen;
+    ExportEQ10Fn ExportEQ10;
+    PluginCommandFn PluginCommand;
+};
+
+// Raised whenever an entry changes its signature or meaning.
+constexpr uint32_t kVeltraPluginAbiVersion = 1;
+
+// Two numbers in the byte order of the machine; the record has no pointers, so
+// it stands in the library file exactly as the library sees it.
+struct TVeltraPluginAbi {
+    uint32_t Version;               // kVeltraPluginAbiVersion of the library's build
+    uint32_t CommandInterfaceSize;  // sizeof(TVeltraCommandInterface) of the library's build
+};
+
+constexpr TVeltraPluginAbi kVeltraPluginAbi{kVeltraPluginAbiVersion, uint32_t(sizeof(TVeltraCommandInterface))};
+
+// Each library's entry file defines it:
+//   extern "C" const TVeltraPluginAbi VeltraPluginAbi = kVeltraPluginAbi;
+extern "C" {
+VELTRA_EXPORT extern const TVeltraPluginAbi VeltraPluginAbi;
+}
 
 #ifdef __cplusplus
 #include <QString>

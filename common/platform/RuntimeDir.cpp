@@ -22,6 +22,11 @@ QString PrivateRuntimeDir() {
     return IsPrivateDir(own) ? own : QString();
 }
 
+QString PluginCopyDir() {
+    const QString base = PrivateRuntimeDir();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/erweiterungen-%1").arg(::getpid());
+}
+
 bool PeerIsCurrentUser(qintptr fd) {
     if (fd < 0) return false;
     struct ucred cred {};

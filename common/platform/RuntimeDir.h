@@ -13,5 +13,10 @@ bool IsPrivateDir(const QString& path);
 // Empty when no private folder can be had.
 QString PrivateRuntimeDir();
 
+// Where this process keeps the private copies of the plug-ins it loaded:
+// <PrivateRuntimeDir>/erweiterungen-<pid>, a copy under the path of its
+// original (the folder need not exist yet). Empty without a private folder.
+QString PluginCopyDir();
+
 // True when the other end of the connected local socket fd runs as the current user.
 bool PeerIsCurrentUser(qintptr fd);

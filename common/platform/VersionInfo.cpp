@@ -1,5 +1,7 @@
 #include "VersionInfo.h"
 
+#include "RuntimeDir.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -62,7 +64,11 @@ TVersionRecord ReadVersionRecord(const QString& fileName) {
 QString ModuleFileName() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) && info.dli_fname) {
-        const QString name = QFile::decodeName(info.dli_fname);
+        QString name = QFile::decodeName(info.dli_fname);
+        // The host runs a plug-in from a private copy under the original's path:
+        // the library's file is the one it was copied from.
+        const QString copies = PluginCopyDir();
+        if (!copies.isEmpty() && name.startsWith(copies + QLatin1Char('/'))) name = name.mid(copies.size());
         // The main program reports its name as given on the command line.
         if (!name.isEmpty()) return QFile(name).exists() ? QFileInfo(name).absoluteFilePath() : name;
     }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -26,11 +27,14 @@ TEST_F(HostSettingsTest, ScrambleIsSymmetricAndBytewise) {
     EXPECT_EQ(ScrambleText(QString(300, 'z')).size(), 255);
 }
 
-TEST_F(HostSettingsTest, PasswordDefaultIsCreatedForANewUserAndForAnEmptyValue) {
+// The default stands in for a missing or empty value and is never written:
+// reading the password (at the conference library's load) leaves the store alone.
+TEST_F(HostSettingsTest, PasswordDefaultStandsInForAMissingValueWithoutBeingWritten) {
     EXPECT_EQ(GetDBPassword(), "mirtol");
+    EXPECT_EQ(ReadHostSettings().InternConn.section("Password=", 1), "mirtol");
+    EXPECT_FALSE(QFileInfo::exists(TRegistry::StoreFileName()));
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\Software\\VelTRA2000", false));
-    EXPECT_EQ(reg.ReadString("DBPWD"), ScrambleText("mirtol"));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\VelTRA2000", true));
     reg.WriteString("DBPWD", "");
     EXPECT_EQ(GetDBPassword(), "mirtol");
     reg.WriteString("DBPWD", ScrambleText("geheim"));

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -162,12 +163,18 @@ TEST_F(KvUtilsTest, SafeFileNamesAndUnixSeconds) {
     EXPECT_EQ(UnixSecondsToDateTime(0xFFFFFFFFu).date(), QDate(2106, 2, 7));
 }
 
-TEST_F(KvUtilsTest, ListSeparatorIsReadAndDefaultWrittenBack) {
+// A library's start-up reads the separator and writes nothing: the store may
+// be read-only or full, and a missing value stays missing.
+TEST_F(KvUtilsTest, ListSeparatorIsReadAndTheDefaultIsNotWritten) {
     EXPECT_EQ(InitKvUtils(TKvUtilsFlavor::Classic).ListSeparator, QChar(';'));
+    EXPECT_FALSE(QFileInfo::exists(TRegistry::StoreFileName()));
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Control Panel\\International"));
-    EXPECT_EQ(reg.ReadString("sList"), ";");
-    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\International", false));
+    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\International", true));
+    EXPECT_EQ(ReadListSeparator(), QChar(';'));
+    const QByteArray before = readFile(TRegistry::StoreFileName());
+    EXPECT_EQ(InitKvUtils(TKvUtilsFlavor::Classic).ListSeparator, QChar(';'));
+    EXPECT_FALSE(reg.ValueExists("sList"));
+    EXPECT_EQ(readFile(TRegistry::StoreFileName()), before);
     reg.WriteString("sList", ",x");
     EXPECT_EQ(ReadListSeparator(), QChar(','));
     EXPECT_EQ(InitKvUtils(TKvUtilsFlavor::Classic).ListSeparator, QChar(','));

@@ -1,8 +1,10 @@
 #include "FakeDialogs.h"
 #include "Exceptions.h"
 #include "HostWindow.h"
+#include "PluginImage.h"
 #include "PluginLoader.h"
 #include "QtTranslations.h"
+#include "RuntimeDir.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -19,8 +21,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+#include <QtEndian>
+#include <elf.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -76,7 +86,211 @@ TEST_F(HostTest, MissingLibraryOrEntryGiveGermanMessages) {
         broken.Load();
         FAIL() << "expected an exception";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith("Die Bibliothek " + tempDir() + "/libkaputt.so kann nicht geladen werden:"));
+        EXPECT_EQ(e.Message(), "Die Bibliothek " + tempDir() + "/libkaputt.so ist beschädigt oder unvollständig.");
+    }
+}
+
+namespace {
+struct RunResult {
+    int Code;
+    QString Err;
+};
+
+// veltra with the plug-ins of the folder VELTRA_PLUGIN_DIR names (null: unset);
+// a crash is code -1.
+RunResult veltraWith(const QString& pluginDir, const QStringList& args, const QString& workDir = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("VELTRA_PLUGIN_DIR");
+    if (!pluginDir.isNull()) env.insert("VELTRA_PLUGIN_DIR", pluginDir);
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    p.start(VELTRA_BIN_DIR "/veltra", args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The bytes of a test plug-in flavour, and those bytes with some changed.
+QByteArray pluginBytes(const char* flavour) {
+    return readFile(QStringLiteral(TESTPLUGIN_DIR "/libveltra_testplugin_%1.so").arg(QLatin1String(flavour)));
+}
+QByteArray patched(QByteArray bytes, qsizetype at, QByteArray with) {
+    bytes.replace(at, with.size(), with);
+    return bytes;
+}
+}  // namespace
+
+// A library the host cannot use is refused before anything of it runs, in one
+// German sentence; a damaged file never crashes the host, a pipe never holds it.
+TEST_F(HostTest, ADamagedOrForeignLibraryIsRefusedInOneSentence) {
+    const QString dir = tempDir() + "/abgelehnt", lib = dir + "/libhoravia.so";
+    const QByteArray good = pluginBytes("classic");
+    const quint16 otherMachine = 183;  // AArch64 on a PC; on anything else, x86-64
+    const quint16 foreign = qFromLittleEndian<quint16>(good.constData() + 18) == otherMachine ? 62 : otherMachine;
+    const QString damaged = "Die Bibliothek " + lib + " ist beschädigt oder unvollständig.\n";
+    const QString otherArch = "Die Bibliothek " + lib + " ist für eine andere Rechnerarchitektur gebaut.\n";
+    const QString notAFile = "Die Bibliothek " + lib + " ist keine gewöhnliche Datei.\n";
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        QString Err;
+    } cases[] = {
+        {"no library at all", [&] { writeFile(lib, "kein ELF"); }, damaged},
+        {"cut to 1000 bytes", [&] { writeFile(lib, good.left(1000)); }, damaged},
+        {"cut in half", [&] { writeFile(lib, good.left(good.size() / 2)); }, damaged},
+        {"last byte missing", [&] { writeFile(lib, good.left(good.size() - 1)); }, damaged},
+        {"32-bit class", [&] { writeFile(lib, patched(good, 4, QByteArray(1, char(ELFCLASS32)))); }, otherArch},
+        {"other machine",
+         [&] { writeFile(lib, patched(good, 18, QByteArray(reinterpret_cast<const char*>(&foreign), 2))); }, otherArch},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lib).constData(), 0600), 0); }, notAFile},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(lib)); }, notAFile},
+        {"larger than any plug-in",
+         [&] {
+             QFile f(lib);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(kMaxPluginFileSize + 1));  // sparse: nothing is written
+         },
+         "Die Bibliothek " + lib + " ist mit 1025 MB zu groß für eine Erweiterung (höchstens 1024 MB).\n"},
+        {"newer interface", [&] { writeFile(lib, pluginBytes("abi_neuer")); },
+         "Die Bibliothek " + lib + " passt nicht zu dieser Version von veltra (Schnittstelle 2, erwartet 1).\n"},
+        {"interface of another size", [&] { writeFile(lib, pluginBytes("abi_groesse")); },
+         QString("Die Bibliothek %1 passt nicht zu dieser Version von veltra (Schnittstelle 1 mit %2 Byte, erwartet %3 Byte).\n")
+             .arg(lib)
+             .arg(sizeof(TVeltraCommandInterface) - 8)
+             .arg(sizeof(TVeltraCommandInterface))},
+        {"no interface record", [&] { writeFile(lib, pluginBytes("abi_ohne")); },
+         "Die Bibliothek " + lib +
+             " passt nicht zu dieser Version von veltra (ohne Schnittstellenangabe, erwartet Schnittstelle 1).\n"},
+        {"a function no library has", [&] { writeFile(lib, pluginBytes("unaufgeloest")); },
+         "Die Bibliothek " + lib +
+             " passt nicht zu den installierten Bibliotheken: das Symbol VeltraTestpluginGibtEsNicht fehlt.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        c.Make();
+        const RunResult r = veltraWith(dir, {"plan", "state"});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_TRUE(takeLog().isEmpty());
+    }
+    QDir(dir).removeRecursively();
+}
+
+// The host runs a private copy of what it checked: a library cut short while
+// the program runs changes nothing, and the library still names its own file.
+TEST_F(HostTest, ALibraryChangedWhileItRunsDoesNotReachTheProgram) {
+    const QString dir = tempDir() + "/veraendert", lib = dir + "/libveraendert.so";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", lib));
+    QByteArray a0 = "plan", a1 = "datei", a2 = "state";
+    char* datei[] = {a0.data(), a1.data()};
+    char* state[] = {a0.data(), a2.data()};
+    TPluginLoader first("libveraendert.so", dir);
+    EXPECT_EQ(first.CallPluginCommand(2, datei), 0);
+    {
+        QFile f(lib);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(1000));
+    }
+    TPluginLoader again("libveraendert.so", dir);  // the library this process already runs
+    EXPECT_EQ(again.CallPluginCommand(2, state), 0);
+    EXPECT_EQ(first.CallPluginCommand(2, datei), 0);
+    EXPECT_EQ(takeLog(), QStringList({"datei|" + lib, "state|classic|True|;|", "datei|" + lib}));
+}
+
+// The private copies of a run go when it ends; those of a run that was killed
+// go when the next one loads a plug-in.
+TEST_F(HostTest, PrivateCopiesGoAtExitAndThoseOfAKilledRunWithTheNext) {
+    const QString base = PrivateRuntimeDir();
+    ASSERT_FALSE(base.isEmpty());
+    QProcess ended;
+    ended.start("true", QStringList{});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString killed = QString("%1/erweiterungen-%2").arg(base).arg(endedPid);
+    ASSERT_TRUE(QDir().mkpath(killed + "/pfad"));
+    writeFile(killed + "/pfad/libhoravia.so", "Kopie eines beendeten Laufs");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTRA_PLUGIN_DIR", tempDir() + "/aufraeumen");
+    ASSERT_TRUE(QDir().mkpath(tempDir() + "/aufraeumen"));
+    QFile::remove(tempDir() + "/aufraeumen/libhoravia.so");
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", tempDir() + "/aufraeumen/libhoravia.so"));
+    p.setProcessEnvironment(env);
+    p.start(VELTRA_BIN_DIR "/veltra", {"plan", "state"});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString own = QString("%1/erweiterungen-%2").arg(base).arg(p.processId());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(takeLog().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
+// A library runs with the rights of whoever starts veltra: one that another
+// user could have put there or changed is not loaded, naming why.
+TEST_F(HostTest, PluginsOthersCouldHavePlantedAreRefused) {
+    const QString base = tempDir() + "/gepflanzt", dir = base + "/erweiterungen", lib = dir + "/libhoravia.so";
+    const bool root = ::geteuid() == 0;  // only root can hand a file to another user
+    auto mode = [](const QString& path, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0); };
+    auto owner = [](const QString& path, uid_t u, gid_t g) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), u, g), 0); };
+    struct Case {
+        const char* Name;
+        bool RootOnly;
+        std::function<void()> Make;
+        QString Err;  // empty: loads
+    } cases[] = {
+        {"a folder of the caller", false, [] {}, {}},
+        {"a folder anybody can write", false, [&] { mode(dir, 0777); },
+         "Die Bibliothek " + lib + " wird nicht geladen: andere Benutzer können den Ordner " + dir + " ändern.\n"},
+        {"the same with the sticky bit", false, [&] { mode(dir, 01777); },
+         "Die Bibliothek " + lib + " wird nicht geladen: andere Benutzer können den Ordner " + dir + " ändern.\n"},
+        {"a folder above anybody can write", false, [&] { mode(base, 0777); },
+         "Die Bibliothek " + lib + " wird nicht geladen: andere Benutzer können den Ordner " + base + " ändern.\n"},
+        {"a folder above like /tmp", false, [&] { mode(base, 01777); }, {}},
+        {"a library anybody can write", false, [&] { mode(lib, 0666); },
+         "Die Bibliothek " + lib + " wird nicht geladen: andere Benutzer können sie ändern.\n"},
+        {"a folder of another user", true, [&] { owner(dir, 65534, 65534); },
+         "Die Bibliothek " + lib + " wird nicht geladen: der Ordner " + dir + " gehört dem Benutzer nobody, weder Ihnen noch root.\n"},
+        {"a folder another group can write", true, [&] { owner(dir, 0, 100), mode(dir, 0775); },
+         "Die Bibliothek " + lib + " wird nicht geladen: andere Benutzer können den Ordner " + dir + " ändern.\n"},
+        {"a library of another user", true, [&] { owner(lib, 65534, 65534); },
+         "Die Bibliothek " + lib + " wird nicht geladen: sie gehört dem Benutzer nobody, weder Ihnen noch root.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.RootOnly && !root) continue;
+        QDir(base).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        mode(base, 0755);
+        mode(dir, 0755);
+        ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", lib));
+        mode(lib, 0755);
+        c.Make();
+        const RunResult r = veltraWith(dir, {"plan", "state"});
+        EXPECT_EQ(r.Code, c.Err.isEmpty() ? 0 : 1) << r.Err.toStdString();
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(takeLog().size(), c.Err.isEmpty() ? 1 : 0);
+    }
+    QDir(base).removeRecursively();
+
+    // A relative VELTRA_PLUGIN_DIR would name whatever folder the command runs in.
+    const QString work = tempDir() + "/arbeitsordner";
+    ASSERT_TRUE(QDir().mkpath(work));
+    QFile::remove(work + "/libhoravia.so");
+    ASSERT_TRUE(QFile::copy(TESTPLUGIN_DIR "/libveltra_testplugin_classic.so", work + "/libhoravia.so"));
+    for (const QString& relative : {QString("."), QString("arbeitsordner"), QString("../" + QFileInfo(tempDir()).fileName())}) {
+        SCOPED_TRACE(relative.toStdString());
+        const RunResult r = veltraWith(relative, {"plan", "state"}, relative == "." ? work : tempDir());
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, "VELTRA_PLUGIN_DIR nennt den Ordner \"" + relative +
+                             "\" ohne absoluten Pfad; veltra lädt Erweiterungen nur aus einem Ordner, der mit / beginnt.\n");
+        EXPECT_TRUE(takeLog().isEmpty());
     }
 }
 
@@ -359,6 +573,9 @@ TEST_F(HostTest, AnUnusableDisplayStopsOnlyTheWindows) {
         {"DISPLAY", {"DISPLAY=:97"}, "DISPLAY=:97"},
         {"WAYLAND_DISPLAY", {"WAYLAND_DISPLAY=nirgends"}, "WAYLAND_DISPLAY=nirgends"},
         {"QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=bogus"}, "QT_QPA_PLATFORM=bogus"},
+        // Platforms that start without a screen and would abort at the first window.
+        {"linuxfb", {"QT_QPA_PLATFORM=linuxfb:fb=/dev/gibtsnicht"}, "QT_QPA_PLATFORM=linuxfb:fb=/dev/gibtsnicht"},
+        {"eglfs", {"QT_QPA_PLATFORM=eglfs"}, "QT_QPA_PLATFORM=eglfs"},
     };
     bool first = true;
     for (const Setting& s : settings) {
@@ -390,6 +607,125 @@ TEST_F(HostTest, AnUnusableDisplayStopsOnlyTheWindows) {
                            .arg(s.Said));
         EXPECT_EQ(run({"plan", "show", plan, "--class", "05a"}, &err), 2);
         EXPECT_TRUE(err.startsWith(QString::fromUtf8("Das Planfenster braucht einen Bildschirm"))) << err.toStdString();
+    }
+}
+
+// Without Qt's platform plug-ins (a broken installation) no job aborts: the
+// window and the batch commands each say in German what is missing.
+TEST_F(HostTest, WithoutQtsPlatformsEveryJobEndsInAGermanMessage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hides Qt's platform plug-ins with a mount of its own (root)";
+    const QString empty = tempDir() + "/keine_plattformen";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+    auto run = [&](const QStringList& args, QString* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        env.insert("DISPLAY", ":97");
+        p.setProcessEnvironment(env);
+        p.start("unshare", QStringList{"-m", "sh", "-c", R"(mount --bind "$1" "$2" && shift 2 && exec "$@")", "sh", empty, platforms,
+                                       VELTRA_BIN_DIR "/veltra"} + args);
+        p.waitForFinished(60000);
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString err;
+    EXPECT_EQ(run({"--help"}, &err), 2);
+    EXPECT_EQ(err, QString::fromUtf8("Die Befehle für die Stapelverarbeitung laufen auf Qts Anzeige ohne Bildschirm (offscreen), "
+                                     "die sich nicht laden lässt; sie gehört zum Paket libqt6gui6.\n"));
+    EXPECT_EQ(run({}, &err), 2);
+    EXPECT_TRUE(err.startsWith(QString::fromUtf8("Das Hauptfenster von Veltra braucht einen Bildschirm, aber die eingestellte "
+                                                 "Anzeige (DISPLAY=:97) lässt sich nicht öffnen.\n")))
+        << err.toStdString();
+}
+
+// An X server that refuses the connection: libxcb's own English complaint does
+// not come before (or instead of) the German message.
+TEST_F(HostTest, AnXServerThatRefusesTheWindowIsReportedInGermanOnly) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
+        GTEST_SKIP() << "Xvfb and xauth are not installed";
+    int display = 140;
+    while (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(display)) || QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
+        ++display;
+    const QString name = QString(":%1").arg(display), cookies = tempDir() + "/xauth-" + QString::number(display);
+    QProcess xauth;
+    xauth.start("xauth", {"-q", "-f", cookies, "add", name, ".", "00112233445566778899aabbccddeeff"});
+    ASSERT_TRUE(xauth.waitForFinished(10000));
+    ASSERT_EQ(xauth.exitCode(), 0) << xauth.readAllStandardError().toStdString();
+    QProcess server;
+    server.start("Xvfb", {name, "-auth", cookies, "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    for (int i = 0; i < 100 && !QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i) QThread::msleep(100);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* unset : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(unset));
+    env.insert("DISPLAY", name);
+    env.insert("XAUTHORITY", tempDir() + "/keine-xauth");
+    p.setProcessEnvironment(env);
+    p.start(VELTRA_BIN_DIR "/veltra", QStringList{});
+    p.waitForFinished(60000);
+    server.terminate();
+    server.waitForFinished(10000);
+    EXPECT_EQ(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, 2);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              QString::fromUtf8("Das Hauptfenster von Veltra braucht einen Bildschirm, aber die eingestellte Anzeige (DISPLAY=%1) "
+                                "lässt sich nicht öffnen.\n"
+                                "Die Befehle für die Stapelverarbeitung laufen ohne Bildschirm: veltra --help zeigt sie.\n")
+                  .arg(name));
+}
+
+// Loading the conference library and exporting a table write nothing to the
+// settings store: a store that is read-only or full stops no command that
+// saves no settings.
+TEST_F(HostTest, ASettingsStoreThatCannotBeWrittenStopsNoExport) {
+    const QString demo = tempDir() + "/speicher_demo", store = tempDir() + "/speicher";
+    QDir(demo).removeRecursively();
+    const RunResult made = veltraWith(QString(), {"demo", "--dir", demo, "--pupils", "9"});
+    ASSERT_EQ(made.Code, 0) << made.Err.toStdString();
+    const bool root = ::geteuid() == 0;  // permission bits do not stop root: a mount of its own does
+    const QByteArray earlier = R"({"HKEY_CURRENT_USER": {"keys": {"Software": {"keys": {}, "values": {}}}, "values": {}}})";
+    struct Case {
+        const char* Name;
+        bool WithStore;
+        const char* Mount;  // as root, run in a mount namespace of its own after this line ($1: the store's folder)
+    } cases[] = {
+        {"read-only, no store yet", false, R"(mount --bind "$1" "$1" && mount -o remount,ro,bind "$1")"},
+        {"read-only, a store of an earlier run", true, R"(mount --bind "$1" "$1" && mount -o remount,ro,bind "$1")"},
+        {"full", false, R"(mount -t tmpfs -o size=16k tmpfs "$1" && { dd if=/dev/zero of="$1/voll" bs=4k count=8 2>/dev/null; true; })"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool full = QByteArray(c.Name) == "full";
+        if (full && !root) continue;
+        QDir(store).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(store));
+        if (c.WithStore) writeFile(store + "/registry.json", earlier);
+        const QString out = demo + "/konferenz_" + QString::number(&c - cases) + ".csv";
+        const QStringList args{"conference", "export", "--db", "Data Source=" + demo + "/veltra.db", "--intern",
+                               "Data Source=" + demo + "/intern.db", "--school", "156789", "--class", "05a",
+                               "--section", "2024/25.2", "--format", "csv", "--out", out};
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELTRA_REGISTRY", store + "/registry.json");
+        env.remove("VELTRA_PLUGIN_DIR");
+        p.setProcessEnvironment(env);
+        if (root) {
+            p.start("unshare", QStringList{"-m", "sh", "-c", QString::fromUtf8(c.Mount) + " && shift && exec \"$@\"", "sh", store,
+                                           VELTRA_BIN_DIR "/veltra"} + args);
+        } else {
+            QFile::setPermissions(store + "/registry.json", QFileDevice::ReadOwner);
+            QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            p.start(VELTRA_BIN_DIR "/veltra", args);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000));
+        QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), "");
+        EXPECT_TRUE(readFile(out).startsWith("Name,")) << out.toStdString();
+        EXPECT_EQ(QFileInfo::exists(store + "/registry.json"), c.WithStore);
+        if (c.WithStore) {
+            EXPECT_EQ(readFile(store + "/registry.json"), earlier);
+        }
     }
 }
 

@@ -29,6 +29,19 @@ void record(const QString& line) {
 }  // namespace
 
 extern "C" {
+// The flavours that show how the host refuses a library of another interface
+// change the record or leave it out; one calls a function no library has.
+#if defined(TESTPLUGIN_ABI_VERSION_DELTA)
+const TVeltraPluginAbi VeltraPluginAbi = {kVeltraPluginAbi.Version + TESTPLUGIN_ABI_VERSION_DELTA,
+                                                         kVeltraPluginAbi.CommandInterfaceSize + TESTPLUGIN_ABI_SIZE_DELTA};
+#elif !defined(TESTPLUGIN_NO_ABI)
+const TVeltraPluginAbi VeltraPluginAbi = kVeltraPluginAbi;
+#endif
+#ifdef TESTPLUGIN_UNRESOLVED
+void VeltraTestpluginGibtEsNicht();
+VELTRA_EXPORT void Unaufgeloest() { VeltraTestpluginGibtEsNicht(); }
+#endif
+
 VELTRA_EXPORT void ZareduvadDialog(const char16_t* a, const char16_t* b, const char16_t* c, int32_t n) {
     record(QStringLiteral("ZareduvadDialog|%1|%2|%3|%4").arg(FromHostString(a), FromHostString(b), FromHostString(c)).arg(n));
 }
@@ -45,6 +58,11 @@ VELTRA_EXPORT int PluginCommand(int argc, char** argv) {
                    .arg(p.Flavor == TKvUtilsFlavor::Tavex ? QStringLiteral("tavex") : QStringLiteral("classic"),
                         p.BoolTexts.TrueTexts.join(QLatin1Char(',')), QString(p.ListSeparator),
                         ReadVersionRecord(ModuleFileName()).value(QStringLiteral("InternalName"))));
+        return 0;
+    }
+    if (argc >= 2 && !std::strcmp(argv[1], "datei")) {
+        // The file this library reports as its own.
+        record(QStringLiteral("datei|") + ModuleFileName());
         return 0;
     }
     QStringList args;
