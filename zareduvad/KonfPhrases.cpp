@@ -8,6 +8,7 @@ TKonfPhrases::TKonfPhrases(TADOConnection& aConnection, int aSchulnr, std::funct
 
 void TKonfPhrases::Load() {
     FList.Clear();
+    FKeys.clear();
     TADOQuery q(&FConnection);
     q.setObjectName(QStringLiteral("qryFloskeln"));
     q.SetSQL(QStringLiteral("SELECT Kuerzel, FloskelText FROM Floskeln WHERE SchulnrEigner=:schule ORDER BY Kuerzel"));
@@ -22,14 +23,18 @@ void TKonfPhrases::Load() {
         FMessage(TdmKonf::NameOf(q) + QStringLiteral(": ") + e.Message());
         return;
     }
-    for (; !q.Eof(); q.Next()) FList.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
+    for (; !q.Eof(); q.Next()) {
+        FKeys << q.Fields(0).AsString();
+        FList.AddObject(FKeys.last() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
+    }
 }
 
 void TKonfPhrases::Store() {
+    const QList<TFloskel> phrases = Phrases();
     for (int i = 0; i < FList.Count(); ++i) {
         const int flag = FList.Objects(i).toInt();
         if (flag != 1 && flag != 2) continue;
-        const QString key = FList.Names(i), value = FList.ValueFromIndex(i);
+        const QString key = phrases.at(i).Kuerzel, value = phrases.at(i).Text;
         const QString sql =
             flag == 1 ? QStringLiteral("UPDATE Floskeln SET FloskelText=:text WHERE Kuerzel=:key AND SchulnrEigner=:schule")
                       : QStringLiteral("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) Values(:schule,:key,:text)");

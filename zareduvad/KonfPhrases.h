@@ -2,8 +2,10 @@
 // The school's phrase table for remarks: "Kuerzel=FloskelText" entries with a
 // mark each (object slot 0 unchanged, 1 changed, 2 new). Reading and writing
 // report a failure through the given function and go on; nothing is raised.
+#include "FloskelExport.h"
 #include "StringList.h"
 
+#include <QStringList>
 #include <functional>
 
 class TADOConnection;
@@ -15,6 +17,9 @@ public:
     TStringList& List() { return FList; }
     // Fresh from the database, every entry unchanged.
     void Load();
+    // The entries as phrases, each split at the end of its key as the key column
+    // held it (a key may hold "=" too); entries changed since Load() at the first "=".
+    QList<TFloskel> Phrases() const { return FloskelnAusListe(FList, FKeys); }
     // Writes the changed and new entries; a failing entry is reported and the rest go on.
     void Store();
 
@@ -23,4 +28,5 @@ private:
     int FSchulnr;
     std::function<void(const QString&)> FMessage;
     TStringList FList;
+    QStringList FKeys;  // the key column of each entry as loaded
 };
