@@ -67,7 +67,8 @@ public:
     // Reading: a record that cannot be read comes back empty (0 bytes or
     // entries) and the first such failure of the file goes to the context's
     // messages, naming the file. Writing: every failure raises EPlanIOError (the
-    // system's reason) or, for a record outside its table, EAssertionFailed.
+    // system's reason) or, for a record outside its table (WriteData,
+    // PutPlanVar), EAssertionFailed.
     tKueStr ReadKuerzel(TKueart Art, int16_t Kuerzel);
     // Every abbreviation of a kind, record 0 first, read in one piece; each
     // entry as ReadKuerzel gives it.

@@ -690,9 +690,12 @@ TEST(PlanCommand, AnExportKilledAtRandomMomentsIsMendedByTheNextRun) {
         p.waitForFinished();
         // Old or new, never half: both are the same page here.
         EXPECT_EQ(readFile(out + "/K7.html"), page);
-        QThread::msleep(20);  // the next run starts after what this one left
-        const Result r = veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", out, "--overwrite"});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        // The next run, a process of its own that starts after what this one left.
+        QThread::msleep(20);
+        QProcess next;
+        next.start(VELTRA_BIN_DIR "/veltra", args);
+        ASSERT_TRUE(next.waitForFinished(60000));
+        ASSERT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
         EXPECT_EQ(entries(out).filter(".neu"), QStringList{}) << "round " << round;
         EXPECT_EQ(entries(out).size(), 120);
     }

@@ -544,7 +544,7 @@ TEST_F(PlanTest, AFullDiskWhileAPlanFileIsMadeLeavesNothingAndSaysSoOnce) {
     const QString file = dir + "/plan.wpl";
     const QString expected = "Die Plandatei " + file + " konnte nicht erstellt werden: " + SysErrorMessage(ENOSPC);
     // 300k: the empty file does not fit; 1500k: it does, its plans do not; 2000k: nearly all of them do.
-    for (const QByteArray size : {QByteArray("300k"), QByteArray("1500k"), QByteArray("2000k")}) {
+    for (const QByteArray& size : {QByteArray("300k"), QByteArray("1500k"), QByteArray("2000k")}) {
         SCOPED_TRACE(size.toStdString());
         const QString got = onSmallDisk(dir, size, [&] {
             QString result;
