@@ -25,11 +25,13 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 QString HoraviaCommandUsage() {
     return QStringLiteral(
@@ -123,7 +125,18 @@ TKueart kindOf(const QString& name, bool plansOnly) {
 // Opens the plan file as the context's file, only to read it, and reads its abbreviations.
 void openPlan(TPlanContext& ctx, const QString& file) {
     const QFileInfo info(file);
-    if (!info.exists()) throw EInOutError(QStringLiteral("Die Plandatei %1 gibt es nicht.").arg(file));
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        // Only a missing entry is "not there"; a folder on the way that may not be
+        // entered, a name too long or a loop of links each have their own reason.
+        const int error = errno;
+        if (error == ENOENT) throw EInOutError(QStringLiteral("Die Plandatei %1 gibt es nicht.").arg(file));
+        if (error == EACCES)
+            throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2 (für einen der Ordner auf dem Weg zu ihr); "
+                                             "bitte die Rechte der Ordner prüfen oder die Datei an einen zugänglichen Ort kopieren.")
+                                  .arg(file, SysErrorMessage(error)));
+        throw EInOutError(QStringLiteral("Die Plandatei %1 kann nicht geöffnet werden: %2").arg(file, SysErrorMessage(error)));
+    }
     if (info.isDir()) throw EInOutError(QStringLiteral("%1 ist ein Verzeichnis, keine Plandatei.").arg(file));
     // A pipe or device would block or never end.
     if (!info.isFile()) throw EInOutError(QStringLiteral("%1 ist keine gewöhnliche Datei und damit keine Plandatei.").arg(file));
@@ -290,12 +303,25 @@ int jobExport(const TArgs& a) {
             throw EInOutError(QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
                                   .arg(out, error != 0 ? SysErrorMessage(error) : QStringLiteral("unbekannter Fehler")));
         }
-        // Every name is checked before the first file is written.
+        // Every name is checked before the first file is written. Two plans whose
+        // names give the same file name ("5.a" and "5/a": 5_a.html) would leave
+        // only the second page: the export is refused.
+        QStringList targets;
+        QHash<QString, int> planOfTarget;
         for (int i : chosen) {
             TStdPlan p;
             p.Kuerzel = int16_t(i);
-            checkOutputFile(format == QStringLiteral("html") ? p.HtmlFileName(ctx, out) : CalendarFileName(ctx, p, out), a.File, a.Has(QStringLiteral("--overwrite")), false);
+            const QString target = format == QStringLiteral("html") ? p.HtmlFileName(ctx, out) : CalendarFileName(ctx, p, out);
+            if (const auto first = planOfTarget.constFind(target); first != planOfTarget.cend())
+                throw EInOutError(QStringLiteral("Die Pläne \"%1\" und \"%2\" ergäben dieselbe Datei %3; es wurde nichts geschrieben. "
+                                                 "Bitte eines der Kürzel ändern oder die Pläne einzeln mit --name in "
+                                                 "verschiedene Verzeichnisse exportieren.")
+                                      .arg(KuerzelName(ctx, *first).trimmed(), KuerzelName(ctx, i).trimmed(), target));
+            planOfTarget.insert(target, i);
+            targets << target;
+            checkOutputFile(target, a.File, a.Has(QStringLiteral("--overwrite")), false);
         }
+        SafeFile::removeLeftovers(targets);
         // The pages are made durable together, then renamed: a failure leaves every page as it was.
         SafeFileBatch pages;
         for (int i : chosen) {
@@ -308,6 +334,7 @@ int jobExport(const TArgs& a) {
     }
     // One file: it appears under its name only once every plan is in it.
     checkOutputFile(out, a.File, a.Has(QStringLiteral("--overwrite")), true);
+    SafeFile::removeLeftovers({out});
     TTextFile text(out);
     for (int i : chosen) {
         TStdPlan p = load(i);

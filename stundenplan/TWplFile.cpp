@@ -22,9 +22,6 @@ using namespace PlanUtils;
 
 namespace {
 const QString kUnknownVersion = QStringLiteral("Konnte den Plan nicht laden (Unbekannte Dateiversion)");
-const QString kIOError = QStringLiteral("I/O - Fehler!");
-
-QString variantLetter(int v) { return QChar(ushort(64 + v)); }
 
 QString exceptionText(const std::exception& e) {
     if (auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
@@ -42,6 +39,7 @@ TWplFile::TWplFile(TPlanContext& Context, const QString& Filename, uint16_t Mode
     // The creator of the file reports a failure, with ErrorText().
     if (Mode == CreateNew) {
         FIsCreated = false;
+        FCreatedHere = true;
         const int e = Ffile->open(Filename, PlanFileIO::Access::Create);
         if (e != 0) {
             setOpenError(TOpenError::System, e, SystemErrorText(e));
@@ -114,6 +112,16 @@ void TWplFile::Close() {
     Ffile->close();
 }
 
+// One message per file, whatever number of records fails after it: the first
+// failure says what is wrong, the rest would only repeat it.
+void TWplFile::reportReadFailure(const std::exception& e) {
+    if (FReadFailureReported) return;
+    FReadFailureReported = true;
+    const auto* io = dynamic_cast<const EPlanIOError*>(&e);
+    FContext.Message(QStringLiteral("Die Plandatei %1 kann nicht vollständig gelesen werden: %2")
+                         .arg(FDataFileName, io ? io->Text() : exceptionText(e)));
+}
+
 void TWplFile::setOpenError(TOpenError kind, int code, const QString& text) {
     FOpenError = kind;
     FStatus = int16_t(code);
@@ -137,6 +145,15 @@ void TWplFile::writeBack() {
         }
         if (FListsOwned || FKursarten.Modified() || FFachStatkue.Modified())
             patches.push_back({StringListsPos, FKursarten.block() + FFachStatkue.block()});
+    }
+    if (FCreatedHere) {
+        // A file this object created is still the writer's own (not yet under its name):
+        // written in place, and a failure is the writer's to name.
+        for (const Patch& p : patches) {
+            Ffile->seek(p.pos);
+            Ffile->write(p.bytes.constData(), p.bytes.size());
+        }
+        return;
     }
     try {
         const qint64 size = Ffile->size();
@@ -367,11 +384,7 @@ std::vector<tKueStr> TWplFile::ReadKuerzelTable(TKueart Art) {
 
 void TWplFile::WriteKuerzel(TKueart Art, int16_t Kuerzel, const tKueStr& KueStr) {
     if (Art >= StoredKueArten || Kuerzel < 0 || Kuerzel >= KueRecords(Art)) return;
-    try {
-        Ffile->seek(kueOffset(Art) + qint64(Kuerzel) * FHeader.KueSize);
-    } catch (const EPlanIOError&) {
-        return;
-    }
+    Ffile->seek(kueOffset(Art) + qint64(Kuerzel) * FHeader.KueSize);
     QByteArray s = KueStr.bytes();
     if (s.startsWith('.')) s = QByteArray(10, '.');
     else if (s.startsWith('-')) s = QByteArray(10, '-');
@@ -395,8 +408,8 @@ int TWplFile::ReadData(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
         else std::memcpy(Data, buf.data(), size_t(RecSize[Art]));
         if (Art == rau && FTyp < CurrentPlanVersion) putI16(Data, 29, 0);
         return size;
-    } catch (const EInOutError&) {
-        FContext.Message(kIOError);
+    } catch (const EInOutError& e) {
+        reportReadFailure(e);
         return 0;
     }
 }
@@ -408,27 +421,23 @@ int TWplFile::ReadDataHeader(TKueart Art, int16_t Kuerzel, uint8_t* Data) {
         Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * dataSize(Art));
         Ffile->read(Data, 8);
         return 8;
-    } catch (const EInOutError&) {
-        FContext.Message(kIOError);
+    } catch (const EInOutError& e) {
+        reportReadFailure(e);
         return 0;
     }
 }
 
 void TWplFile::WriteData(TKueart Art, int16_t Kuerzel, const uint8_t* Data) {
-    FModified = true;
     if (Art >= StoredKueArten) return;
-    try {
-        // A record number outside the table would overwrite the neighbouring table.
-        if (Kuerzel < 0 || Kuerzel >= KueRecords(Art)) throw EPlanIOError(EPlanIOError::TKind::BeforeStart);
-        const int size = dataSize(Art);
-        std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
-        if (NeedsConversion(Art, FTyp)) ConvertToStored(Art, FTyp, Data, buf.data());
-        else std::memcpy(buf.data(), Data, size_t(RecSize[Art]));
-        Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
-        Ffile->write(buf.data(), size);
-    } catch (const EInOutError&) {
-        FContext.Message(kIOError);
-    }
+    // A record number outside the table would overwrite the neighbouring table.
+    PLAN_ASSERT(Kuerzel >= 0 && Kuerzel < KueRecords(Art), QStringLiteral("Fehlerhaftes Kürzel: %1").arg(Kuerzel));
+    FModified = true;
+    const int size = dataSize(Art);
+    std::vector<uint8_t> buf(size_t(std::max(size, MaxRecSize)), 0);
+    if (NeedsConversion(Art, FTyp)) ConvertToStored(Art, FTyp, Data, buf.data());
+    else std::memcpy(buf.data(), Data, size_t(RecSize[Art]));
+    Ffile->seek(dataOffset(Art) + qint64(Kuerzel) * size);
+    Ffile->write(buf.data(), size);
 }
 
 int TWplFile::planLayoutSize() const { return UsesOldPlanLayout(FTyp) ? PlanBuf20Layout::Size : PlanBufLayout::Size; }
@@ -511,7 +520,7 @@ int TWplFile::GetPlan(TKueart Art, int Kuerzel, PStdPlan Data, bool Auto) {
         Data->PlanVariante = FContext.CurrentVariant;
         return count;
     } catch (const std::exception& e) {
-        FContext.Message(QStringLiteral("GerPlan_") + variantLetter(FContext.CurrentVariant) + QStringLiteral(": ") + exceptionText(e));
+        reportReadFailure(e);
         return bytes;
     }
 }
@@ -528,68 +537,65 @@ int TWplFile::GetPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante
         Data.PlanVariante = FContext.CurrentVariant;
         return count;
     } catch (const std::exception& e) {
-        FContext.Message(QStringLiteral("GetPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
+        reportReadFailure(e);
         return bytes;
     }
 }
 
+// Write errors are raised, never reported and passed over: a plan file that
+// misses a record must not be taken for a whole one.
 int TWplFile::PutPlanVar(TKueart Art, int Kuerzel, TStdPlan& Data, int AVariante) {
     PLAN_ASSERT(Art <= rau, QStringLiteral("Unzulässige Kürzelart"));
-    try {
-        checkPlanRecord(Art, Kuerzel, AVariante);
-        const bool old = UsesOldPlanLayout(FTyp);
-        const int size = planLayoutSize();
-        const qint64 pos = planOffset(Art) + qint64(Kuerzel) * planSize(Art);
-        std::vector<uint8_t> rec(size_t(size), 0);
-        if (FIsCreated && pos + size <= Ffile->size()) {
-            Ffile->seek(pos);
-            Ffile->read(rec.data(), size);
-        }
-        if (FIsCreated && !old) {
-            putI16(rec.data(), PlanBufLayout::Kuerzel, Data.Kuerzel);
-            putDouble(rec.data(), PlanBufLayout::LastMod, Data.LastMod);
-            putU64(rec.data(), PlanBufLayout::Periode, Data.Woche);
-            const TVeltraplanOptions& o = FContext.Options();
-            const int periods = std::clamp<int>(o.StundenProTag, 0, MaxPlanPeriods);
-            const int days = std::clamp<int>(o.TageProWoche, 0, MaxPlanDays);
-            uint8_t* entry = rec.data() + PlanBufLayout::Buf + (AVariante - 1) * PlanBufLayout::VariantSize;
-            for (int p = 1; p <= periods; ++p)
-                for (int d = 1; d <= days; ++d) {
-                    WritePlanEntry(TPlanEntryBytes(entry, PlanBufLayout::EntrySize), PlanSlot(p, d), Data.cell(p, d));
-                    entry += PlanBufLayout::EntrySize;
-                }
-            Data.PlanVariante = FContext.CurrentVariant;
-        } else if (FIsCreated) {
-            putU32(rec.data(), PlanBuf20Layout::LastMod, dateTimeToDosDate(tDateTimeToDateTime(Data.LastMod)));
-            putI16(rec.data(), PlanBuf20Layout::Kuerzel, Data.Kuerzel);
-            putU64(rec.data(), PlanBuf20Layout::Periode, Data.Woche);
-            uint8_t* sperr = rec.data() + PlanBuf20Layout::Sperr + (AVariante - 1) * PlanBuf20Layout::SperrSize;
-            uint8_t* entries = rec.data() + PlanBuf20Layout::Buf + (AVariante - 1) * PlanBuf20Layout::VariantSize;
-            std::memset(sperr, 0, PlanBuf20Layout::SperrSize);
-            std::memset(entries, 0, PlanBuf20Layout::VariantSize);
-            uint8_t* entry = entries;
-            for (int d = 1; d <= MaxPlanDays; ++d)
-                for (int p = 1; p <= MaxPlanPeriods; ++p) {
-                    const TPlanCell& cell = Data.cell(p, d);
-                    const int s = PlanSlot(p, d);
-                    const int x = cell.partner[0];
-                    if (cell.blocked || IsBlockKuerzel(FContext, x)) {
-                        BlockOldSlot(TOldBlockedBytes(sperr, PlanBuf20Layout::SperrSize), s);
-                    } else if (!IsFreeKuerzel(FContext, x)) {
-                        WriteOldPlanEntry(TOldPlanEntryBytes(entry, PlanBuf20Layout::EntrySize),
-                                          {s, cell.marked != 0, {cell.partner[0], cell.partner[1], cell.partner[2]}});
-                        entry += PlanBuf20Layout::EntrySize;
-                    }
-                }
-        }
+    checkPlanRecord(Art, Kuerzel, AVariante);
+    const bool old = UsesOldPlanLayout(FTyp);
+    const int size = planLayoutSize();
+    const qint64 pos = planOffset(Art) + qint64(Kuerzel) * planSize(Art);
+    std::vector<uint8_t> rec(size_t(size), 0);
+    if (FIsCreated && pos + size <= Ffile->size()) {
         Ffile->seek(pos);
-        Ffile->write(rec.data(), size);
-        FModified = true;
-        return size;
-    } catch (const std::exception& e) {
-        FContext.Message(QStringLiteral("PutPlanVar_") + variantLetter(AVariante) + QStringLiteral(": ") + exceptionText(e));
-        return 0;
+        Ffile->read(rec.data(), size);
     }
+    if (FIsCreated && !old) {
+        putI16(rec.data(), PlanBufLayout::Kuerzel, Data.Kuerzel);
+        putDouble(rec.data(), PlanBufLayout::LastMod, Data.LastMod);
+        putU64(rec.data(), PlanBufLayout::Periode, Data.Woche);
+        const TVeltraplanOptions& o = FContext.Options();
+        const int periods = std::clamp<int>(o.StundenProTag, 0, MaxPlanPeriods);
+        const int days = std::clamp<int>(o.TageProWoche, 0, MaxPlanDays);
+        uint8_t* entry = rec.data() + PlanBufLayout::Buf + (AVariante - 1) * PlanBufLayout::VariantSize;
+        for (int p = 1; p <= periods; ++p)
+            for (int d = 1; d <= days; ++d) {
+                WritePlanEntry(TPlanEntryBytes(entry, PlanBufLayout::EntrySize), PlanSlot(p, d), Data.cell(p, d));
+                entry += PlanBufLayout::EntrySize;
+            }
+        Data.PlanVariante = FContext.CurrentVariant;
+    } else if (FIsCreated) {
+        putU32(rec.data(), PlanBuf20Layout::LastMod, dateTimeToDosDate(tDateTimeToDateTime(Data.LastMod)));
+        putI16(rec.data(), PlanBuf20Layout::Kuerzel, Data.Kuerzel);
+        putU64(rec.data(), PlanBuf20Layout::Periode, Data.Woche);
+        uint8_t* sperr = rec.data() + PlanBuf20Layout::Sperr + (AVariante - 1) * PlanBuf20Layout::SperrSize;
+        uint8_t* entries = rec.data() + PlanBuf20Layout::Buf + (AVariante - 1) * PlanBuf20Layout::VariantSize;
+        std::memset(sperr, 0, PlanBuf20Layout::SperrSize);
+        std::memset(entries, 0, PlanBuf20Layout::VariantSize);
+        uint8_t* entry = entries;
+        for (int d = 1; d <= MaxPlanDays; ++d)
+            for (int p = 1; p <= MaxPlanPeriods; ++p) {
+                const TPlanCell& cell = Data.cell(p, d);
+                const int s = PlanSlot(p, d);
+                const int x = cell.partner[0];
+                if (cell.blocked || IsBlockKuerzel(FContext, x)) {
+                    BlockOldSlot(TOldBlockedBytes(sperr, PlanBuf20Layout::SperrSize), s);
+                } else if (!IsFreeKuerzel(FContext, x)) {
+                    WriteOldPlanEntry(TOldPlanEntryBytes(entry, PlanBuf20Layout::EntrySize),
+                                      {s, cell.marked != 0, {cell.partner[0], cell.partner[1], cell.partner[2]}});
+                    entry += PlanBuf20Layout::EntrySize;
+                }
+            }
+    }
+    Ffile->seek(pos);
+    Ffile->write(rec.data(), size);
+    FModified = true;
+    return size;
 }
 
 void TWplFile::ReadOptions() {
@@ -656,13 +662,9 @@ void TWplFile::ReadStringlists() {
 
 void TWplFile::WriteStringLists() {
     if (FTyp < SchulDatenVersion) return;
-    try {
-        Ffile->seek(StringListsPos);
-        FKursarten.Store(*Ffile);
-        FFachStatkue.Store(*Ffile);
-    } catch (const EPlanIOError& e) {
-        FContext.Message(e.Message());
-    }
+    Ffile->seek(StringListsPos);
+    FKursarten.Store(*Ffile);
+    FFachStatkue.Store(*Ffile);
 }
 
 void TWplFile::WriteHeader() {

@@ -64,6 +64,11 @@ public:
     QString GetFileDate() const;
     QString GetCreateTime() const;
 
+    // Reading: a record that cannot be read comes back empty (0 bytes or
+    // entries) and the first such failure of the file goes to the context's
+    // messages, naming the file. Writing: every failure raises EPlanIOError (the
+    // system's reason) or, for a record outside its table (WriteData,
+    // PutPlanVar), EAssertionFailed.
     tKueStr ReadKuerzel(TKueart Art, int16_t Kuerzel);
     // Every abbreviation of a kind, record 0 first, read in one piece; each
     // entry as ReadKuerzel gives it.
@@ -105,6 +110,7 @@ private:
     // The stored record of one plan, both variants, in the file's layout, into rec (planLayoutSize() bytes).
     void readPlanRecord(TKueart Art, int Kuerzel, uint8_t* rec);
     void writeBack();
+    void reportReadFailure(const std::exception& e);
     void setOpenError(TOpenError kind, int code, const QString& text);
     void reopen();
 
@@ -122,6 +128,8 @@ private:
     uint8_t FRefresh = 5;
     bool FModified = false;
     bool FIsCreated = false;
+    bool FCreatedHere = false;
+    bool FReadFailureReported = false;
     TWplOptions FOptions;
     TSchulDaten FSchulDaten;
     TFileStringList FKursarten;

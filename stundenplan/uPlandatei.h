@@ -21,7 +21,9 @@
 
 // Creates a new plan file: under a unique name beside aFileName (no file that is
 // there is touched), filled by aFill, then renamed onto aFileName. Raises
-// EInOutError with the reason; a failure leaves nothing behind. The file works
-// with aContext while it is filled.
+// EInOutError naming aFileName and the reason ("Der Datenträger ist voll") at the
+// first write that fails, in aFill too; a failure leaves nothing behind, and
+// what killed runs left beside aFileName is removed first
+// (SafeFile::removeLeftovers). The file works with aContext while it is filled.
 void CreatePlanFile(TPlanContext& aContext, const QString& aFileName, const std::function<void(TWplFile&)>& aFill = {});
 

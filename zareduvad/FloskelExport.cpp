@@ -39,12 +39,14 @@ QString FloskelEintrag(const TFloskel& aFloskel) {
     return key + QLatin1Char('=') + aFloskel.Text;
 }
 
-QList<TFloskel> FloskelnAusListe(const TStringList& aListe) {
+QList<TFloskel> FloskelnAusListe(const TStringList& aListe, const QStringList& aKeys) {
     QList<TFloskel> result;
     result.reserve(aListe.Count());
     for (int i = 0; i < aListe.Count(); ++i) {
         const QString& entry = aListe.Strings(i);
-        const qsizetype eq = entry.indexOf(aListe.NameValueSeparator);
+        const QString key = aKeys.value(i);
+        const bool known = !key.isEmpty() && entry.size() > key.size() && entry.startsWith(key) && entry.at(key.size()) == aListe.NameValueSeparator;
+        const qsizetype eq = known ? key.size() : entry.indexOf(aListe.NameValueSeparator);
         result.append(eq < 0 ? TFloskel{entry, QString()} : TFloskel{entry.left(eq), entry.mid(eq + 1)});
     }
     return result;

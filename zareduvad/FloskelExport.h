@@ -14,8 +14,11 @@ struct TFloskel {
 
 // "#key=text"; a key without its leading "#" gets one, an empty key stays empty.
 QString FloskelEintrag(const TFloskel& aFloskel);
-// The phrases of a "key=text" list, in its order.
-QList<TFloskel> FloskelnAusListe(const TStringList& aListe);
+// The phrases of a "key=text" list, in its order. An entry is split after the
+// first "=", or, where aKeys holds the entry's key (aKeys[i] for entry i, as the
+// key column held it) and the entry begins with that key and "=", after the key:
+// so a key that holds "=" stays whole.
+QList<TFloskel> FloskelnAusListe(const TStringList& aListe, const QStringList& aKeys = {});
 
 // Windows-1252 with CR LF, written beside the target and renamed into place;
 // a failure raises EInOutError naming the file and leaves an existing file as it was.

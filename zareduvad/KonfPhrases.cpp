@@ -11,6 +11,8 @@ TKonfPhrases::TKonfPhrases(TADOConnection& aConnection, int aSchulnr, std::funct
 
 void TKonfPhrases::Load() {
     FList.Clear();
+    FKeys.clear();
+    FLoadedKeys.clear();
     TADOQuery q(&FConnection);
     q.setObjectName(QStringLiteral("qryFloskeln"));
     q.SetSQL(QStringLiteral("SELECT Kuerzel, FloskelText FROM Floskeln WHERE SchulnrEigner=:schule ORDER BY Kuerzel"));
@@ -25,11 +27,11 @@ void TKonfPhrases::Load() {
         FMessage(TdmKonf::NameOf(q) + QStringLiteral(": ") + e.Message());
         return;
     }
-    FLoadedKeys.clear();
     for (; !q.Eof(); q.Next()) {
-        FLoadedKeys << q.Fields(0).AsString();
-        FList.AddObject(q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
+        FKeys << q.Fields(0).AsString();
+        FList.AddObject(FKeys.last() + QLatin1Char('=') + q.Fields(1).AsString(), 0);
     }
+    FLoadedKeys = FKeys;
 }
 
 void TKonfPhrases::Store() {
@@ -41,9 +43,10 @@ void TKonfPhrases::Store() {
             return std::nullopt;
         }
     };
+    const QList<TFloskel> phrases = Phrases();
     // A phrase taken out of the list (or renamed) leaves the table too.
     QSet<QString> kept;
-    for (int i = 0; i < FList.Count(); ++i) kept.insert(FList.Names(i));
+    for (const TFloskel& p : phrases) kept.insert(p.Kuerzel);
     QStringList stillThere;
     for (const QString& key : std::as_const(FLoadedKeys)) {
         if (kept.contains(key)) {
@@ -58,7 +61,7 @@ void TKonfPhrases::Store() {
     for (int i = 0; i < FList.Count(); ++i) {
         const int flag = FList.Objects(i).toInt();
         if (flag != 1 && flag != 2) continue;
-        const QString key = FList.Names(i), value = FList.ValueFromIndex(i);
+        const QString key = phrases.at(i).Kuerzel, value = phrases.at(i).Text;
         const std::vector<TParameter> params{
             {QStringLiteral("text"), value}, {QStringLiteral("key"), key}, {QStringLiteral("schule"), FSchulnr}};
         std::optional<int> done;

@@ -2,8 +2,10 @@
 // The school's phrase table for remarks: "Kuerzel=FloskelText" entries with a
 // mark each (object slot 0 unchanged, 1 changed, 2 new). Reading and writing
 // report a failure through the given function and go on; nothing is raised.
+#include "FloskelExport.h"
 #include "StringList.h"
 
+#include <QStringList>
 #include <functional>
 
 class TADOConnection;
@@ -15,8 +17,11 @@ public:
     TStringList& List() { return FList; }
     // Fresh from the database, every entry unchanged.
     void Load();
-    // Writes the changed and new entries and deletes those no longer in the list;
-    // a failing entry is reported and the rest go on.
+    // The entries as phrases, each split at the end of its key as the key column
+    // held it (a key may hold "=" too); entries changed since Load() at the first "=".
+    QList<TFloskel> Phrases() const { return FloskelnAusListe(FList, FKeys); }
+    // Writes the changed and new entries and deletes those no longer in the list
+    // (a renamed one is stored under its new key); a failing entry is reported and the rest go on.
     void Store();
 
 private:
@@ -24,6 +29,7 @@ private:
     int FSchulnr;
     std::function<void(const QString&)> FMessage;
     TStringList FList;
-    // The keys the table held when read (or last stored): what leaves the list is deleted.
+    QStringList FKeys;  // the key column of each entry as loaded
+    // The keys the table holds as far as this conference knows: what leaves the list is deleted.
     QStringList FLoadedKeys;
 };

@@ -90,6 +90,8 @@ public:
     // The school's phrase table: "Kuerzel=FloskelText", object slot 0 unchanged, 1 changed, 2 new.
     TStringList& Floskeln() { return FPhrases.List(); }
     void LoadFloskeln() { FPhrases.Load(); }
+    // The table as phrases, keys as the database holds them ("=" in a key kept).
+    QList<TFloskel> FloskelnGetrennt() const { return FPhrases.Phrases(); }
     // Writes the changed and new entries and deletes those taken out; a failing entry is reported and the rest go on.
     void StoreFloskeln() { FPhrases.Store(); }
 

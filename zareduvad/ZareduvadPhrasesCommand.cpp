@@ -79,7 +79,7 @@ int run(const TPhrasesArgs& a, std::FILE* err) {
     if (!failures.isEmpty())
         throw TValueError{QStringLiteral("Die Floskeln der Schule %1 können nicht gelesen werden.\n").arg(school) +
                           failures.join(QLatin1Char('\n'))};
-    const QList<TFloskel> floskeln = FloskelnAusListe(k.Floskeln());
+    const QList<TFloskel> floskeln = k.FloskelnGetrennt();
     try {
         if (a.Values.value(QStringLiteral("--format")) == QStringLiteral("txt")) SaveFloskelnAlsText(floskeln, out);
         else SaveFloskelnAlsCsv(floskeln, out);

@@ -3,8 +3,12 @@
 #include "StringList.h"
 
 QString SpreadsheetCell(const QString& aText) {
-    if (aText.isEmpty()) return aText;
-    switch (aText.front().unicode()) {
+    // Spreadsheets skip a leading tab or carriage return before they look for a
+    // formula, so those do not hide one.
+    qsizetype first = 0;
+    while (first < aText.size() && (aText.at(first) == QLatin1Char('\t') || aText.at(first) == QLatin1Char('\r'))) ++first;
+    if (first == aText.size()) return aText;
+    switch (aText.at(first).unicode()) {
     case '=':
     case '+':
     case '-':

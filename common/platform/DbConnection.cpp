@@ -2,14 +2,19 @@
 #include "Database.h"
 #include "DatabaseInternal.h"
 
+#include "SysErrors.h"
+
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace dbinternal;
 
@@ -48,11 +53,22 @@ void TADOConnection::Open() {
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw EDatabaseError(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.").arg(driver));
     if (FParams.Engine == TDbEngine::SQLite) {
-        // Opening must never create an empty database in place of a missing one.
-        const QFileInfo fi(FParams.FileName);
-        if (!fi.isFile())
-            throw EDatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.")
-                                     .arg(QDir::toNativeSeparators(FParams.FileName)));
+        // Opening must never create an empty database in place of a missing one,
+        // and what is there but no file says what it is instead.
+        const QString name = QDir::toNativeSeparators(FParams.FileName);
+        struct stat st{};
+        if (::stat(QFile::encodeName(FParams.FileName).constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT || FParams.FileName.isEmpty())
+                throw EDatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(name));
+            throw EDatabaseError(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(name, SysErrorMessage(error)));
+        }
+        if (S_ISDIR(st.st_mode))
+            throw EDatabaseError(QStringLiteral("Die Datenbank %1 ist ein Ordner, keine Datenbankdatei; bitte die Datei in diesem Ordner "
+                                                "mit ihrem Namen angeben (Data Source=%2/…).")
+                                     .arg(name, name));
+        if (!S_ISREG(st.st_mode))
+            throw EDatabaseError(QStringLiteral("Die Datenbank %1 ist keine gewöhnliche Datei und damit keine Datenbankdatei.").arg(name));
     }
     FName = nextConnectionName();
     FDb = QSqlDatabase::addDatabase(driver, FName);

@@ -4,12 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +54,30 @@ int linkUnnamed(int fd, const QString& target, QString& temp) {
     }
     return error;
 }
+
+// When this process started, on the wall clock; {0, 0} when the system does not say.
+timespec processStart() {
+    timespec none{0, 0};
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return none;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name (which may hold blanks) start with field 3; starttime is field 22.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (fields.size() < 20 || ticksPerSecond <= 0) return none;
+    bool ok = false;
+    const qulonglong ticks = fields[19].toULongLong(&ok);
+    timespec boot{}, real{};
+    if (!ok || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 || ::clock_gettime(CLOCK_REALTIME, &real) != 0) return none;
+    const long double sinceStart = (boot.tv_sec + boot.tv_nsec / 1e9L) - (long double)(ticks) / ticksPerSecond;
+    const long double start = (real.tv_sec + real.tv_nsec / 1e9L) - sinceStart;
+    timespec result{};
+    result.tv_sec = time_t(start);
+    result.tv_nsec = long((start - (long double)(result.tv_sec)) * 1e9L);
+    return result;
+}
+
+bool before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
 
 QString writeError(const QString& target, const QString& systemText) {
     return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemText);
@@ -122,6 +152,8 @@ bool SafeFile::open(OpenMode mode) {
         fail(error);
         return false;
     }
+    // Held while the file is written: removeLeftovers() leaves a locked file alone.
+    ::flock(FFd, LOCK_EX | LOCK_NB);
     if ((FMode >= 0 || replacesFile) && ::fchmod(FFd, FMode >= 0 ? mode_t(FMode) : (old.st_mode & 07777)) != 0) {
         fail(errno);
         discard();
@@ -248,6 +280,56 @@ bool SafeFile::sameFile(const QString& a, const QString& b) {
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int SafeFile::removeLeftovers(const QStringList& targets) {
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{8}\\.neu(-journal)?$"));
+    QHash<QString, QSet<QString>> namesByFolder;
+    for (const QString& target : targets) {
+        if (target.isEmpty() || isStandardOutput(target)) continue;
+        const QFileInfo info(target);
+        namesByFolder[info.path()].insert(info.fileName());
+    }
+    const timespec started = processStart();
+    if (started.tv_sec == 0) return 0;  // without the start time no file is known to be old
+    const uid_t self = ::geteuid();
+    int removed = 0;
+    for (auto it = namesByFolder.cbegin(); it != namesByFolder.cend(); ++it) {
+        const QByteArray folder = QFile::encodeName(it.key());
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) continue;
+        DIR* dir = ::fdopendir(dirFd);
+        if (!dir) {
+            ::close(dirFd);
+            continue;
+        }
+        QList<QByteArray> files, journals;
+        while (const dirent* e = ::readdir(dir)) {
+            const QRegularExpressionMatch m = temporary.match(QFile::decodeName(e->d_name));
+            if (m.hasMatch() && it.value().contains(m.captured(1))) (m.capturedLength(2) ? journals : files) << QByteArray(e->d_name);
+        }
+        auto old = [&](const QByteArray& name) {
+            struct stat st{};
+            return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == self &&
+                   before(st.st_mtim, started);
+        };
+        for (const QByteArray& name : files) {
+            if (!old(name)) continue;
+            const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) continue;
+            // A writer still holding it is not gone; the lock is kept until the name is.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
+            ::close(fd);
+        }
+        for (const QByteArray& name : journals) {
+            const QByteArray owner = name.left(name.size() - int(qstrlen("-journal")));
+            struct stat st{};
+            if (::fstatat(dirFd, owner.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;  // its file is still there
+            if (old(name) && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
+        }
+        ::closedir(dir);
+    }
+    return removed;
 }
 
 bool SafeFile::makePrivatePath(const QString& dir) {

@@ -23,6 +23,7 @@
 // a SafeFileBatch: see below.
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -74,6 +75,15 @@ public:
     static bool entryExists(const QString& path);
     // Whether both names lead to the same file (after links, by device and inode).
     static bool sameFile(const QString& a, const QString& b);
+
+    // Removes what writers of these targets left behind when they were killed:
+    // the temporary files beside each target ("<name>.XXXXXXXX.neu", as open()
+    // names them) and their "-journal" files, but only regular files of this
+    // user that were last written before this process started and that no
+    // writer holds (open() locks its temporary file). Anything else — another
+    // program's "<name>.neu", a file of a run still going — stays. Returns how
+    // many files were removed.
+    static int removeLeftovers(const QStringList& targets);
 
     // Creates the folder and every missing folder above it as private (0700);
     // folders that exist are left as they are. False with errno set on failure.

@@ -98,6 +98,27 @@ TEST(SqliteOnlyConnection, AMissingFileIsAnErrorAndIsNotCreated) {
     EXPECT_FALSE(conn.Connected());
 }
 
+// Something that is there but no database file is named for what it is.
+TEST(SqliteOnlyConnection, AFolderOrDeviceInsteadOfTheFileIsNamedForWhatItIs) {
+    const QString dir = tempDir();
+    const QString folder = QDir::toNativeSeparators(dir);
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir, "Die Datenbank " + folder + " ist ein Ordner, keine Datenbankdatei; bitte die Datei in diesem Ordner mit ihrem Namen "
+                                          "angeben (Data Source=" + folder + "/…)."},
+        {"/dev/null", "Die Datenbank /dev/null ist keine gewöhnliche Datei und damit keine Datenbankdatei."},
+        {dir + "/fehlt/x.db", "Die Datenbank " + dir + "/fehlt/x.db wurde nicht gefunden."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TADOConnection conn(QStringLiteral("Data Source=") + c.path);
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { conn.Open(); }), c.message);
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
 // Values written into a connection string come back unchanged, whatever they hold;
 // plain ones are written as they are.
 TEST(SqliteOnlyConnectionString, ValuesAreWrittenSoTheyReadBack) {

@@ -9,16 +9,23 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -573,4 +580,139 @@ TEST(PlanCalendarRange, DefaultsAreThisWeeksMondayAndTheEndOfTheSchoolYear) {
     EXPECT_EQ(r.From, QDate(2026, 12, 7));
     EXPECT_EQ(r.Until, QDate(2027, 7, 31));
     EXPECT_EQ(DefaultCalendarRange({QDate(2027, 3, 3), {}}, QDate(2027, 3, 3)).Until, QDate(2027, 7, 31));
+}
+
+namespace {
+// Gives the file a last write an hour ago: what a run killed before this one left.
+void ageFile(const QString& path) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
+}
+}  // namespace
+
+// "5.a" and "5/a" both give 5_a: one page would hide the other.
+TEST(PlanCommand, TwoPlansThatWouldShareAFileAreRefusedBeforeAnythingIsWritten) {
+    Writer w(30);
+    w.setKue(Kl, 1, "5.a");
+    w.setKue(Kl, 2, "5/a");
+    w.setKue(Kl, 3, "6a");
+    const QString file = tempDir() + "/doppelt.wpl";
+    w.save(file);
+    for (const char* format : {"html", "ical"}) {
+        SCOPED_TRACE(format);
+        const QString out = freshFolder(QString("doppelt-") + format);
+        const QString page = out + "/5_a." + (QString(format) == "html" ? "html" : "ics");
+        const Result r = veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", format, "--out", out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "Die Pläne \"5.a\" und \"5/a\" ergäben dieselbe Datei " + page +
+                             "; es wurde nichts geschrieben. Bitte eines der Kürzel ändern oder die Pläne einzeln mit --name in "
+                             "verschiedene Verzeichnisse exportieren.\n");
+        EXPECT_EQ(entries(out), QStringList{});
+        // One of them alone is written.
+        EXPECT_EQ(veltra({"plan", "export", file, "--kind", "klasse", "--name", "5/a", "--format", format, "--out", out}).code, 0);
+        EXPECT_EQ(entries(out), QStringList{QFileInfo(page).fileName()});
+    }
+}
+
+// What a killed export or `plan new` left beside its files goes at the next run
+// of the same job; files of that pattern that are not ours to remove stay.
+TEST(PlanCommand, TemporaryFilesOfAKilledRunAreRemovedByTheNextRun) {
+    const QString file = makeSchool("reste.wpl");
+    const QString out = freshFolder("reste");
+    struct Entry {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Entry left[] = {
+        {"5a.html.Ab3dEf9h.neu", true, true},          // a page of a killed run
+        {"5b.html.zzzzzzzz.neu", true, true},
+        {"5b.html.zzzzzzzz.neu-journal", true, true},  // its journal
+        {"5a.html.Qq1Qq1Qq.neu", false, false},        // written after this run started: a run still going
+        {"5a.html.neu", true, false},                  // not a name our files get
+        {"6c.html.Ab3dEf9h.neu", true, false},         // no page of this job
+        {"5a.html.Ab3dEf9.neu", true, false},
+    };
+    for (const Entry& e : left) {
+        writeFile(out + "/" + e.name, "rest");
+        if (e.old) ageFile(out + "/" + e.name);
+    }
+    ASSERT_TRUE(QFile::link(file, out + "/5b.html.Link1234.neu"));
+    ageFile(out + "/5b.html.Link1234.neu");
+    Result r = veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList expected{"5a.html", "5b.html", "5b.html.Link1234.neu"};
+    for (const Entry& e : left)
+        if (!e.removed) expected << e.name;
+    expected.sort();
+    EXPECT_EQ(entries(out), expected);
+    EXPECT_EQ(readFile(file), readFile(out + "/5b.html.Link1234.neu"));  // a link is never followed
+
+    // The single-file formats and the plan file writer do the same for their one file.
+    const QString single = freshFolder("reste-datei");
+    for (const char* name : {"plan.txt.abcdefgh.neu", "neu.wpl.ABCDEFGH.neu"}) {
+        writeFile(single + "/" + name, "rest");
+        ageFile(single + "/" + name);
+    }
+    r = veltra({"plan", "export", file, "--kind", "klasse", "--all", "--format", "lines", "--out", single + "/plan.txt"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = veltra({"plan", "new", single + "/neu.wpl"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(entries(single), (QStringList{"neu.wpl", "plan.txt"}));
+}
+
+// Killed at any moment, an export leaves its pages old or new, each whole, and
+// the next run leaves no temporary file.
+TEST(PlanCommand, AnExportKilledAtRandomMomentsIsMendedByTheNextRun) {
+    Writer w(30);
+    for (int n = 1; n <= 120; ++n) w.setKue(Kl, n, QByteArray("K") + QByteArray::number(n));
+    const QString file = tempDir() + "/getoetet.wpl";
+    w.save(file);
+    const QString out = freshFolder("getoetet");
+    const QStringList args{"plan", "export", file, "--kind", "klasse", "--all", "--format", "html", "--out", out, "--overwrite"};
+    QElapsedTimer clock;
+    clock.start();
+    QProcess whole;
+    whole.start(VELTRA_BIN_DIR "/veltra", args);
+    ASSERT_TRUE(whole.waitForFinished(60000));
+    ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+    const qint64 span = std::max<qint64>(clock.elapsed(), 20);
+    const QByteArray page = readFile(out + "/K7.html");
+    for (int round = 0; round < 12; ++round) {
+        QProcess p;
+        p.start(VELTRA_BIN_DIR "/veltra", args);
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(ulong(QRandomGenerator::global()->bounded(span)));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        // Old or new, never half: both are the same page here.
+        EXPECT_EQ(readFile(out + "/K7.html"), page);
+        // The next run, a process of its own that starts after what this one left.
+        QThread::msleep(20);
+        QProcess next;
+        next.start(VELTRA_BIN_DIR "/veltra", args);
+        ASSERT_TRUE(next.waitForFinished(60000));
+        ASSERT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+        EXPECT_EQ(entries(out).filter(".neu"), QStringList{}) << "round " << round;
+        EXPECT_EQ(entries(out).size(), 120);
+    }
+}
+
+// Only a missing file "is not there": a folder on the way that may not be entered says so.
+TEST(PlanCommand, AFileBehindAClosedFolderIsNotCalledMissing) {
+    if (geteuid() != 0) GTEST_SKIP() << "nur als root lässt sich als anderer Benutzer prüfen";
+    const QString dir = freshFolder("verschlossen");
+    const QString file = makeSchool("verschlossen/plan.wpl");
+    ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcess p;
+    p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", VELTRA_BIN_DIR "/veltra", "plan", "info", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err, "Die Plandatei " + file + " kann nicht geöffnet werden: " + systemText(EACCES) +
+                       " (für einen der Ordner auf dem Weg zu ihr); bitte die Rechte der Ordner prüfen oder die Datei an einen "
+                       "zugänglichen Ort kopieren.\n");
 }

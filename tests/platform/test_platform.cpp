@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -328,6 +329,33 @@ TEST(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_FALSE(folder.commit());
     EXPECT_EQ(folder.errorString(), "Die Datei " + dir + "/ordner kann nicht geschrieben werden: " + SysErrorMessage(EISDIR));
     EXPECT_EQ(entries(dir), (QStringList{"ordner", "out.txt", "out.txt.neu"}));
+}
+
+// A temporary file still being written is locked by its writer, so the next
+// run leaves it alone even when its last write is older than that run.
+TEST(SafeFileTest, LeftoversAreRemovedOnlyWhenNoWriterHoldsThem) {
+    const QString dir = freshFolder("reste");
+    const QString target = dir + "/plan.wpl";
+    auto age = [](const QString& path) {
+        timespec t[2];
+        ::clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= 3600;
+        t[1] = t[0];
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0) == 0;
+    };
+    SafeFile writing(target);
+    writing.setNamedTemporary();
+    ASSERT_TRUE(writing.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(age(writing.tempFileName()));
+    const QString killed = target + ".k1LLed00.neu";
+    writeFile(killed, "rest");
+    ASSERT_TRUE(age(killed));
+    EXPECT_EQ(SafeFile::removeLeftovers({target}), 1);
+    EXPECT_EQ(entries(dir), QStringList{QFileInfo(writing.tempFileName()).fileName()});
+    writing.write("neu");
+    ASSERT_TRUE(writing.commit());
+    EXPECT_EQ(entries(dir), QStringList{"plan.wpl"});
+    EXPECT_EQ(SafeFile::removeLeftovers({"-", QString()}), 0);
 }
 
 // Only a regular file, or a link to one, is ever replaced: a device, a pipe or

@@ -5,11 +5,18 @@
 #include "PlanTestSupport.h"
 #include "uStdPlan.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 using namespace planwriter;
@@ -287,8 +294,9 @@ TEST_F(PlanTest, OlderLayoutIgnoresSlotsOutsideTheGrid) {
     w.save(path());
     TWplFile g(context, path(), 1);
     EXPECT_EQ(g.GetPlanVar(rau, 1, plan, 1), 1758);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith("GetPlanVar_A: Zu viele Unterrichtseinheiten!")) << messages.last().toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.last().startsWith("Die Plandatei " + path() + " kann nicht vollständig gelesen werden: Zu viele Unterrichtseinheiten!"))
+        << messages.last().toStdString();
 }
 
 TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
@@ -302,11 +310,10 @@ TEST_F(PlanTest, WrongKindsAndNumbersAreRefused) {
     uint8_t buf[MaxRecSize];
     EXPECT_EQ(f.ReadData(leh, -1, buf), 0);
     const QByteArray before = readFile(path());
-    EXPECT_EQ(f.PutPlanVar(leh, 300, plan, 1), 0);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith("PutPlanVar_A: Fehlerhaftes Kürzel: 300 (")) << messages.join("|").toStdString();
-    f.WriteData(abt, 22, buf);  // one past the department table
-    EXPECT_EQ(messages.last(), "I/O - Fehler!");
+    // A record outside its table is refused before anything is written.
+    EXPECT_TRUE(testing_support::ThrownMessage<EAssertionFailed>([&] { f.PutPlanVar(leh, 300, plan, 1); }).startsWith("Fehlerhaftes Kürzel: 300 ("));
+    EXPECT_THROW(f.WriteData(abt, 22, buf), EAssertionFailed);  // one past the department table
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(readFile(path()), before);
 }
 
@@ -482,4 +489,126 @@ TEST(PlanIOErrorTest, SystemFailuresAndOwnFailuresAreToldApart) {
         EXPECT_EQ(c.error.Message(), QStringLiteral("E/A-Fehler %1 (%2)").arg(c.code).arg(c.text));
     }
     EXPECT_NE(EPlanIOError::System(100).Text(), EPlanIOError(K::EndOfFile).Text());
+}
+
+namespace {
+// Every plan of every kind, both variants, each with one lesson: what a writer
+// like the demo puts into a new file.
+void writeEveryPlan(TWplFile& f) {
+    for (TKueart art : {leh, kla, rau})
+        for (int n = 1; n <= KueRecords(art) - 2; ++n)
+            for (int v = 1; v <= 2; ++v) {
+                TStdPlan plan;
+                plan.Init();
+                plan.Kuerzel = int16_t(KueFirst[art] + n);
+                plan.cell(1, 1).partner = {int16_t(KueFirst[leh] + 1), int16_t(KueFirst[fac] + 1), int16_t(KueFirst[rau] + 1), KueFirst[leh]};
+                f.PutPlanVar(art, n, plan, v);
+            }
+}
+
+QStringList folderEntries(const QString& dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
+
+// Runs body in a child process that sees a tmpfs of the given size on dir
+// (a disk that fills up, in its own mount namespace); returns what body returned.
+QString onSmallDisk(const QString& dir, const QByteArray& size, const std::function<QString()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return QStringLiteral("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray result = "mount";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, ("size=" + size).constData()) == 0)
+            result = body().toUtf8();
+        if (::write(fds[1], result.constData(), size_t(result.size())) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, qsizetype(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(got);
+}
+}  // namespace
+
+// A disk that fills up while the file is made, at any point: one message naming
+// the file and the reason, nothing under the file's name, nothing left beside it.
+TEST_F(PlanTest, AFullDiskWhileAPlanFileIsMadeLeavesNothingAndSaysSoOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
+    const QString dir = testing_support::tempDir() + "/voll";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString file = dir + "/plan.wpl";
+    const QString expected = "Die Plandatei " + file + " konnte nicht erstellt werden: " + SysErrorMessage(ENOSPC);
+    // 300k: the empty file does not fit; 1500k: it does, its plans do not; 2000k: nearly all of them do.
+    for (const QByteArray& size : {QByteArray("300k"), QByteArray("1500k"), QByteArray("2000k")}) {
+        SCOPED_TRACE(size.toStdString());
+        const QString got = onSmallDisk(dir, size, [&] {
+            QString result;
+            try {
+                CreatePlanFile(context, file, writeEveryPlan);
+                result = QStringLiteral("geschrieben");
+            } catch (const EInOutError& e) {
+                result = e.Message();
+            }
+            return QStringList{result, folderEntries(dir).join(','), messages.join('|')}.join('\n');
+        });
+        EXPECT_EQ(got, expected + "\n\n");
+    }
+    // With room enough the same file is written whole.
+    const QString got = onSmallDisk(dir, "8m", [&] {
+        try {
+            CreatePlanFile(context, file, writeEveryPlan);
+        } catch (const EInOutError& e) {
+            return e.Message();
+        }
+        return folderEntries(dir).join(',');
+    });
+    EXPECT_EQ(got, "plan.wpl");
+}
+
+// The last write of a new file is the lists on closing; they grow the file.
+TEST_F(PlanTest, AFailingCloseOfANewFileNamesTheFileAskedFor) {
+    const QString dir = testing_support::tempDir() + "/schluss";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString file = dir + "/plan.wpl";
+    CreatePlanFile(context, dir + "/probe.wpl");
+    const qint64 size = QFileInfo(dir + "/probe.wpl").size();
+    QFile::remove(dir + "/probe.wpl");
+    QString message;
+    {
+        testing_support::FileSizeLimit limit(rlim_t(size + 8));
+        try {
+            CreatePlanFile(context, file, [](TWplFile& f) {
+                for (int i = 0; i < 20; ++i) f.Kursarten().Add(QStringLiteral("Kursart %1").arg(i));
+            });
+        } catch (const EInOutError& e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_EQ(message, "Die Plandatei " + file + " konnte nicht erstellt werden: " + SysErrorMessage(EFBIG));
+    EXPECT_EQ(folderEntries(dir), QStringList{});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    // Any other failure of the filling ends the file the same way and is passed on as it is.
+    EXPECT_THROW(CreatePlanFile(context, file, [](TWplFile&) { throw EConvertError(QStringLiteral("abgebrochen")); }), EConvertError);
+    EXPECT_EQ(folderEntries(dir), QStringList{});
+}
+
+// A file cut short under a reader: every plan behind the cut reads empty, and
+// the reader hears once why, not once per plan.
+TEST_F(PlanTest, AFileCutShortWhileOpenIsReportedOnce) {
+    { TWplFile f(context, path(), 2); }
+    TWplFile* f = openCurrent(path());
+    ASSERT_EQ(f->Status(), 0);
+    ASSERT_TRUE(QFile::resize(path(), 600000));
+    TStdPlan plan;
+    for (int n = 1; n < 50; ++n) EXPECT_EQ(f->GetPlanVar(kla, n, plan, 1), 0);
+    uint8_t buf[MaxRecSize];
+    EXPECT_EQ(f->ReadData(rau, 3, buf), 31);  // before the cut
+    EXPECT_EQ(messages, QStringList{"Die Plandatei " + path() + " kann nicht vollständig gelesen werden: Die Datei endet vorzeitig."});
+    f->WriteBackOnClose = false;
 }

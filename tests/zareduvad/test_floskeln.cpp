@@ -639,6 +639,33 @@ TEST_F(PhrasesCommandTest, TheSchoolsPhrasesAsTheEditorExportsThem) {
     EXPECT_EQ(readFile(dir + "/editor.csv"), readFile(dir + "/f.csv"));
 }
 
+// Keys are read from their column: a "=" in a key stays in the key, so the
+// phrase file refuses it by name and the table holds it whole.
+TEST_F(PhrasesCommandTest, AKeyWithAnEqualsSignFromTheDatabaseStaysWhole) {
+    TADOConnection(hostConn).Execute("INSERT INTO Floskeln (SchulnrEigner, Kuerzel, FloskelText) VALUES "
+                                     "(302, '#a=b', 'Text1'), (302, '=k', 'x=y'), (302, '#c', 'd=e')");
+    const QString dir = freshDir();
+    const QStringList school{"--db", hostConn, "--school", "302", "--format"};
+    TRun r = phrases(school + QStringList{"txt", "--out", dir + "/f.txt"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, QString::fromUtf8("Die Floskeln der Schule 302 können nicht gespeichert werden.\n"
+                                       "Der Schlüssel der Floskel #a=b enthält \"=\", das in der Floskeldatei Schlüssel und Text trennt.\n"));
+    EXPECT_FALSE(QFile::exists(dir + "/f.txt"));
+    r = phrases(school + QStringList{"csv", "--out", dir + "/f.csv"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(readFile(dir + "/f.csv"), QByteArray("Schl\xfcssel;Text\r\n#a=b;Text1\r\n#c;d=e\r\n'=k;x=y\r\n"));
+}
+
+TEST(FloskelnAusListe, EntriesAreSplitAfterTheirKnownKeyElseAtTheFirstEqualsSign) {
+    TStringList list;
+    for (const char* e : {"#a=b=Text1", "=k=x", "#c=d=e", "#neu=Text", "ohne"}) list.Add(QString::fromUtf8(e));
+    // The third key is not the one of its entry (the list was changed since): the first "=" counts.
+    const QList<TFloskel> got = FloskelnAusListe(list, {"#a=b", "=k", "#x"});
+    const QList<QStringList> expected{{"#a=b", "Text1"}, {"=k", "x"}, {"#c", "d=e"}, {"#neu", "Text"}, {"ohne", ""}};
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) EXPECT_EQ((QStringList{got[i].Kuerzel, got[i].Text}), expected[i]) << i;
+}
+
 TEST_F(PhrasesCommandTest, AnExistingFileIsReplacedOnlyWhenAsked) {
     const QString out = freshDir() + "/f.txt";
     writeFile(out, "alt");
