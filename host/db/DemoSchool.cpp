@@ -22,6 +22,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -780,6 +781,8 @@ void checkGroupFolder(const QString& groupDir) {
 
 void RecoverInterruptedDemo(const QString& dir, const TDemoOptions& options) {
     const TDemoInstallation inst = demoTargets(dir, options);
+    TSetupStage::removeLeftovers(inst.Dir);
+    removeOlderLeftovers(inst.Dir);
     RecoverInterruptedSetup(inst.HostConnectionString, inst.InternConnectionString, demoSchoolIn);
 }
 
@@ -805,7 +808,13 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
 
     // Everything is built beside its place first: the files in a stage in the
     // installation folder, each database in its stage or its transaction.
+    // A folder this run makes goes again when the run fails.
+    bool complete = false;
+    const bool newFolder = !SafeFile::entryExists(inst.Dir);
     prepareInstallationFolder(inst.Dir);
+    const auto removeNewFolder = qScopeGuard([&] {
+        if (newFolder && !complete) ::rmdir(QFile::encodeName(inst.Dir).constData());
+    });
     TSetupStage::removeLeftovers(inst.Dir);
     removeOlderLeftovers(inst.Dir);
     TSetupStage stage(inst.Dir);
@@ -846,6 +855,7 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
     stage.place(stagedPlan, inst.PlanFile);
     step();
     host.commit();
+    complete = true;
     step();
     try {
         FinishSetupMark(inst.InternConnectionString);

@@ -7,6 +7,7 @@
 #include "DemoSchool.h"
 #include "HostSchema.h"
 #include "SetupDatabase.h"
+#include "SetupStage.h"
 #include "SysErrors.h"
 
 #include <QDir>
@@ -78,7 +79,8 @@ QString demoUsage(bool withHost) {
 
 // The message of a failure, also of one that is not ours (memory, the library).
 QString failureText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    // A file being built is named by its place: the stage is no name the user knows.
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return TSetupStage::targetText(own->Message());
     if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
     return QStringLiteral("Unerwarteter Fehler: %1").arg(QString::fromLocal8Bit(e.what()));
 }
@@ -124,6 +126,7 @@ int runCopy(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
         TADOConnection source(from);
         source.Open();
         // A missing SQLite target is built beside and renamed into place at the end.
+        RemoveSetupLeftoversBeside(to);
         TSetupDatabase target(to);
         target.open();
         const std::vector<TCopiedTable> tables =
@@ -159,13 +162,11 @@ void InitDatabases(const QString& host, const QString& intern, QString& failing,
         if (onStep) onStep();
     };
     if (!intern.isEmpty() && sameDatabase(host, intern)) throw EDatabaseError(QStringLiteral("--db und --intern nennen dieselbe Datenbank."));
-    // A killed run committed the internal database and left it marked.
-    if (!intern.isEmpty()) {
-        failing = intern;
-        RecoverInterruptedSetup(host, intern, [](TADOConnection& conn) {
-            return ExistingSchemaTables(conn, TSchemaKind::Host).size() == qsizetype(SchemaTables(TSchemaKind::Host).size());
-        });
-    }
+    // What a killed run left: its stages, and the internal database it committed and marked.
+    failing = intern.isEmpty() ? host : intern;
+    RecoverInterruptedSetup(host, intern, [](TADOConnection& conn) {
+        return ExistingSchemaTables(conn, TSchemaKind::Host).size() == qsizetype(SchemaTables(TSchemaKind::Host).size());
+    });
     // Both databases are checked and their tables created before either is
     // committed, the internal one first and the host database last.
     std::vector<std::pair<QString, TSchemaKind>> targets{{host, TSchemaKind::Host}};

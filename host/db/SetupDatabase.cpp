@@ -100,8 +100,15 @@ void FinishSetupMark(const QString& connectionString) {
     conn.Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kMarkTable));
 }
 
+void RemoveSetupLeftoversBeside(const QString& connectionString) {
+    const TConnectionParams p = ParseConnectionString(connectionString);
+    if (p.Engine == TDbEngine::SQLite) TSetupStage::removeLeftovers(QFileInfo(QDir::current().absoluteFilePath(p.FileName)).path());
+}
+
 void RecoverInterruptedSetup(const QString& hostConnectionString, const QString& internConnectionString,
                              const std::function<bool(TADOConnection& host)>& hostDone) {
+    RemoveSetupLeftoversBeside(hostConnectionString);
+    if (!internConnectionString.isEmpty()) RemoveSetupLeftoversBeside(internConnectionString);
     if (internConnectionString.isEmpty() || IsMissingSqliteFile(internConnectionString)) return;
     QString host, made;
     {

@@ -57,7 +57,11 @@ private:
 // Removes the mark of a database once its run's host database is committed.
 void FinishSetupMark(const QString& connectionString);
 
-// Before a setup of the host database (and the internal one): an internal
+// Removes the stages of killed runs beside the SQLite file the string names.
+void RemoveSetupLeftoversBeside(const QString& connectionString);
+
+// Before a setup of the host database (and the internal one): the stages of
+// killed runs beside their files are removed, and an internal
 // database that a killed run of ours left marked is finished, when hostDone
 // says the host database it names was committed, or else its run is taken
 // back (the file it placed removed, the tables it created dropped, the rows

@@ -103,6 +103,11 @@ void TSetupStage::place(const QString& staged, const QString& target) const {
     syncFolder(QFileInfo(target).absolutePath());
 }
 
+QString TSetupStage::targetText(const QString& text) {
+    static const QRegularExpression stagePart(QStringLiteral("/\\.veltra-bau-[A-Za-z0-9]{8}\\.neu(?=/)"));
+    return QString(text).remove(stagePart);
+}
+
 void TSetupStage::removeLeftovers(const QString& folder) {
     const QString base = QDir(folder).absolutePath();
     if (!QFileInfo(base).isDir()) return;

@@ -29,6 +29,10 @@ public:
     // syncs the target's folder. Raises EInOutError naming the target.
     void place(const QString& staged, const QString& target) const;
 
+    // The text (a message) with every path into a stage shown as the path of
+    // the target it is built for.
+    static QString targetText(const QString& text);
+
     // Removes the stages of killed runs in folder. Never raises: a leftover
     // that cannot be removed is tried again next time.
     static void removeLeftovers(const QString& folder);
