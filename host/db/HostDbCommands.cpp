@@ -55,7 +55,7 @@ const char* const kDemoUsage =
     "  --db VERBINDUNG      die Schule in diese Datenbank schreiben statt in\n"
     "                       ORDNER/veltra.db, auch auf einen PostgreSQL-Server; sie\n"
     "                       muss leer sein (ihre Tabellen werden angelegt, wenn sie\n"
-    "                       keine hat)\n"
+    "                       keine hat; eine fehlende SQLite-Datei wird angelegt)\n"
     "  --intern VERBINDUNG  ebenso für die interne Datenbank statt ORDNER/intern.db\n"
     "  --seed N             Startwert des Zufallsgenerators, 0 bis 4294967295 (Vorgabe 1)\n"
     "  --pupils N           Zahl der Schüler, 9 bis 200000 (Vorgabe 600; 5000 für Messungen)\n"
@@ -65,6 +65,8 @@ const char* const kDemoUsage =
     "\n"
     "Gruppenverzeichnis und Plandatei kommen immer nach ORDNER. Die Datenbanken\n"
     "erhalten gleich ihre Statistik (ANALYZE), damit Abfragen von Anfang an schnell sind.\n"
+    "Alles oder nichts: Scheitert der Lauf, bleibt nichts Neues zurück; was ein\n"
+    "abgebrochener Lauf hinterließ, räumt der nächste Aufruf weg.\n"
     "\n";
 
 QString dbUsage() { return QString::fromUtf8(kDbUsage) + QString::fromUtf8(kExitCodes); }
