@@ -74,13 +74,14 @@ TSetupStage::TSetupStage(const QString& folder) {
             continue;
         }
         FLock = openFolder(dir, false);
-        if (FLock < 0 || ::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+        if (FLock < 0) {
             error = errno;
-            if (FLock >= 0) ::close(FLock);
-            FLock = -1;
             ::rmdir(QFile::encodeName(dir).constData());
             break;
         }
+        // Where the file system has no locks the stage is only never taken
+        // for a leftover: looking for leftovers cannot lock it either.
+        ::flock(FLock, LOCK_EX | LOCK_NB);
         FDir = dir;
         error = 0;
     }
