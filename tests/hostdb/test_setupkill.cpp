@@ -296,3 +296,21 @@ TEST(SetupKill, ProgramsKilledAtRandomMomentsAreRepeatedByTheSameCall) {
         expectWholeInit(t);
     }
 }
+
+// An internal database marked by a killed run belongs to the host database the
+// mark names: a call with another host database leaves it as it is and says so.
+TEST(SetupKill, AMarkedDatabaseIsOnlyTakenBackWithItsOwnHostDatabase) {
+    VELTRA_REQUIRE_ENGINE();
+    const Targets t = initTargets("kill_fremd");
+    QString failing;
+    ASSERT_TRUE(killedAtStep(2, [&](const std::function<void()>& onStep) { InitDatabases(t.Host, t.Intern, failing, onStep); }));
+    const QString otherHost = db_testing::usePostgres() ? db_testing::freshDatabase() : "Data Source=" + t.Dir + "/anderer.db";
+    const TCommandRun other = runDb({"init", "--db", otherHost, "--intern", t.Intern});
+    EXPECT_EQ(other.Code, 1);
+    EXPECT_TRUE(other.Err.contains("stammt aus einer abgebrochenen Einrichtung mit der Host-Datenbank")) << other.Err.toStdString();
+    EXPECT_EQ(foreignTables(t.Intern).size(), 1);  // the mark stays
+    EXPECT_TRUE(pupilsIn(otherHost) == 0 && (db_testing::usePostgres() || fileMissing(otherHost)));
+    const TCommandRun own = runDb({"init", "--db", t.Host, "--intern", t.Intern});
+    EXPECT_EQ(own.Code, 0) << own.Err.toStdString();
+    expectWholeInit(t);
+}
