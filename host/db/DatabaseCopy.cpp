@@ -134,12 +134,13 @@ std::vector<TCopiedTable> CopyDatabase(TADOConnection& source, TADOConnection& t
     if (kinds.empty()) throw EDatabaseError(QStringLiteral("Die Datenbank %1 enthält keine Tabellen von Veltra.").arg(sourceLabel));
 
     std::vector<TCopiedTable> copied;
+    const bool ownTransaction = !target.InTransaction();
     // One view of the source for counting and reading, even while others write to it.
     source.BeginTrans();
     try {
         if (source.Engine() == TDbEngine::PostgreSQL)
             source.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-        target.BeginTrans();
+        if (ownTransaction) target.BeginTrans();
         for (const TSchemaKind kind : kinds) PrepareEmptySchema(target, kind);
         for (const TSchemaKind kind : kinds)
             for (const TTableDef& t : SchemaTables(kind)) {
@@ -161,10 +162,12 @@ std::vector<TCopiedTable> CopyDatabase(TADOConnection& source, TADOConnection& t
                 throw EDatabaseError(QStringLiteral("Tabelle %1: Die Zieldatenbank enthält nach dem Kopieren %2 statt %3 Zeilen.")
                                          .arg(c.Name).arg(n).arg(c.Rows));
         }
-        AnalyzeDatabase(target);
-        target.CommitTrans();
+        if (ownTransaction) {
+            AnalyzeDatabase(target);
+            target.CommitTrans();
+        }
     } catch (...) {
-        rollbackQuietly(target);
+        if (ownTransaction) rollbackQuietly(target);
         rollbackQuietly(source);
         throw;
     }

@@ -18,7 +18,8 @@ struct TCopiedTable {
 };
 
 // Copies every table of each schema (host, internal) that the source holds into
-// the target, in one transaction on the target. The target must hold none of
+// the target, in one transaction on the target (the caller's, when one is open:
+// the caller then analyses and commits). The target must hold none of
 // those tables (they are created) or all of them, empty. Rows are read in
 // primary-key order from one consistent view of the source; before the commit
 // every target table's row count is compared with the source's. Raises

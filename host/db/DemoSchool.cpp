@@ -3,6 +3,8 @@
 #include "Codec1252.h"
 #include "HostSchema.h"
 #include "SafeFile.h"
+#include "SetupDatabase.h"
+#include "SetupStage.h"
 #include "SysErrors.h"
 #include "Wpdb.h"
 #include "uOptions.h"
@@ -19,12 +21,15 @@
 #include <QSqlQuery>
 
 #include <QMap>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <span>
 #include <random>
 
@@ -122,6 +127,9 @@ const Subject& subject(const char* krz) {
         if (qstrcmp(s.Krz, krz) == 0) return s;
     throw EAssertionFailed(QStringLiteral("Fach %1 fehlt").arg(QString::fromUtf8(krz)), QStringLiteral("DemoSchool.cpp"), __LINE__);
 }
+
+// Physics, chemistry, biology, sports, music, art and computer rooms of the plan.
+constexpr int kDemoSpecialRooms = 7;
 
 const char* const kGrades[] = {"05", "06", "07", "08", "09", "10", "EF", "Q1", "Q2"};
 constexpr int kGradeCount = 9;
@@ -292,8 +300,9 @@ TDemoSummary FillDemoSchool(TADOConnection& host, const TDemoOptions& options) {
                 summary.Classes.append(k);
             }
         }
-        // Last year's leavers' class, no longer shown.
-        ve({++classId, s, QStringLiteral("10x"), QStringLiteral("ALT"), QString(), 6, QStringLiteral("-")});
+        // Last year's leavers' class, no longer shown: a name no class of a
+        // grade ever gets (those are the grade and lower-case letters).
+        ve({++classId, s, QStringLiteral("10-alt"), QStringLiteral("ALT"), QString(), 6, QStringLiteral("-")});
 
         // Pupils.
         std::vector<Pupil> pupils;
@@ -547,61 +556,12 @@ bool DemoInstallationExists(const QString& dir) { return QFileInfo(DemoInstallat
 
 namespace {
 
-// One database of the installation. A file of the installation is built under
-// a unique name beside its final name (private: it holds pupil data) and
-// renamed into place; a database the user named is filled in one transaction.
-// Nothing is renamed or committed before every database is complete, so a
-// failure anywhere leaves no file behind and every named database as it was.
-class DemoTarget {
-public:
-    DemoTarget(const QString& file, const QString& connectionString, TSchemaKind kind)
-        : FFile(file), FConnectionString(connectionString), FKind(kind) {}
-
-    // Opens the target and readies its tables; nothing is visible before commit().
-    void prepare() {
-        if (!FFile.isEmpty()) {
-            FBeside = std::make_unique<SafeFile>(FFile);
-            FBeside->setPermissions(0600);
-            FBeside->setNamedTemporary();
-            if (!FBeside->open(QIODevice::WriteOnly)) throw EInOutError(FBeside->errorString());
-            FConn = std::make_unique<TADOConnection>(QStringLiteral("Data Source=") + ConnectionStringValue(FBeside->tempFileName()));
-            FConn->BeginTrans();
-        } else {
-            FConn = std::make_unique<TADOConnection>(FConnectionString);
-            FConn->Open();
-            FConn->BeginTrans();
-        }
-        PrepareEmptySchema(*FConn, FKind);
-    }
-    TADOConnection& connection() { return *FConn; }
-    void commit() {
-        FConn->CommitTrans();
-        AnalyzeDatabase(*FConn);
-        if (!FBeside) return;
-        FConn->Close();
-        if (!FBeside->commit()) throw EInOutError(FBeside->errorString());
-    }
-
-private:
-    QString FFile, FConnectionString;
-    TSchemaKind FKind;
-    // Declared first, so the connection closes before the file is given up.
-    std::unique_ptr<SafeFile> FBeside;
-    std::unique_ptr<TADOConnection> FConn;
-};
-
-// The folder of the installation and its group folder: created private. The
-// group folder that is a symbolic link (another user's, in a shared folder) is
-// never followed; the installation folder is the one the user named, link or not.
-void preparePrivateFolder(const QString& dir, bool userNamed) {
-    const QByteArray path = QFile::encodeName(dir);
+// The folder of the installation: created private. It is the one the user
+// named, link or not.
+void prepareInstallationFolder(const QString& dir) {
     struct stat st {};
-    if ((userNamed ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) == 0) {
-        if (S_ISLNK(st.st_mode))
-            throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
-                                  .arg(QDir::toNativeSeparators(dir)));
-        if (!S_ISDIR(st.st_mode))
-            throw EInOutError(QStringLiteral("%1 ist kein Ordner.").arg(QDir::toNativeSeparators(dir)));
+    if (::stat(QFile::encodeName(dir).constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) throw EInOutError(QStringLiteral("%1 ist kein Ordner.").arg(QDir::toNativeSeparators(dir)));
         return;
     }
     if (!SafeFile::makePrivatePath(dir))
@@ -623,8 +583,28 @@ public:
 
 }  // namespace
 
-void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed) {
+QStringList DemoPlanClasses(const QStringList& schoolClasses) {
+    // The special rooms beside one home room per class fit the file's rooms too.
+    const int limit = std::min(KueRecords(kla) - 2, KueRecords(rau) - 2 - kDemoSpecialRooms);
+    if (schoolClasses.size() <= limit) return schoolClasses;
+    // The first classes of every grade in turn: 05a, 06a, ... Q2, 05b, 06b, ...
+    QMap<QString, QStringList> byGrade;
+    QStringList grades;
+    for (const QString& c : schoolClasses) {
+        const QString grade = c.left(2);
+        if (!byGrade.contains(grade)) grades << grade;
+        byGrade[grade] << c;
+    }
+    QStringList chosen;
+    for (int i = 0; chosen.size() < limit; ++i)
+        for (const QString& g : grades)
+            if (i < byGrade[g].size() && chosen.size() < limit) chosen << byGrade[g][i];
+    return chosen;
+}
+
+void WriteDemoPlan(const QString& path, const QStringList& schoolClasses, quint32 seed) {
     Random rnd(seed ^ 0x5717u);
+    const QStringList classes = DemoPlanClasses(schoolClasses);
     // Rooms: a home room per class, then the special rooms.
     QStringList rooms;
     for (int i = 0; i < classes.size(); ++i) rooms << QStringLiteral("R%1").arg(101 + i);
@@ -633,6 +613,7 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
                                          {QStringLiteral("MU"), QStringLiteral("MU1")}, {QStringLiteral("KU"), QStringLiteral("KU1")},
                                          {QStringLiteral("IF"), QStringLiteral("IF1")}};
     for (const QString& r : special) rooms << r;
+    Q_ASSERT(special.size() == kDemoSpecialRooms);
     // Weekly periods per subject of a class.
     const std::pair<const char*, int> lessonsSekI[] = {{"D", 4}, {"M", 4}, {"E", 4}, {"GL", 3}, {"BI", 2}, {"PH", 2},
                                                         {"CH", 1}, {"SP", 3}, {"MU", 2}, {"KU", 2}, {"KR", 2}, {"IF", 1}};
@@ -746,7 +727,11 @@ void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed
     });
 }
 
-TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {
+namespace {
+
+// The installation's files and databases: in dir, or the databases the options name.
+TDemoInstallation demoTargets(const QString& dir, const TDemoOptions& options) {
+    if (dir.isEmpty()) throw EInOutError(QStringLiteral("Für die Demo-Installation ist kein Ordner angegeben; --dir braucht einen Ordner."));
     TDemoInstallation inst = DemoInstallationIn(dir);
     if (!options.HostDatabase.isEmpty()) {
         inst.HostDb.clear();
@@ -756,8 +741,56 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
         inst.InternDb.clear();
         inst.InternConnectionString = options.InternDatabase;
     }
+    return inst;
+}
+
+bool demoSchoolIn(TADOConnection& conn) {
+    if (!ExistingSchemaTables(conn, TSchemaKind::Host).contains(QStringLiteral("EigeneSchule"))) return false;
+    const TStatementResult r = RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM EigeneSchule"));
+    return !r.Rows.isEmpty() && r.Rows.first().value(0).toLongLong() > 0;
+}
+
+// Temporary files that earlier versions built the installation's files in,
+// beside them: a killed run left them. Only files of this user that nothing
+// wrote to for a while are taken.
+void removeOlderLeftovers(const QString& dir) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(veltra\\.db|intern\\.db|stundenplan\\.wpl)\\.[A-Za-z0-9]{8}\\.neu(-journal)?$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("*.neu"), QStringLiteral("*.neu-journal")},
+                                                      QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st {};
+        if (!pattern.match(f.fileName()).hasMatch() || ::lstat(QFile::encodeName(f.filePath()).constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || f.lastModified().toUTC() > before)
+            continue;
+        QFile::remove(f.filePath());
+    }
+}
+
+// The group folder, when it is there, must be a real folder.
+void checkGroupFolder(const QString& groupDir) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(groupDir).constData(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode))
+        throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
+                              .arg(QDir::toNativeSeparators(groupDir)));
+    if (!S_ISDIR(st.st_mode)) throw EInOutError(QStringLiteral("%1 ist kein Ordner.").arg(QDir::toNativeSeparators(groupDir)));
+}
+
+}  // namespace
+
+void RecoverInterruptedDemo(const QString& dir, const TDemoOptions& options) {
+    const TDemoInstallation inst = demoTargets(dir, options);
+    TSetupStage::removeLeftovers(inst.Dir);
+    removeOlderLeftovers(inst.Dir);
+    RecoverInterruptedSetup(inst.HostConnectionString, inst.InternConnectionString, demoSchoolIn);
+}
+
+TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force) {
+    TDemoInstallation inst = demoTargets(dir, options);
     if (options.Pupils < DemoMinPupils || options.Pupils > DemoMaxPupils)
         throw EConvertError(QStringLiteral("Die Demo-Schule hat %1 bis %2 Schüler, nicht %3.").arg(DemoMinPupils).arg(DemoMaxPupils).arg(options.Pupils));
+    RecoverInterruptedSetup(inst.HostConnectionString, inst.InternConnectionString, demoSchoolIn);
     for (const QString& file : {inst.HostDb, inst.InternDb})
         if (!force && !file.isEmpty() && SafeFile::entryExists(file))
             throw EInOutError(QStringLiteral("Im Ordner %1 gibt es bereits eine Installation (--force überschreibt sie).")
@@ -768,37 +801,72 @@ TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, b
         const QString refusal = SafeFile::replaceRefusal(file);
         if (!refusal.isEmpty()) throw EInOutError(refusal);
     }
-    {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(inst.GroupDir).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            throw EInOutError(QStringLiteral("Der Ordner %1 ist ein symbolischer Verweis; die Demo-Installation folgt ihm nicht.")
-                                  .arg(QDir::toNativeSeparators(inst.GroupDir)));
-    }
+    checkGroupFolder(inst.GroupDir);
+    const auto step = [&options] {
+        if (options.OnStep) options.OnStep();
+    };
 
-    // Both databases are complete before either becomes visible.
-    DemoTarget host(inst.HostDb, inst.HostConnectionString, TSchemaKind::Host);
-    DemoTarget intern(inst.InternDb, inst.InternConnectionString, TSchemaKind::Intern);
-    if (!inst.HostDb.isEmpty() || !inst.InternDb.isEmpty()) preparePrivateFolder(inst.Dir, true);
-    host.prepare();
-    intern.prepare();
+    // Everything is built beside its place first: the files in a stage in the
+    // installation folder, each database in its stage or its transaction.
+    // A folder this run makes goes again when the run fails.
+    bool complete = false;
+    const bool newFolder = !SafeFile::entryExists(inst.Dir);
+    prepareInstallationFolder(inst.Dir);
+    const auto removeNewFolder = qScopeGuard([&] {
+        if (newFolder && !complete) ::rmdir(QFile::encodeName(inst.Dir).constData());
+    });
+    TSetupStage::removeLeftovers(inst.Dir);
+    removeOlderLeftovers(inst.Dir);
+    TSetupStage stage(inst.Dir);
+    TSetupDatabase host(inst.HostConnectionString, !inst.HostDb.isEmpty());
+    TSetupDatabase intern(inst.InternConnectionString, !inst.InternDb.isEmpty());
+    host.open();
+    PrepareEmptySchema(host.connection(), TSchemaKind::Host);
+    intern.open();
+    intern.markInProgress(inst.HostConnectionString, PrepareEmptySchema(intern.connection(), TSchemaKind::Intern));
     inst.Summary = FillDemoSchool(host.connection(), options);
+    step();
     FillDemoIntern(intern.connection());
-    preparePrivateFolder(inst.Dir, true);
-    preparePrivateFolder(inst.GroupDir, false);
-    host.commit();
-    intern.commit();
+    step();
     // The phrase file is an "ANSI" file with CR LF line ends.
-    SafeFile file(phraseFile);
+    const QString stagedGroup = stage.path(QStringLiteral("gruppe"));
+    if (!SafeFile::makePrivatePath(stagedGroup))
+        throw EInOutError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2")
+                              .arg(QDir::toNativeSeparators(inst.GroupDir), SysErrorMessage(errno)));
+    const QString stagedPhrases = QDir(stagedGroup).filePath(QStringLiteral("floskeln.txt"));
+    SafeFile file(stagedPhrases);
     if (!file.open(QIODevice::WriteOnly) || file.write(Codec1252::encode(DemoPhrases().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
         !file.commit())
-        throw EInOutError(file.errorString());
-    WriteDemoPlan(inst.PlanFile, inst.Summary.Classes, options.Seed);
+        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(phraseFile), file.systemErrorText()));
+    step();
+    const QString stagedPlan = stage.path(QStringLiteral("stundenplan.wpl"));
+    WriteDemoPlan(stagedPlan, inst.Summary.Classes, options.Seed);
+    step();
+
+    // In place: the internal database, the files, and last the host database,
+    // whose school makes the installation.
+    intern.commit();
+    step();
+    checkGroupFolder(inst.GroupDir);
+    if (QFileInfo(inst.GroupDir).isDir()) stage.place(stagedPhrases, phraseFile);
+    else stage.place(stagedGroup, inst.GroupDir);
+    step();
+    stage.place(stagedPlan, inst.PlanFile);
+    step();
+    host.commit();
+    complete = true;
+    step();
+    try {
+        FinishSetupMark(inst.InternConnectionString);
+    } catch (const Exception&) {
+        // The installation is complete; the next run in it removes the mark.
+    }
     return inst;
 }
 
 bool DemoSchoolExistsIn(const QString& connectionString) {
+    if (IsMissingSqliteFile(connectionString)) return false;
     TADOConnection conn(connectionString);
-    if (!ExistingSchemaTables(conn, TSchemaKind::Host).contains(QStringLiteral("EigeneSchule"))) return false;
-    const TStatementResult r = RunStatement(conn, QStringLiteral("SELECT COUNT(*) FROM EigeneSchule"));
-    return !r.Rows.isEmpty() && r.Rows.first().value(0).toLongLong() > 0;
+    return demoSchoolIn(conn);
 }

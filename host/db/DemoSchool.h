@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TDemoOptions {
     TDemoOptions() = default;
@@ -18,6 +19,9 @@ struct TDemoOptions {
     // only empty ones (the tables are created when it holds none).
     QString HostDatabase;
     QString InternDatabase;
+    // Called after each step of InstallDemo (databases filled, files written,
+    // each put in place), for tests that stop a run there.
+    std::function<void()> OnStep;
 };
 
 // The sizes of a demo school: at least one pupil in every grade.
@@ -63,17 +67,30 @@ struct TDemoInstallation {
 // rooms, and a full week of lessons without clashes. The lessons depend only
 // on the classes and the seed, and every stamp in the file is a fixed date, so
 // the same seed gives the same bytes.
+// A plan file holds at most about 250 classes: a larger school's plan has the
+// first classes of every grade (DemoPlanClasses).
 void WriteDemoPlan(const QString& path, const QStringList& classes, quint32 seed);
+// The classes of the school that its plan file holds, in the file's order.
+QStringList DemoPlanClasses(const QStringList& schoolClasses);
 
 // The files of an installation in dir, whether or not they exist yet.
 TDemoInstallation DemoInstallationIn(const QString& dir);
 // True when dir holds the host database of an installation.
 bool DemoInstallationExists(const QString& dir);
-// Writes the installation into dir. Existing installation files are replaced
-// only with force; otherwise EInOutError. The databases are built beside and
-// renamed, so a failed run leaves no half-filled database behind. A database
-// given in options is filled in one transaction instead. Every database gets
-// its planner statistics (ANALYZE), as a user's queries need them from the start.
+// Writes the installation into dir (never ""). Existing installation files
+// are replaced only with force; otherwise EInOutError. All or nothing: every
+// database, the group folder and the plan file are built beside their places
+// (files in a stage in dir, a database the options name in one transaction)
+// and put in place only when all are complete, the internal database first and
+// the host database last; a failure on the way leaves nothing new. A run killed
+// in the middle leaves only what the next run recognises and removes (see
+// TSetupStage, TSetupDatabase), so the same call can be made again. Every
+// database gets its planner statistics (ANALYZE), as a user's queries need
+// them from the start.
 TDemoInstallation InstallDemo(const QString& dir, const TDemoOptions& options, bool force);
+// Finishes or takes back what a killed InstallDemo with these targets left
+// (InstallDemo does this first too), so that checking for an installation
+// sees the one that is there.
+void RecoverInterruptedDemo(const QString& dir, const TDemoOptions& options);
 // True when the host database of the connection string holds a school.
 bool DemoSchoolExistsIn(const QString& connectionString);

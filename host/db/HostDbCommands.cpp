@@ -6,16 +6,17 @@
 #include "DatabaseCopy.h"
 #include "DemoSchool.h"
 #include "HostSchema.h"
+#include "SetupDatabase.h"
+#include "SetupStage.h"
 #include "SysErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <cerrno>
-#include <fcntl.h>
+#include <exception>
+#include <new>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,7 @@ const char* const kDemoUsage =
     "  --db VERBINDUNG      die Schule in diese Datenbank schreiben statt in\n"
     "                       ORDNER/veltra.db, auch auf einen PostgreSQL-Server; sie\n"
     "                       muss leer sein (ihre Tabellen werden angelegt, wenn sie\n"
-    "                       keine hat)\n"
+    "                       keine hat; eine fehlende SQLite-Datei wird angelegt)\n"
     "  --intern VERBINDUNG  ebenso für die interne Datenbank statt ORDNER/intern.db\n"
     "  --seed N             Startwert des Zufallsgenerators, 0 bis 4294967295 (Vorgabe 1)\n"
     "  --pupils N           Zahl der Schüler, 9 bis 200000 (Vorgabe 600; 5000 für Messungen)\n"
@@ -64,6 +65,8 @@ const char* const kDemoUsage =
     "\n"
     "Gruppenverzeichnis und Plandatei kommen immer nach ORDNER. Die Datenbanken\n"
     "erhalten gleich ihre Statistik (ANALYZE), damit Abfragen von Anfang an schnell sind.\n"
+    "Alles oder nichts: Scheitert der Lauf, bleibt nichts Neues zurück; was ein\n"
+    "abgebrochener Lauf hinterließ, räumt der nächste Aufruf weg.\n"
     "\n";
 
 QString dbUsage() { return QString::fromUtf8(kDbUsage) + QString::fromUtf8(kExitCodes); }
@@ -76,20 +79,12 @@ QString demoUsage(bool withHost) {
            QString::fromUtf8(kExitCodes);
 }
 
-// A SQLite target that does not exist yet is created as an empty database, as
-// a new file only (never through a link or over a file that appeared meanwhile)
-// and private to its owner: it will hold pupil data.
-// Returns the file to remove again when the job fails, or empty.
-QString createMissingSqliteFile(const QString& connectionString) {
-    const TConnectionParams params = ParseConnectionString(connectionString);
-    if (params.Engine != TDbEngine::SQLite || QFileInfo(params.FileName).exists() || QFileInfo(params.FileName).isSymLink())
-        return {};
-    const int fd = ::open(QFile::encodeName(params.FileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                              .arg(QDir::toNativeSeparators(params.FileName), SysErrorMessage(errno)));
-    ::close(fd);
-    return params.FileName;
+// The message of a failure, also of one that is not ours (memory, the library).
+QString failureText(const std::exception& e) {
+    // A file being built is named by its place: the stage is no name the user knows.
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return TSetupStage::targetText(own->Message());
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+    return QStringLiteral("Unerwarteter Fehler: %1").arg(QString::fromLocal8Bit(e.what()));
 }
 
 bool sameDatabase(const QString& a, const QString& b) {
@@ -102,48 +97,22 @@ bool sameDatabase(const QString& a, const QString& b) {
     return pa.Host == pb.Host && pa.Port == pb.Port && pa.Database == pb.Database;
 }
 
-// Both databases are checked and their tables created in one transaction each,
-// committed only when both are ready: a failure leaves every database as it was
-// and removes the files the run created.
 int runInit(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
     const QString host = opts.Value(QStringLiteral("--db"));
     const QString intern = opts.Value(QStringLiteral("--intern"));
     QString current = host;
-    QStringList created;
     try {
-        std::vector<std::pair<QString, TSchemaKind>> targets{{host, TSchemaKind::Host}};
-        if (!intern.isEmpty()) targets.push_back({intern, TSchemaKind::Intern});
-        if (!intern.isEmpty() && sameDatabase(host, intern)) throw EDatabaseError(QStringLiteral("--db und --intern nennen dieselbe Datenbank."));
-        std::vector<std::unique_ptr<TADOConnection>> connections;
-        for (const auto& [connectionString, kind] : targets) {
-            current = connectionString;
-            const QString file = createMissingSqliteFile(connectionString);
-            if (!file.isEmpty()) created << file;
-            auto conn = std::make_unique<TADOConnection>(connectionString);
-            conn->Open();
-            const QStringList existing = ExistingSchemaTables(*conn, kind);
-            if (!existing.isEmpty())
-                throw EDatabaseError(QStringLiteral("Die Datenbank enthält bereits die Tabelle %1.").arg(existing.first()));
-            conn->BeginTrans();
-            PrepareEmptySchema(*conn, kind);
-            connections.push_back(std::move(conn));
-        }
-        for (size_t i = 0; i < connections.size(); ++i) {
-            current = targets[i].first;
-            connections[i]->CommitTrans();
-            AnalyzeDatabase(*connections[i]);
-        }
+        InitDatabases(host, intern, current);
         PrintLine(out, QStringLiteral("Tabellen der Host-Datenbank angelegt."));
         if (!intern.isEmpty()) PrintLine(out, QStringLiteral("Tabellen der internen Datenbank angelegt."));
-    } catch (const Exception& e) {
-        for (const QString& file : created) QFile::remove(file);
+    } catch (const std::exception& e) {
         QString where;
         try {
             where = QStringLiteral(" in %1").arg(DatabaseDisplayName(current));
         } catch (const Exception&) {
             // An unusable connection string: its own message says so.
         }
-        PrintLine(err, QStringLiteral("Anlegen der Tabellen%1: %2").arg(where, e.Message()));
+        PrintLine(err, QStringLiteral("Anlegen der Tabellen%1: %2").arg(where, failureText(e)));
         return 1;
     }
     return 0;
@@ -153,25 +122,26 @@ int runCopy(const TCommandLine& opts, std::FILE* out, std::FILE* err) {
     const QString from = opts.Value(QStringLiteral("--from"));
     const QString to = opts.Value(QStringLiteral("--to"));
     QString context = QStringLiteral("Kopieren der Datenbank");
-    QString created;
     try {
         context = QStringLiteral("Kopieren von %1 nach %2").arg(DatabaseDisplayName(from), DatabaseDisplayName(to));
         if (sameDatabase(from, to)) throw EDatabaseError(QStringLiteral("Quelle und Ziel sind dieselbe Datenbank."));
         TADOConnection source(from);
         source.Open();
-        created = createMissingSqliteFile(to);
-        TADOConnection target(to);
+        // A missing SQLite target is built beside and renamed into place at the end.
+        RemoveSetupLeftoversBeside(to);
+        TSetupDatabase target(to);
+        target.open();
         const std::vector<TCopiedTable> tables =
-            CopyDatabase(source, target, [err](const QString& table, qint64 copied, qint64 total) {
+            CopyDatabase(source, target.connection(), [err](const QString& table, qint64 copied, qint64 total) {
                 PrintLine(err, QStringLiteral("%1: %2 von %3 Zeilen").arg(table).arg(copied).arg(total));
             });
+        target.commit();
         qint64 rows = 0;
         for (const TCopiedTable& t : tables) rows += t.Rows;
         PrintLine(out, QStringLiteral("%1 Tabellen mit %2 Zeilen kopiert und geprüft: von %3 nach %4.")
                            .arg(tables.size()).arg(rows).arg(DatabaseDisplayName(from), DatabaseDisplayName(to)));
-    } catch (const Exception& e) {
-        if (!created.isEmpty()) QFile::remove(created);
-        PrintLine(err, QStringLiteral("%1: %2\nDie Zieldatenbank wurde nicht verändert.").arg(context, e.Message()));
+    } catch (const std::exception& e) {
+        PrintLine(err, QStringLiteral("%1: %2\nDie Zieldatenbank wurde nicht verändert.").arg(context, failureText(e)));
         return 1;
     }
     return 0;
@@ -187,6 +157,47 @@ bool numberOption(const TCommandLine& opts, const QString& name, quint64 min, qu
 }
 
 }  // namespace
+
+void InitDatabases(const QString& host, const QString& intern, QString& failing, const std::function<void()>& onStep) {
+    failing = host;
+    const auto step = [&onStep] {
+        if (onStep) onStep();
+    };
+    if (!intern.isEmpty() && sameDatabase(host, intern)) throw EDatabaseError(QStringLiteral("--db und --intern nennen dieselbe Datenbank."));
+    // What a killed run left: its stages, and the internal database it committed and marked.
+    failing = intern.isEmpty() ? host : intern;
+    RecoverInterruptedSetup(host, intern, [](TADOConnection& conn) {
+        return ExistingSchemaTables(conn, TSchemaKind::Host).size() == qsizetype(SchemaTables(TSchemaKind::Host).size());
+    });
+    // Both databases are checked and their tables created before either is
+    // committed, the internal one first and the host database last.
+    std::vector<std::pair<QString, TSchemaKind>> targets{{host, TSchemaKind::Host}};
+    if (!intern.isEmpty()) targets.push_back({intern, TSchemaKind::Intern});
+    std::vector<std::unique_ptr<TSetupDatabase>> databases;
+    for (const auto& [connectionString, kind] : targets) {
+        failing = connectionString;
+        auto db = std::make_unique<TSetupDatabase>(connectionString);
+        db->open();
+        const QStringList existing = ExistingSchemaTables(db->connection(), kind);
+        if (!existing.isEmpty()) throw EDatabaseError(QStringLiteral("Die Datenbank enthält bereits die Tabelle %1.").arg(existing.first()));
+        PrepareEmptySchema(db->connection(), kind);
+        if (kind == TSchemaKind::Intern) db->markInProgress(host, true);
+        databases.push_back(std::move(db));
+    }
+    step();
+    for (size_t i = databases.size(); i-- > 0;) {
+        failing = targets[i].first;
+        databases[i]->commit();
+        step();
+    }
+    if (!intern.isEmpty()) {
+        try {
+            FinishSetupMark(intern);
+        } catch (const Exception&) {
+            // Both databases are complete; the next run with them removes the mark.
+        }
+    }
+}
 
 int RunDbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     auto job = [](bool init) {
@@ -232,10 +243,17 @@ int runDemo(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHo
     const bool force = opts.Has(QStringLiteral("--force"));
     const bool installOnly = opts.Has(QStringLiteral("--install"));
 
+    if (dir.isEmpty()) {
+        PrintLine(err, QStringLiteral("--dir erwartet einen Ordner; ein leerer Wert ist keiner (für den aktuellen Ordner: --dir .)."));
+        return 1;
+    }
+
     try {
         TDemoInstallation inst = DemoInstallationIn(dir);
         if (!options.HostDatabase.isEmpty()) inst.HostConnectionString = options.HostDatabase;
         if (!options.InternDatabase.isEmpty()) inst.InternConnectionString = options.InternDatabase;
+        // What a killed run left is finished or taken back before anything is judged by it.
+        RecoverInterruptedDemo(dir, options);
         const bool exists = options.HostDatabase.isEmpty() ? DemoInstallationExists(dir) : DemoSchoolExistsIn(options.HostDatabase);
         if (installOnly && !force && exists) {
             PrintLine(out, QStringLiteral("Demo-Installation vorhanden in %1").arg(QDir::toNativeSeparators(inst.Dir)));
@@ -254,8 +272,8 @@ int runDemo(int argc, char** argv, std::FILE* out, std::FILE* err, const TDemoHo
         PrintLine(out, QStringLiteral("Schulnummer:        %1").arg(inst.Schulnr));
         PrintLine(out, QStringLiteral("Plandatei:          %1").arg(QDir::toNativeSeparators(inst.PlanFile)));
         if (afterInstall && opts.Has(QStringLiteral("--host"))) afterInstall(inst);
-    } catch (const Exception& e) {
-        PrintLine(err, QStringLiteral("Demo-Installation in %1: %2").arg(QDir::toNativeSeparators(QDir(dir).absolutePath()), e.Message()));
+    } catch (const std::exception& e) {
+        PrintLine(err, QStringLiteral("Demo-Installation in %1: %2").arg(QDir::toNativeSeparators(QDir(dir).absolutePath()), failureText(e)));
         return 1;
     }
     return 0;

@@ -9,7 +9,16 @@
 #include <cstdio>
 #include <functional>
 
+#include <QString>
+
 struct TDemoInstallation;
+
+// The work of "db init": creates the tables of the host database and, when
+// intern is not empty, of the internal one, all or nothing (see
+// TSetupDatabase); a run killed in the middle leaves nothing that stops the
+// same call. onStep is called after each step, for tests that stop the run
+// there. Raises Exception; failing then names the database concerned.
+void InitDatabases(const QString& host, const QString& intern, QString& failing, const std::function<void()>& onStep = {});
 
 int RunDbCommand(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunDbCommand(int argc, char** argv);

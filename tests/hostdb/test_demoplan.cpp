@@ -8,6 +8,7 @@
 #include "uStdPlan.h"
 
 #include <QDir>
+#include "Database.h"
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -90,4 +91,42 @@ TEST(DemoPlan, SameSeedSameBytesOnAnotherDay) {
     const QByteArray bytes = readFile(ia.PlanFile);
     EXPECT_GT(bytes.size(), 10000);
     EXPECT_TRUE(bytes == readFile(ib.PlanFile));
+}
+
+// A school of up to 200 000 pupils: its classes never share a name (the
+// leavers' class of grade 10 included), and its plan file holds as many
+// classes as a plan file can, the first of every grade.
+TEST(DemoPlan, LargeSchoolsHaveDistinctClassesAndAPlanOfEveryGrade) {
+    const QString dir = tempDir() + "/demo6000";
+    QDir(dir).removeRecursively();
+    const TDemoInstallation inst = InstallDemo(dir, {2, 6000}, false);
+    EXPECT_EQ(inst.Summary.Pupils, 6000);
+    EXPECT_EQ(inst.Summary.Classes.size(), 6 * 24 + 3);
+    {
+        TADOConnection conn(inst.HostConnectionString);
+        const TStatementResult r = RunStatement(conn, "SELECT COUNT(*), COUNT(DISTINCT Klasse) FROM Versetzung");
+        EXPECT_EQ(r.Rows.value(0).value(0).toInt(), inst.Summary.Classes.size() + 1);  // and the leavers' class
+        EXPECT_EQ(r.Rows.value(0).value(1).toInt(), r.Rows.value(0).value(0).toInt());
+    }
+
+    // 200 000 pupils make 794 classes in each of grades 05-10.
+    QStringList classes;
+    for (const char* grade : {"05", "06", "07", "08", "09", "10"})
+        for (int i = 0; i < 794; ++i) classes << QString::fromLatin1(grade) + QString::number(i);
+    classes << "EF" << "Q1" << "Q2";
+    const QStringList planned = DemoPlanClasses(classes);
+    EXPECT_EQ(planned.size(), 248);
+    EXPECT_EQ(planned.mid(0, 10), (QStringList{"050", "060", "070", "080", "090", "100", "EF", "Q1", "Q2", "051"}));
+    const QString planFile = tempDir() + "/demoplan_gross.wpl";
+    WriteDemoPlan(planFile, classes, 2);
+    TPlanContext context;
+    context.SetFile(std::make_unique<TWplFile>(context, planFile, 1));
+    ASSERT_EQ(context.File()->Status(), 0);
+    LoadAllKuerzel(context);
+    QStringList inFile;
+    for (int i = FirstKuerzel(context, kla); !IsFreeKuerzel(context, i); i = NextKuerzel(context, i)) inFile << KuerzelName(context, i);
+    QStringList expected = planned;
+    expected.sort();
+    EXPECT_EQ(inFile, expected);
+    context.SetFile(nullptr);
 }

@@ -178,6 +178,7 @@ TEST(SqliteOnlyHostCommands, WrongCallsAndWrongValuesAreToldApart) {
         {true, {"--pupils", "-5"}, 1, "--pupils erwartet eine Zahl von 9 bis 200000 (in jedem der neun Jahrgänge mindestens einen Schüler)."},
         {true, {"--seed", "x"}, 1, "--seed erwartet eine Zahl von 0 bis 4294967295."},
         {true, {"--seed", "4294967296"}, 1, "--seed erwartet eine Zahl von 0 bis 4294967295."},
+        {true, {"--dir", ""}, 1, "--dir erwartet einen Ordner; ein leerer Wert ist keiner (für den aktuellen Ordner: --dir .)."},
     };
     for (const Case& c : cases) {
         const TCommandRun r = c.demo ? runDemo(c.args) : runDb(c.args);

@@ -2,22 +2,27 @@
 // and runs that fail half-way.
 #include "DbTestSupport.h"
 #include "DemoSchool.h"
+#include "FileSizeLimit.h"
 #include "HostDbTestSupport.h"
 #include "HostSchema.h"
 #include "TestSupportCore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing_support;
 using namespace hostdb_testing;
+using testing_support::FileSizeLimit;
 
 namespace {
 
@@ -151,4 +156,126 @@ TEST(DemoSetup, PostgresStatisticsOfOurTablesOnlyForAnOrdinaryUser) {
     const TStatementResult analysed = RunStatement(
         c, QStringLiteral("SELECT COUNT(*) FROM pg_stat_user_tables WHERE last_analyze IS NOT NULL AND relname = 'schueler'"));
     EXPECT_EQ(analysed.Rows.value(0).value(0).toInt(), 1);
+}
+
+namespace {
+
+// Whether the folder holds anything (hidden entries included).
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+// A disk that fills at any point of the run (file-size limits from the first
+// database page to the plan file) ends the run with exit 1 and nothing new:
+// no folder, no file, no rows; the message names the file as the user knows it.
+TEST(DemoSetup, AFullDiskAtAnyPointLeavesNothingNew) {
+    VELTRA_REQUIRE_ENGINE();
+    const bool pg = db_testing::usePostgres();
+    int failed = 0, written = 0;
+    for (const rlim_t limit : {rlim_t(8) << 10, rlim_t(100) << 10, rlim_t(400) << 10, rlim_t(1) << 20, rlim_t(2) << 20, rlim_t(16) << 20}) {
+        SCOPED_TRACE("Dateigrenze " + std::to_string(limit));
+        const QString dir = tempDir() + "/demo_voll";
+        QDir(dir).removeRecursively();
+        QStringList args{"--dir", dir, "--pupils", "60"};
+        const QString host = pg ? db_testing::freshDatabase() : QString(), intern = pg ? db_testing::freshDatabase() : QString();
+        if (pg) args << "--db" << host << "--intern" << intern;
+        TCommandRun r;
+        {
+            const FileSizeLimit full(limit);
+            r = runDemo(args);
+        }
+        if (r.Code == 0) {
+            ++written;
+            EXPECT_EQ(rowCount(pg ? host : "Data Source=" + dir + "/veltra.db", "Schueler"), 60);
+            EXPECT_GT(QFileInfo(dir + "/stundenplan.wpl").size(), 1000000);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_FALSE(QFileInfo::exists(dir)) << entriesOf(dir).join(' ').toStdString();
+        EXPECT_FALSE(r.Err.contains(".veltra-bau-")) << r.Err.toStdString();
+        if (limit > (rlim_t(1) << 20)) {
+            EXPECT_TRUE(r.Err.contains(dir + "/stundenplan.wpl")) << r.Err.toStdString();
+        }
+        if (pg) {
+            for (const auto& [conn, kind] : {std::pair{host, TSchemaKind::Host}, std::pair{intern, TSchemaKind::Intern}}) {
+                TADOConnection c(conn);
+                EXPECT_EQ(c.GetTableNames(), QStringList()) << conn.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(failed, 4);
+    EXPECT_EQ(written, 1);
+}
+
+// A SQLite file named with --db or --intern that is not there yet is created,
+// as "db copy" creates its target: private, and only when the run succeeds.
+TEST(SqliteOnlyDemo, NamedDatabaseFilesThatAreMissingAreCreated) {
+    const QString dir = tempDir() + "/demo_neue_dateien";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString host = "Data Source=" + dir + "/schule.db", intern = "Data Source=" + dir + "/intern_neu.db";
+    const QStringList args{"--dir", dir + "/demo", "--db", host, "--intern", intern, "--pupils", "9"};
+    {
+        // Too small a disk for the plan file: no database file appears.
+        const FileSizeLimit full(rlim_t(1) << 20);
+        EXPECT_EQ(runDemo(args).Code, 1);
+    }
+    EXPECT_EQ(entriesOf(dir), QStringList());
+    const TCommandRun r = runDemo(args);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(rowCount(host, "Schueler"), 9);
+    EXPECT_EQ(rowCount(intern, "PruefOrd_Optionen"), 10);
+    EXPECT_EQ(modeOf(dir + "/schule.db"), 0600u);
+    EXPECT_EQ(modeOf(dir + "/intern_neu.db"), 0600u);
+    EXPECT_EQ(entriesOf(dir), (QStringList{"demo", "intern_neu.db", "schule.db"}));
+}
+
+// What a killed run left is removed by the next run in that folder: its stage
+// (when no living run holds it) and the temporary files of earlier versions.
+// Entries of the same look that are not such leftovers stay.
+TEST(SqliteOnlyDemo, TheNextRunRemovesKilledRunsLeftoversOnly) {
+    const QString dir = tempDir() + "/demo_reste";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    struct Entry {
+        QString name;
+        bool folder;
+        bool old;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".veltra-bau-Ab3dEfGh.neu", true, false, true},        // a stage nobody holds
+        {".veltra-bau-Gehalten.neu", true, false, false},       // held by a living run (below)
+        {".veltra-bau-kurz.neu", true, false, false},           // not a stage's name
+        {"veltra.db.Xy12Zq9a.neu", false, true, true},          // an earlier version's database
+        {"veltra.db.Xy12Zq9a.neu-journal", false, true, true},  // with its journal
+        {"stundenplan.wpl.Qq0aZ9bb.neu", false, true, true},
+        {"stundenplan.wpl.Ww1aZ9bb.neu", false, false, false},  // being written just now
+        {"veltra.db.neu", false, true, false},                  // a name the demo never made
+        {"notizen.txt.Ab3dEfGh.neu", false, true, false},       // another program's
+    };
+    for (const Entry& e : entries) {
+        const QString path = dir + "/" + e.name;
+        if (e.folder) {
+            QDir().mkpath(path);
+            writeFile(path + "/veltra.db", "halb");
+        } else {
+            writeFile(path, "alt");
+        }
+        if (e.old) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+    }
+    const int held = ::open(QFile::encodeName(dir + "/.veltra-bau-Gehalten.neu").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const TCommandRun r = runDemo({"--dir", dir, "--pupils", "9"});
+    ::close(held);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    for (const Entry& e : entries) EXPECT_EQ(QFileInfo::exists(dir + "/" + e.name), !e.removed) << e.name.toStdString();
 }
