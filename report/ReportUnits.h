@@ -2,6 +2,7 @@
 // Millimetres, points and device pixels, and the font a report's text is
 // measured and drawn with.
 #include "ReportElement.h"
+#include "ReportFonts.h"
 
 #include <QFont>
 
@@ -13,7 +14,7 @@ constexpr double kPointsPerMm = 72.0 / kMmPerInch;
 constexpr int kMeasureDpi = 1200;
 
 inline QFont ToQFont(const TReportFont& f) {
-    QFont q(f.Family);
+    QFont q(ReportFonts::DrawnFamily(f.Family));
     q.setPointSizeF(f.Size);
     q.setBold(f.Bold);
     q.setItalic(f.Italic);

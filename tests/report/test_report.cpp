@@ -8,6 +8,7 @@
 #include "JITPipeline.h"
 #include "PdfProbe.h"
 #include "Report.h"
+#include "ReportFonts.h"
 #include "ReportLayouter.h"
 #include "ReportPrinting.h"
 #include "ReportRenderer.h"
@@ -17,6 +18,8 @@
 #include "myDrawCheckBox.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -436,6 +439,46 @@ TEST_F(ReportTest, PdfHasThePaperSizeOrientationPagesAndTextsWhereTheLayoutPutsT
     report.DeviceType = "dtPlotter";
     EXPECT_EQ(ThrownMessage<EReportError>([&] { PrintReport(report); }),
               "Unbekanntes Ausgabegerät \"dtPlotter\" (dtScreen, dtPrinter oder dtPDF).");
+}
+
+// --- the report font -----------------------------------------------------------
+
+// Layouts ask for Arial; whatever fontconfig would answer (DejaVu Sans on a
+// minimal system, Nimbus Sans or Liberation Sans where ghostscript's or
+// LibreOffice's fonts are installed), text is measured and printed in
+// Liberation Sans, and the PDF carries it.
+TEST_F(ReportTest, ArialIsPrintedInLiberationSansWhateverFontsTheMachineOffers) {
+    // The test run's fontconfig set-up is the one it claims to be.
+    const QString setUp = qEnvironmentVariable("VELTRA_TEST_FONTS");
+    const QStringList families = QFontDatabase::families();  // "Nimbus Sans [UKWN]" when foundries differ
+    const bool nimbus = std::any_of(families.begin(), families.end(), [](const QString& f) { return f.startsWith("Nimbus Sans"); });
+    if (setUp == "dejavu") EXPECT_FALSE(nimbus);
+    if (setUp == "common") EXPECT_TRUE(nimbus);
+
+    for (bool bold : {false, true})
+        for (bool italic : {false, true}) {
+            const TReportFont f{"Arial", 10, bold, italic, Qt::black};
+            const QFontInfo drawn(ReportUnits::ToQFont(f));
+            EXPECT_EQ(drawn.family(), "Liberation Sans") << bold << italic;
+            EXPECT_EQ(drawn.bold(), bold);
+            EXPECT_EQ(drawn.italic(), italic);
+        }
+    // Arial's advance widths: "Kopfnoten" is 9338 units of 2048 per em, at 10 pt 16.09 mm.
+    EXPECT_NEAR(ReportUnits::TextWidthMm("Kopfnoten", TReportFont{}), 16.09, 0.05);
+    // Other families are asked for as named.
+    EXPECT_EQ(ReportFonts::DrawnFamily("DejaVu Sans Mono"), "DejaVu Sans Mono");
+
+    report.DeviceType = "dtPDF";
+    report.PdfFileName = QDir(tempDir()).filePath("schrift.pdf");
+    report.Layout.Title.Elements[0].Font.Bold = true;
+    PrintReport(report);
+    QStringList names;
+    for (const pdf_probe::TFont& f : pdf_probe::Fonts(report.PdfFileName)) {
+        EXPECT_TRUE(f.Embedded) << f.Name.toStdString();
+        names << f.Name.section('+', -1);
+    }
+    names.sort();
+    EXPECT_EQ(names.join(' '), "LiberationSans LiberationSans-Bold");
 }
 
 // --- templates ---------------------------------------------------------------
