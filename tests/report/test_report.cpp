@@ -481,6 +481,31 @@ TEST_F(ReportTest, ArialIsPrintedInLiberationSansWhateverFontsTheMachineOffers) 
     EXPECT_EQ(names.join(' '), "LiberationSans LiberationSans-Bold");
 }
 
+// A one-line text too wide for its element keeps the longest beginning that
+// fits, in whole characters and at least the first, however long the text.
+TEST(FittingPrefixTest, KeepsTheLongestBeginningThatFits) {
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(qRound(1200 / 0.0254));
+    device.setDotsPerMeterY(qRound(1200 / 0.0254));
+    const QFont font(ReportUnits::ToQFont(TReportFont{}), &device);
+    const QFontMetricsF fm(font, &device);
+    const QString remark = QString("Nina arbeitet im Unterricht zuverlässig mit. ").repeated(100);
+    const struct {
+        QString Text;
+        double Width;  // pixels at 1200 dpi
+    } cases[] = {
+        {"Zensur", 10000}, {remark, 600}, {remark, 20000}, {remark, 1e6}, {"Zeile eins\nZeile zwei", 700}, {"Wiederholung", 1},
+    };
+    for (const auto& c : cases) {
+        const QString prefix = ReportRenderer::FittingPrefix(c.Text, font, &device, c.Width);
+        ASSERT_FALSE(prefix.isEmpty());
+        EXPECT_TRUE(c.Text.startsWith(prefix));
+        const QString shown = QString(c.Text).replace('\n', ' ');
+        if (prefix.size() > 1) EXPECT_LE(fm.horizontalAdvance(shown.left(prefix.size())), c.Width + 1) << c.Width;
+        if (prefix.size() < c.Text.size()) EXPECT_GT(fm.horizontalAdvance(shown.left(prefix.size() + 1)), c.Width - 1) << c.Width;
+    }
+}
+
 // --- templates ---------------------------------------------------------------
 
 class ReportTemplateTest : public ReportTest {
@@ -617,7 +642,7 @@ TEST_F(ReportTemplateTest, TemplatesThatWouldCostTooMuchAreRefusedNamingTheLimit
     detail["elements"] = QJsonArray{sub, sub, sub};
     bands["detail"] = detail;
     root["bands"] = bands;
-    writeFile(file, QJsonDocument(root).toJson());
+    writeFile(file, QJsonDocument(root).toJson(QJsonDocument::Compact));
     const QString many = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
     EXPECT_TRUE(many.startsWith(prefix + "Die Vorlage hat ")) << many.toStdString();
     EXPECT_TRUE(many.endsWith(QString::fromUtf8("Elemente (die der Unterberichte mitgezählt); erlaubt sind höchstens 5000."))) << many.toStdString();
@@ -625,6 +650,15 @@ TEST_F(ReportTemplateTest, TemplatesThatWouldCostTooMuchAreRefusedNamingTheLimit
     writeFile(file, changed({"bands", "title", "elements", "0", "text"}, QString(5000, QLatin1Char('a'))));
     const QString longText = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
     EXPECT_TRUE(longText.endsWith(QString::fromUtf8("Der Text hat 5000 Zeichen; erlaubt sind höchstens 4000 Zeichen je Text."))) << longText.toStdString();
+
+    // Larger than 2 MB: refused by its size before it is parsed (the template in it would load).
+    QByteArray big = ReportTemplate::ToJson(report.Layout);
+    big.append(QByteArray(2 * 1024 * 1024 - big.size() + 1, ' '));
+    writeFile(file, big);
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.LoadFromFile(file); }), prefix + QString::fromUtf8("Die Datei ist größer als 2 MB."));
+    big.chop(1);
+    writeFile(file, big);
+    EXPECT_NO_THROW(report.LoadFromFile(file));
 
     const QString fifo = file + ".fifo";
     QFile::remove(fifo);
