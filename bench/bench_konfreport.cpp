@@ -91,8 +91,9 @@ QByteArray renderToPdf(const TReportDocument& doc) {
     return buffer.data();
 }
 
-void BM_Report(benchmark::State& state) {
-    TReport& r = overview().report->Report();
+// The whole print of a class: layout (statistics page included) and PDF.
+void print(benchmark::State& state, Overview& aClass) {
+    TReport& r = aClass.report->Report();
     qint64 bytes = 0;
     int pages = 0;
     for (auto _ : state) {
@@ -105,25 +106,12 @@ void BM_Report(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     state.counters["Seiten"] = pages;
 }
+void BM_Report(benchmark::State& state) { print(state, overview()); }
 BENCHMARK(BM_Report)->Name("Uebersicht/Bericht")->Unit(benchmark::kMillisecond);
 
-// The whole print of a 30-pupil class: layout, statistics page and PDF.
-void printWithRemarks(benchmark::State& state, int aLength) {
-    TReport& r = overview(30, aLength).report->Report();
-    qint64 bytes = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        r.Reset();
-        r.ClosePipelines();
-        const TReportDocument& doc = r.Document();
-        pages = int(doc.Pages.size());
-        bytes += renderToPdf(doc).size();
-    }
-    benchmark::DoNotOptimize(bytes);
-    state.counters["Seiten"] = pages;
-}
-void BM_Remarks40(benchmark::State& state) { printWithRemarks(state, 40); }
-void BM_Remarks4000(benchmark::State& state) { printWithRemarks(state, 4000); }
+// A 30-pupil class, every remark 40 or 4000 characters long.
+void BM_Remarks40(benchmark::State& state) { print(state, overview(30, 40)); }
+void BM_Remarks4000(benchmark::State& state) { print(state, overview(30, 4000)); }
 BENCHMARK(BM_Remarks40)->Name("Bemerkungen/40")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remarks4000)->Name("Bemerkungen/4000")->Unit(benchmark::kMillisecond);
 
