@@ -280,29 +280,35 @@ TReportDocument TReportLayouter::Run() {
     // A last page for one record is spared when a slightly lower detail band
     // brings it onto the page before: the highest such band, down to its minimum.
     // Heights in steps of 0.05 mm; fewer pages at a height means fewer at every lower one, so
-    // the lowest height tells whether any helps and a binary search finds the highest that does
-    // (each try lays out the whole report).
+    // the lowest height tells whether any helps and a binary search finds the highest that does.
+    // Each try lays out the whole report; the pages of the best so far are kept, not laid out again.
     if (orphanOnLastPage() && detail.MinHeight > 0 && detail.MinHeight < detail.Height - kEpsilon) {
+        struct TLaidOut {
+            TReportDocument Doc;
+            std::vector<TPageText> PageTexts;
+            std::vector<int> DetailsPerPage;
+        };
+        auto keep = [&] { return TLaidOut{std::move(FDoc), std::move(FPageTexts), std::move(FDetailsPerPage)}; };
         const size_t pages = FDoc.Pages.size();
+        TLaidOut best = keep();  // as designed
         constexpr double kStep = 0.05;  // millimetres
         const int steps = int(std::floor((detail.Height - detail.MinHeight) / kStep + kEpsilon));
-        auto height = [&](int k) { return detail.Height - k * kStep; };
         auto spares = [&](int k) {
-            layout(height(k));
-            return FDoc.Pages.size() < pages;
+            layout(detail.Height - k * kStep);
+            if (FDoc.Pages.size() >= pages) return false;
+            best = keep();
+            return true;
         };
         if (steps > 0 && spares(steps)) {
-            int low = 0, high = steps, laidOut = steps;  // high spares the page, low does not
+            int low = 0, high = steps;  // high spares the page, low does not
             while (high - low > 1) {
                 const int mid = (low + high) / 2;
-                laidOut = mid;
-                if (spares(mid)) high = mid;
-                else low = mid;
+                (spares(mid) ? high : low) = mid;
             }
-            if (laidOut != high) layout(height(high));
-        } else if (steps > 0) {
-            layout(detail.Height);
         }
+        FDoc = std::move(best.Doc);
+        FPageTexts = std::move(best.PageTexts);
+        FDetailsPerPage = std::move(best.DetailsPerPage);
     }
     if (FReport.AppendPages)
         for (TReportPage& extra : FReport.AppendPages(FLayout)) {
