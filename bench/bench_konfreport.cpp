@@ -1,6 +1,9 @@
 // The printed class overview of a 200-pupil class to PDF (layout from the
 // conference table through the pipelines, then drawing) against drawing the
 // same texts, lines and frames with QPainter on a QPdfWriter directly.
+// And the print of a 30-pupil class whose every remark has 4000 characters
+// against the same print with remarks of 40: long texts must cost in
+// proportion to their length (a few times the short print, not minutes).
 #include "BenchRatio.h"
 #include "DemoSchool.h"
 #include "DrawLine.h"
@@ -18,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <map>
 
 namespace {
 const TDrawCommandRegistry& drawCommands() {
@@ -31,30 +35,50 @@ const TDrawCommandRegistry& drawCommands() {
 
 constexpr int kPupils = 200;
 
+const TDemoInstallation& demo() {
+    static QTemporaryDir dir;
+    static const TDemoInstallation inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
+    return inst;
+}
+
 struct Overview {
-    QTemporaryDir dir;
-    TDemoInstallation inst;
     std::unique_ptr<TKonferenz> konf;
     std::unique_ptr<TKonfReport> report;
-    Overview() {
-        inst = InstallDemo(dir.path(), TDemoOptions{1, 600}, true);
+    // The class's own rows over and over; a remark of aRemarkLength characters (words of a
+    // teacher's sentence) in every row when given.
+    Overview(int aPupils, int aRemarkLength = -1) {
+        const TDemoInstallation& inst = demo();
         konf = std::make_unique<TKonferenz>(inst.HostConnectionString, inst.InternConnectionString, QString(), inst.Schulnr);
         konf->InitZareduvad();
         konf->LoadKlasse(QStringLiteral("07a"), konf->AktJahr(), konf->AktAbschnitt());
-        // 200 pupil rows: the class's own rows over and over.
         const TKonfTable loaded = konf->Table();
-        TKonfModel::TRebuild t = konf->Model().Rebuild(loaded.ColCount(), kPupils + 1);
+        QString sentences;
+        while (sentences.size() < aRemarkLength + 60) sentences += QStringLiteral("Nina arbeitet im Unterricht zuverlässig mit. ");
+        TKonfModel::TRebuild t = konf->Model().Rebuild(loaded.ColCount(), aPupils + 1);
         for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, 0) = loaded.Cell(c, 0);
-        for (int r = 1; r <= kPupils; ++r)
+        for (int r = 1; r <= aPupils; ++r) {
             for (int c = 0; c < loaded.ColCount(); ++c) t.Cell(c, r) = loaded.Cell(c, 1 + (r - 1) % (loaded.RowCount() - 1));
+            // Each pupil's remark another text (starting elsewhere in the sentences).
+            if (aRemarkLength >= 0) t.Cell(konf->BemCol(), r).Text = sentences.mid(r % 45, aRemarkLength);
+        }
         report = std::make_unique<TKonfReport>(*konf, drawCommands());
         report->Report().PrintDateTime = QDateTime(QDate(2025, 2, 3), QTime(7, 45));
     }
 };
-Overview& overview() {
-    static Overview o;
-    return o;
+// The classes printed, made once; released before the application ends (their
+// database connections belong to it).
+Overview& overview(int aPupils, int aRemarkLength = -1) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Overview>> made;
+    static const bool released = [] {
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    Q_UNUSED(released);
+    auto& o = made[{aPupils, aRemarkLength}];
+    if (!o) o = std::make_unique<Overview>(aPupils, aRemarkLength);
+    return *o;
 }
+Overview& overview() { return overview(kPupils); }
 
 QByteArray renderToPdf(const TReportDocument& doc) {
     QBuffer buffer;
@@ -67,8 +91,9 @@ QByteArray renderToPdf(const TReportDocument& doc) {
     return buffer.data();
 }
 
-void BM_Report(benchmark::State& state) {
-    TReport& r = overview().report->Report();
+// The whole print of a class: layout (statistics page included) and PDF.
+void print(benchmark::State& state, Overview& aClass) {
+    TReport& r = aClass.report->Report();
     qint64 bytes = 0;
     int pages = 0;
     for (auto _ : state) {
@@ -81,7 +106,14 @@ void BM_Report(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     state.counters["Seiten"] = pages;
 }
+void BM_Report(benchmark::State& state) { print(state, overview()); }
 BENCHMARK(BM_Report)->Name("Uebersicht/Bericht")->Unit(benchmark::kMillisecond);
+
+// A 30-pupil class, every remark 40 or 4000 characters long.
+void BM_Remarks40(benchmark::State& state) { print(state, overview(30, 40)); }
+void BM_Remarks4000(benchmark::State& state) { print(state, overview(30, 4000)); }
+BENCHMARK(BM_Remarks40)->Name("Bemerkungen/40")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Remarks4000)->Name("Bemerkungen/4000")->Unit(benchmark::kMillisecond);
 
 // The same items, already placed in device pixels, drawn straight away.
 struct Item {
@@ -158,5 +190,5 @@ BENCHMARK(BM_Baseline)->Name("Uebersicht/Baseline")->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunRatioBenchmarks(argc, argv, {{"Uebersicht/Bericht", "Uebersicht/Baseline"}});
+    return RunRatioBenchmarks(argc, argv, {{"Uebersicht/Bericht", "Uebersicht/Baseline"}, {"Bemerkungen/4000", "Bemerkungen/40"}});
 }

@@ -167,8 +167,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's SQLite driver is a plug-in of Qt, loaded at run time like libxlsxwriter.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Qt's SQLite driver is a plug-in of Qt, loaded at run time like libxlsxwriter;
+# printouts load Liberation Sans from its files (the font they are laid out for).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2")
 if(_veltra_xlsxwriter_package)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_veltra_xlsxwriter_package}")
 endif()

@@ -79,12 +79,15 @@ void TReport::LoadFromFile(const QString& aFileName) {
         throw EInOutError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2")
                               .arg(aFileName, error != 0 ? SysErrorMessage(error) : f.errorString()));
     }
-    // A template is a few kilobytes; a huge file is no template.
-    if (f.size() > 16 * 1024 * 1024)
-        throw EReportError(QStringLiteral("Die Berichtsvorlage %1 ist unbrauchbar: Die Datei ist zu groß.").arg(aFileName));
+    // A template is a few kilobytes; a larger file is refused before it is parsed
+    // (reading is bounded too, for a file that grows while it is read).
+    constexpr qint64 kMaxBytes = 2 * 1024 * 1024;
+    const QByteArray data = f.size() > kMaxBytes ? QByteArray() : f.read(kMaxBytes + 1);
+    if (f.size() > kMaxBytes || data.size() > kMaxBytes)
+        throw EReportError(QStringLiteral("Die Berichtsvorlage %1 ist unbrauchbar: Die Datei ist größer als 2 MB.").arg(aFileName));
     TReportLayout layout;
     try {
-        layout = ReportTemplate::FromJson(f.readAll());
+        layout = ReportTemplate::FromJson(data);
         CheckLayout(layout);
     } catch (const EReportError& e) {
         throw EReportError(QStringLiteral("Die Berichtsvorlage %1 ist unbrauchbar: %2").arg(aFileName, e.Message()));

@@ -11,7 +11,7 @@
 enum class TReportElementKind { Label, DBText, Line, Shape, CheckBox, Count, SystemVar, SubReport };
 
 struct TReportFont {
-    QString Family = QStringLiteral("Arial");
+    QString Family = QStringLiteral("Arial");  // Arial prints in the report font (ReportFonts.h)
     double Size = 10;  // points
     bool Bold = false;
     bool Italic = false;

@@ -87,9 +87,18 @@ double TReportLayouter::elementHeight(const TReportElement& e, TReportPipeline* 
         const int rows = (n + cols - 1) / cols;
         return qMax(e.Height, rows * e.RowHeight) * aScale;
     }
-    if (e.WordWrap && e.IsText())
-        return qMax(e.Height * aScale, ReportUnits::TextHeightMm(textOf(e, aPipe, false), e.Font, e.Width, true));
+    if (e.WordWrap && e.IsText()) return qMax(e.Height * aScale, wrappedHeight(textOf(e, aPipe, false), e.Font, e.Width));
     return e.Height * aScale;
+}
+
+double TReportLayouter::wrappedHeight(const QString& aText, const TReportFont& aFont, double aWidth) {
+    const QString look = QStringList{aFont.Family, QString::number(aFont.Size), QString::number(aFont.Bold),
+                                     QString::number(aFont.Italic), QString::number(aWidth, 'g', 17)}
+                             .join(QLatin1Char('|'));
+    QHash<QString, double>& heights = FWrapped[look];
+    const auto it = heights.constFind(aText);
+    if (it != heights.constEnd()) return it.value();
+    return heights.insert(aText, ReportUnits::TextHeightMm(aText, aFont, aWidth, true)).value();
 }
 
 double TReportLayouter::bandHeight(const TReportBand& aBand, TReportPipeline* aPipe, double aScale) {
@@ -188,7 +197,7 @@ void TReportLayouter::placeElement(const TReportElement& e, TReportPipeline* aPi
     text->Alignment = e.Alignment;
     text->WordWrap = e.WordWrap;
     text->ShrinkToFit = e.ShrinkToFit;
-    if (e.WordWrap) rect.setHeight(qMax(e.Height * scale, ReportUnits::TextHeightMm(text->Text, e.Font, e.Width, true)));
+    if (e.WordWrap) rect.setHeight(qMax(e.Height * scale, wrappedHeight(text->Text, e.Font, e.Width)));
     text->Rect = rect;
     if (e.Kind == TReportElementKind::SystemVar &&
         (e.Variable == QStringLiteral("PageCount") || e.Variable == QStringLiteral("PageOfPages")))
@@ -270,18 +279,36 @@ TReportDocument TReportLayouter::Run() {
     layout(detail.Height);
     // A last page for one record is spared when a slightly lower detail band
     // brings it onto the page before: the highest such band, down to its minimum.
+    // Heights in steps of 0.05 mm; fewer pages at a height means fewer at every lower one, so
+    // the lowest height tells whether any helps and a binary search finds the highest that does.
+    // Each try lays out the whole report; the pages of the best so far are kept, not laid out again.
     if (orphanOnLastPage() && detail.MinHeight > 0 && detail.MinHeight < detail.Height - kEpsilon) {
+        struct TLaidOut {
+            TReportDocument Doc;
+            std::vector<TPageText> PageTexts;
+            std::vector<int> DetailsPerPage;
+        };
+        auto keep = [&] { return TLaidOut{std::move(FDoc), std::move(FPageTexts), std::move(FDetailsPerPage)}; };
         const size_t pages = FDoc.Pages.size();
+        TLaidOut best = keep();  // as designed
         constexpr double kStep = 0.05;  // millimetres
-        double found = 0;
-        for (double h = detail.Height - kStep; h >= detail.MinHeight - kEpsilon; h -= kStep) {
-            layout(h);
-            if (FDoc.Pages.size() < pages) {
-                found = h;
-                break;
+        const int steps = int(std::floor((detail.Height - detail.MinHeight) / kStep + kEpsilon));
+        auto spares = [&](int k) {
+            layout(detail.Height - k * kStep);
+            if (FDoc.Pages.size() >= pages) return false;
+            best = keep();
+            return true;
+        };
+        if (steps > 0 && spares(steps)) {
+            int low = 0, high = steps;  // high spares the page, low does not
+            while (high - low > 1) {
+                const int mid = (low + high) / 2;
+                (spares(mid) ? high : low) = mid;
             }
         }
-        if (found == 0) layout(detail.Height);
+        FDoc = std::move(best.Doc);
+        FPageTexts = std::move(best.PageTexts);
+        FDetailsPerPage = std::move(best.DetailsPerPage);
     }
     if (FReport.AppendPages)
         for (TReportPage& extra : FReport.AppendPages(FLayout)) {

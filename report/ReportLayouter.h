@@ -33,6 +33,10 @@ private:
     QString textOf(const TReportElement& e, TReportPipeline* aPipe, bool aCount);
     std::vector<int> subRecords(TReportPipeline& aDetail) const;
     double elementHeight(const TReportElement& e, TReportPipeline* aPipe, double aScale);
+    // Height of a wrapped text, measured once per text, font and width: a band is
+    // measured for its height and again when placed, and the layout may run several
+    // times to spare a last page.
+    double wrappedHeight(const QString& aText, const TReportFont& aFont, double aWidth);
     double bandHeight(const TReportBand& aBand, TReportPipeline* aPipe, double aScale = 1);
     void placeBand(const TReportBand& aBand, TReportPipeline* aPipe, TReportPage& aPage, double aY, double aScale = 1);
     void placeElement(const TReportElement& e, TReportPipeline* aPipe, const TPlaced& at);
@@ -54,4 +58,5 @@ private:
     std::vector<int> FDetailsPerPage;
     double FDetailScale = 1;
     qsizetype FDrawn = 0;  // elements placed so far, sub-reports unfolded
+    QHash<QString, QHash<QString, double>> FWrapped;  // font and width, then text
 };

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 namespace ReportRenderer {
 namespace {
@@ -35,24 +36,73 @@ void drawText(QPainter& p, const TDrawText& t, double s, TFontCache& fonts) {
     const QRectF r(t.Rect.left() * s, t.Rect.top() * s, t.Rect.width() * s, t.Rect.height() * s);
     const int flags = int(t.Alignment | Qt::AlignTop) | (t.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     if (t.WordWrap) {
-        p.drawText(r, flags, t.Text);
+        // Broken into lines as the layout measured them, shaped once for breaking and drawing.
+        QTextLayout layout(ReportUnits::WrappedText(t.Text), p.font(), p.device());
+        layout.setCacheEnabled(true);
+        QTextOption option(t.Alignment & Qt::AlignHorizontal_Mask);
+        layout.setTextOption(option);
+        // Lines below the sheet (a band taller than a page) are not laid out: nobody would see them.
+        const QRectF sheet = p.worldTransform().inverted().mapRect(QRectF(p.window()));
+        const double height = ReportUnits::BreakLines(layout, r.width(), qMax(0.0, sheet.bottom() - r.top()));
+        // A word wider than its element, or more lines than room, stays inside the element.
+        const bool clip = height > r.height() + 0.5 || layout.maximumWidth() > r.width() + 0.5;
+        if (clip) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
+        layout.draw(&p, r.topLeft());
+        if (clip) p.restore();
         return;
     }
     if (t.ShrinkToFit) {
+        // The largest size down to half the font's that fits, found by halving the interval.
         QFont font = p.font();
         const double size = font.pointSizeF();
-        for (double f = 0.95; f >= 0.5 - 1e-9 && QFontMetricsF(font, p.device()).horizontalAdvance(t.Text) > r.width(); f -= 0.05) {
+        auto fits = [&](double f) {
             font.setPointSizeF(size * f);
+            return QFontMetricsF(font, p.device()).horizontalAdvance(t.Text) <= r.width();
+        };
+        if (!fits(1)) {
+            double low = 0.5, high = 1;  // low fits unless nothing does, high does not
+            if (fits(low))
+                while (high - low > 0.01) {
+                    const double mid = (low + high) / 2;
+                    (fits(mid) ? low : high) = mid;
+                }
+            font.setPointSizeF(size * low);
             p.setFont(font);
         }
     }
-    // A line too long for its element loses whole characters at its end, not half a glyph.
-    const QFontMetricsF fm(p.font(), p.device());
-    QString shown = t.Text;
-    while (shown.size() > 1 && fm.horizontalAdvance(shown) > r.width()) shown.chop(1);
-    p.drawText(r, flags, shown);
+    p.drawText(r, flags, FittingPrefix(t.Text, p.font(), p.device(), r.width()));
 }
 
+}  // namespace
+
+QString FittingPrefix(const QString& aText, const QFont& aFont, QPaintDevice* aDevice, double aWidth) {
+    if (QFontMetricsF(aFont, aDevice).horizontalAdvance(aText) <= aWidth) return aText;
+    // One layout of the whole line, then the cursor position at the width: the
+    // cost grows with the text, not with the text times the characters cut.
+    // Line breaks count as spaces, as on the one line drawn.
+    QString oneLine = aText;
+    for (QChar& c : oneLine)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    QTextLayout layout(oneLine, aFont, aDevice);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(int(oneLine.size()));
+    layout.endLayout();
+    int end = line.xToCursor(aWidth, QTextLine::CursorBetweenCharacters);
+    while (end > 0 && line.cursorToX(end) > aWidth) end = layout.previousCursorPosition(end);
+    // A line too long for its element loses whole characters at its end, not half a glyph; the first stays.
+    if (end <= 0) end = layout.nextCursorPosition(0);
+    return aText.left(end);
+}
+
+namespace {
 void drawCheckBox(QPainter& p, const TmyDrawCheckBox& b, double s) {
     const double side = qMin(qMin(b.Rect.width(), b.Rect.height()), 4.0) * s;
     const QRectF box(b.Rect.left() * s, b.Rect.top() * s, side, side);

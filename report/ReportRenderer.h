@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPageLayout>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -21,6 +23,9 @@ void DrawPage(QPainter& aPainter, const TReportPage& aPage, bool aCheckBoxesAsTe
 void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice);
 // Writes the PDF beside the file and renames it; EInOutError when it cannot.
 void WritePdf(const TReportDocument& aDoc, const QString& aFileName);
+// The longest beginning of a one-line text that fits aWidth (device pixels) in a
+// font on a device: whole characters, at least the first.
+QString FittingPrefix(const QString& aText, const QFont& aFont, QPaintDevice* aDevice, double aWidth);
 // A page as an image at a resolution (dots per inch), white background.
 QImage PageImage(const TReportDocument& aDoc, int aPage, double aDpi);
 }  // namespace ReportRenderer

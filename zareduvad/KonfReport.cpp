@@ -29,6 +29,7 @@ constexpr double kDetailHeight = 5.821;
 constexpr double kDetailMinHeight = 5.3;
 constexpr double kHeaderHeight = 6;
 
+// Arial, as templates name it; printed in the report font with Arial's metrics (ReportFonts).
 TReportFont arial(double size, bool bold = false) {
     TReportFont f;
     f.Family = QStringLiteral("Arial");
@@ -179,14 +180,6 @@ private:
     const TReportLayout& FLayout;
 };
 
-TReportFont schrift(double size, bool bold = false) {
-    TReportFont f;
-    f.Family = QStringLiteral("Arial");
-    f.Size = size;
-    f.Bold = bold;
-    return f;
-}
-
 const QColor kBalken(0x4a, 0x7e, 0xbb), kDefizitBalken(0xd0, 0x30, 0x30);
 }  // namespace
 
@@ -202,16 +195,16 @@ std::vector<TReportPage> TKonfReport::StatistikSeiten(const TReportLayout& l) co
         seiten.text(p, 0, 2, width, 8,
                     QStringLiteral("Statistik für Klasse %1  Schuljahr: %2  %3")
                         .arg(klasse, SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt()), FKonf.KlassenlehrerLabel()),
-                    schrift(16, true));
+                    arial(16, true));
         seiten.line(p, 0, 12, width, 12, 0.5);
         seiten.text(p, 0, 13, width, 4.5,
                     QStringLiteral("Skala: %1.  ").arg(s.Punkte ? QStringLiteral("Punkte") : QStringLiteral("Noten")) +
                         TKonfStatistik::HinweisText(),
-                    schrift(9));
+                    arial(9));
     };
 
     // Left: the figures of every subject and the class, then the pupils at risk.
-    const TReportFont f9 = schrift(9), f9b = schrift(9, true);
+    const TReportFont f9 = arial(9), f9b = arial(9, true);
     struct TSpalte {
         const char* Name;
         double Width;
@@ -263,7 +256,7 @@ std::vector<TReportPage> TKonfReport::StatistikSeiten(const TReportLayout& l) co
     y += 8;
     seiten.need(p, y, 11, top);
     seiten.text(p, 0, y, tableWidth, 5,
-                QStringLiteral("%1 (%2 Schüler)").arg(TKonfStatistik::GefaehrdetText()).arg(kl.Gefaehrdet), schrift(11, true),
+                QStringLiteral("%1 (%2 Schüler)").arg(TKonfStatistik::GefaehrdetText()).arg(kl.Gefaehrdet), arial(11, true),
                 Qt::AlignLeft, QColor(0xc0, 0, 0));
     y += 5.5;
     const QString regel = QStringLiteral("Hinweis ab %1 Defiziten oder ab %2 Defizit(en) in Hauptfächern (D, M, E)")
@@ -297,7 +290,7 @@ std::vector<TReportPage> TKonfReport::StatistikSeiten(const TReportLayout& l) co
     const int perRow = std::max(1, int((chartsWidth + kGap) / (kChartW + kGap)));
     int cp = 0;
     double cy = top;
-    const TReportFont f7 = schrift(7), f8b = schrift(8, true);
+    const TReportFont f7 = arial(7), f8b = arial(8, true);
     const bool side = chartsWidth >= kChartW;
     if (!side) {
         // A narrow page: the charts below the table instead.
@@ -383,15 +376,16 @@ TReportLayout TKonfReport::DefaultLayout() {
     l.MarginLeft = l.MarginTop = l.MarginRight = l.MarginBottom = kMargin;
     l.DataPipeline = QStringLiteral("Schueler");
 
-    // Title: the heading runs on after its own text, whatever font stands in for Arial.
+    // Title: the heading runs on after its own text. Field widths are made for
+    // Arial's metrics (the report font has them): " Schuljahr: 2024/25.2" takes 56 mm.
     const TReportFont title = arial(16, true);
     l.Title.Height = 13.229;
     const QString heading = QStringLiteral("Leistungsübersicht für Klasse ");
     const double headingWidth = std::ceil(ReportUnits::TextWidthMm(heading, title) + 0.5);
     l.Title.Elements = {label(heading, 0, 2, headingWidth, 8, title),
                         dbText(QStringLiteral("Klasse"), headingWidth, 2, 18, 8, title),
-                        dbText(QStringLiteral("Schuljahr"), headingWidth + 18, 2, 75, 8, title),
-                        dbText(QStringLiteral("Klassenlehrer"), headingWidth + 93, 2, 80, 8, title),
+                        dbText(QStringLiteral("Schuljahr"), headingWidth + 18, 2, 62, 8, title),
+                        dbText(QStringLiteral("Klassenlehrer"), headingWidth + 80, 2, 80, 8, title),
                         hline(12, kPrintableWidth, 0.5)};
 
     const TReportFont f10 = arial(10);
@@ -403,7 +397,8 @@ TReportLayout TKonfReport::DefaultLayout() {
     for (const auto& [name, col] : headings) {
         l.Header.Elements.push_back(frame(col.Left, 0, col.Width, kHeaderHeight));
         TReportElement caption = label(QString::fromUtf8(name), col.Left + 0.5, 0.8, col.Width - 1, 4.6, f10);
-        caption.ShrinkToFit = true;  // "Kopfnoten" is wider than its three columns
+        // "Kopfnoten" fills its three columns in Arial's metrics; a template's larger font shrinks it.
+        caption.ShrinkToFit = true;
         l.Header.Elements.push_back(caption);
     }
     TReportElement faecher = subReport(kHeaderHeight);

@@ -35,8 +35,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check '[ "$(field Package)" = veltra ]' "Paketname $(field Package)"
 check '[ "$(field Version)" = "$VERSION" ]' "Paketversion $(field Version)"
 depends="$(field Depends)"
-# Computed from the binaries (dpkg-shlibdeps), plus what is loaded at run time.
-for p in libqt6widgets6 libqt6sql6 libquazip1-qt6 libc6 libqt6sql6-sqlite libxlsxwriter; do
+# Computed from the binaries (dpkg-shlibdeps), plus what is loaded at run time (the report font too).
+for p in libqt6widgets6 libqt6sql6 libquazip1-qt6 libc6 libqt6sql6-sqlite libxlsxwriter fonts-liberation2; do
   check '[[ ", $depends" == *", $p"* ]]' "Depends nennt $p nicht: $depends"
 done
 check '[[ "$(field Recommends)" == *qt6-translations-l10n* ]]' "Recommends ohne qt6-translations-l10n: $(field Recommends)"

@@ -52,6 +52,27 @@ std::vector<TWord> Words(const QString& aPdf) {
     return words;
 }
 
+std::vector<TFont> Fonts(const QString& aPdf) {
+    // A table whose second line of dashes gives the columns: name, type, encoding, emb, sub, uni, object.
+    const QStringList lines = QString::fromUtf8(run(QStringLiteral("pdffonts"), {aPdf})).split(QLatin1Char('\n'));
+    std::vector<TFont> fonts;
+    if (lines.size() < 2) return fonts;
+    std::vector<std::pair<qsizetype, qsizetype>> columns;  // start, length
+    for (qsizetype i = 0; i < lines[1].size();) {
+        const qsizetype end = lines[1].indexOf(QLatin1Char(' '), i);
+        const qsizetype stop = end < 0 ? lines[1].size() : end;
+        columns.emplace_back(i, stop - i);
+        i = stop + 1;
+    }
+    if (columns.size() < 4) return fonts;
+    for (qsizetype l = 2; l < lines.size(); ++l) {
+        if (lines[l].trimmed().isEmpty()) continue;
+        auto cell = [&](size_t c) { return lines[l].mid(columns[c].first, columns[c].second).trimmed(); };
+        fonts.push_back({cell(0), cell(1), cell(3) == QLatin1String("yes")});
+    }
+    return fonts;
+}
+
 std::vector<TWord> Find(const std::vector<TWord>& aWords, const QString& aText, int aPage) {
     std::vector<TWord> found;
     for (const TWord& w : aWords)

@@ -15,10 +15,17 @@ struct TWord {
     QString Text;
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0;  // points from the top left corner
 };
+// A font of the file as pdffonts lists it: name ("ABCDEF+LiberationSans-Bold"
+// for an embedded subset), type and whether the file holds it.
+struct TFont {
+    QString Name, Type;
+    bool Embedded = false;
+};
 constexpr double kPtPerMm = 72.0 / 25.4;
 
 TInfo Info(const QString& aPdf);
 std::vector<TWord> Words(const QString& aPdf);
+std::vector<TFont> Fonts(const QString& aPdf);
 // The words of a page whose text is aText, in reading order.
 std::vector<TWord> Find(const std::vector<TWord>& aWords, const QString& aText, int aPage = 0);
 QImage PageImage(const QString& aPdf, int aPage, int aDpi);

@@ -8,6 +8,7 @@
 #include "JITPipeline.h"
 #include "PdfProbe.h"
 #include "Report.h"
+#include "ReportFonts.h"
 #include "ReportLayouter.h"
 #include "ReportPrinting.h"
 #include "ReportRenderer.h"
@@ -17,6 +18,8 @@
 #include "myDrawCheckBox.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -438,6 +441,71 @@ TEST_F(ReportTest, PdfHasThePaperSizeOrientationPagesAndTextsWhereTheLayoutPutsT
               "Unbekanntes Ausgabegerät \"dtPlotter\" (dtScreen, dtPrinter oder dtPDF).");
 }
 
+// --- the report font -----------------------------------------------------------
+
+// Layouts ask for Arial; whatever fontconfig would answer (DejaVu Sans on a
+// minimal system, Nimbus Sans or Liberation Sans where ghostscript's or
+// LibreOffice's fonts are installed), text is measured and printed in
+// Liberation Sans, and the PDF carries it.
+TEST_F(ReportTest, ArialIsPrintedInLiberationSansWhateverFontsTheMachineOffers) {
+    // The test run's fontconfig set-up is the one it claims to be.
+    const QString setUp = qEnvironmentVariable("VELTRA_TEST_FONTS");
+    const QStringList families = QFontDatabase::families();  // "Nimbus Sans [UKWN]" when foundries differ
+    const bool nimbus = std::any_of(families.begin(), families.end(), [](const QString& f) { return f.startsWith("Nimbus Sans"); });
+    if (setUp == "dejavu") EXPECT_FALSE(nimbus);
+    if (setUp == "common") EXPECT_TRUE(nimbus);
+
+    for (bool bold : {false, true})
+        for (bool italic : {false, true}) {
+            const TReportFont f{"Arial", 10, bold, italic, Qt::black};
+            const QFontInfo drawn(ReportUnits::ToQFont(f));
+            EXPECT_EQ(drawn.family(), "Liberation Sans") << bold << italic;
+            EXPECT_EQ(drawn.bold(), bold);
+            EXPECT_EQ(drawn.italic(), italic);
+        }
+    // Arial's advance widths: "Kopfnoten" is 9338 units of 2048 per em, at 10 pt 16.09 mm.
+    EXPECT_NEAR(ReportUnits::TextWidthMm("Kopfnoten", TReportFont{}), 16.09, 0.05);
+    // Other families are asked for as named.
+    EXPECT_EQ(ReportFonts::DrawnFamily("DejaVu Sans Mono"), "DejaVu Sans Mono");
+
+    report.DeviceType = "dtPDF";
+    report.PdfFileName = QDir(tempDir()).filePath("schrift.pdf");
+    report.Layout.Title.Elements[0].Font.Bold = true;
+    PrintReport(report);
+    QStringList names;
+    for (const pdf_probe::TFont& f : pdf_probe::Fonts(report.PdfFileName)) {
+        EXPECT_TRUE(f.Embedded) << f.Name.toStdString();
+        names << f.Name.section('+', -1);
+    }
+    names.sort();
+    EXPECT_EQ(names.join(' '), "LiberationSans LiberationSans-Bold");
+}
+
+// A one-line text too wide for its element keeps the longest beginning that
+// fits, in whole characters and at least the first, however long the text.
+TEST(FittingPrefixTest, KeepsTheLongestBeginningThatFits) {
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(qRound(1200 / 0.0254));
+    device.setDotsPerMeterY(qRound(1200 / 0.0254));
+    const QFont font(ReportUnits::ToQFont(TReportFont{}), &device);
+    const QFontMetricsF fm(font, &device);
+    const QString remark = QString("Nina arbeitet im Unterricht zuverlässig mit. ").repeated(100);
+    const struct {
+        QString Text;
+        double Width;  // pixels at 1200 dpi
+    } cases[] = {
+        {"Zensur", 10000}, {remark, 600}, {remark, 20000}, {remark, 1e6}, {"Zeile eins\nZeile zwei", 700}, {"Wiederholung", 1},
+    };
+    for (const auto& c : cases) {
+        const QString prefix = ReportRenderer::FittingPrefix(c.Text, font, &device, c.Width);
+        ASSERT_FALSE(prefix.isEmpty());
+        EXPECT_TRUE(c.Text.startsWith(prefix));
+        const QString shown = QString(c.Text).replace('\n', ' ');
+        if (prefix.size() > 1) EXPECT_LE(fm.horizontalAdvance(shown.left(prefix.size())), c.Width + 1) << c.Width;
+        if (prefix.size() < c.Text.size()) EXPECT_GT(fm.horizontalAdvance(shown.left(prefix.size() + 1)), c.Width - 1) << c.Width;
+    }
+}
+
 // --- templates ---------------------------------------------------------------
 
 class ReportTemplateTest : public ReportTest {
@@ -574,7 +642,7 @@ TEST_F(ReportTemplateTest, TemplatesThatWouldCostTooMuchAreRefusedNamingTheLimit
     detail["elements"] = QJsonArray{sub, sub, sub};
     bands["detail"] = detail;
     root["bands"] = bands;
-    writeFile(file, QJsonDocument(root).toJson());
+    writeFile(file, QJsonDocument(root).toJson(QJsonDocument::Compact));
     const QString many = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
     EXPECT_TRUE(many.startsWith(prefix + "Die Vorlage hat ")) << many.toStdString();
     EXPECT_TRUE(many.endsWith(QString::fromUtf8("Elemente (die der Unterberichte mitgezählt); erlaubt sind höchstens 5000."))) << many.toStdString();
@@ -582,6 +650,15 @@ TEST_F(ReportTemplateTest, TemplatesThatWouldCostTooMuchAreRefusedNamingTheLimit
     writeFile(file, changed({"bands", "title", "elements", "0", "text"}, QString(5000, QLatin1Char('a'))));
     const QString longText = ThrownMessage<EReportError>([&] { report.LoadFromFile(file); });
     EXPECT_TRUE(longText.endsWith(QString::fromUtf8("Der Text hat 5000 Zeichen; erlaubt sind höchstens 4000 Zeichen je Text."))) << longText.toStdString();
+
+    // Larger than 2 MB: refused by its size before it is parsed (the template in it would load).
+    QByteArray big = ReportTemplate::ToJson(report.Layout);
+    big.append(QByteArray(2 * 1024 * 1024 - big.size() + 1, ' '));
+    writeFile(file, big);
+    EXPECT_EQ(ThrownMessage<EReportError>([&] { report.LoadFromFile(file); }), prefix + QString::fromUtf8("Die Datei ist größer als 2 MB."));
+    big.chop(1);
+    writeFile(file, big);
+    EXPECT_NO_THROW(report.LoadFromFile(file));
 
     const QString fifo = file + ".fifo";
     QFile::remove(fifo);

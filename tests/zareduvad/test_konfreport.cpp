@@ -172,6 +172,13 @@ TEST_F(KonfReportTest, PdfShowsTheClassOnOneA3LandscapePageWithTextsInTheirColum
         EXPECT_EQ(pdf_probe::Find(words, heading).size(), 1u) << heading;
     EXPECT_FALSE(pdf_probe::Find(words, "03.02.2025").empty());
     EXPECT_FALSE(pdf_probe::Find(words, "07:45").empty());
+    // One font, the one the layout is made for, embedded: the page looks the same on every machine.
+    const auto fonts = pdf_probe::Fonts(file);
+    EXPECT_FALSE(fonts.empty());
+    for (const pdf_probe::TFont& f : fonts) {
+        EXPECT_TRUE(f.Embedded) << f.Name.toStdString();
+        EXPECT_TRUE(f.Name.section('+', -1).startsWith("LiberationSans")) << f.Name.toStdString();
+    }
     // The footer stands at the bottom of the page.
     EXPECT_GT(first("Gedruckt").YMin, (297 - 6.35 - 6) * mm);
     // Subject headings centred in columns of 10.769 mm from 160.073 mm, in the table's order.
