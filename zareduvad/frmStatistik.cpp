@@ -2,12 +2,18 @@
 
 #include "Konferenz.h"
 #include "KvUtils.h"
+#include "RegistryPaths.h"
+#include "WindowPlacement.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,6 +87,13 @@ public:
         View = new QChartView(FChart, parent);
         View->setRenderHint(QPainter::Antialiasing);
         View->setMinimumSize(200, 170);
+        // The labels are fitted whenever the chart's plot area changes its size.
+        QObject::connect(FChart, &QChart::plotAreaChanged, View, [this] { FitLabels(); });
+        // The bar under the mouse says which step it is and how many.
+        QObject::connect(FSeries, &QStackedBarSeries::hovered, View, [this](bool on, int index, QBarSet*) {
+            if (on) QToolTip::showText(QCursor::pos(), BarToolTip(index), View);
+            else QToolTip::hideText();
+        });
     }
 
     void Show(const QString& title, const QStringList& steps, const QList<qreal>& counts, const QList<bool>& deficit) {
@@ -88,9 +101,9 @@ public:
         if (FX->categories() != steps) {
             FX->clear();
             FX->append(steps);
-            // Sixteen steps fit under a small chart only upright.
-            FX->setLabelsAngle(steps.size() > 8 ? -90 : 0);
+            FitLabels();
         }
+        FTitle = title;
         QList<qreal> normal, red;
         qreal top = 0;
         for (qsizetype i = 0; i < counts.size(); ++i) {
@@ -109,6 +122,39 @@ public:
         FY->setTickCount(max / step + 1);
     }
     QStringList Categories() const { return FX->categories(); }
+    // "2+: 3 Noten" for the bar at aIndex, with the subject.
+    QString BarToolTip(int aIndex) const {
+        const QStringList steps = FX->categories();
+        if (aIndex < 0 || aIndex >= steps.size()) return QString();
+        const int n = int(Values.value(aIndex));
+        return QStringLiteral("%1 – %2: %3 %4").arg(FTitle, steps.at(aIndex)).arg(n).arg(n == 1 ? QStringLiteral("Note") : QStringLiteral("Noten"));
+    }
+    // Each step's label whole under its bar: upright when a label is wider
+    // than its bar's share of the axis, upright and smaller below that.
+    void FitLabels() {
+        const QStringList steps = FX->categories();
+        if (steps.isEmpty()) return;
+        const qreal share = FChart->plotArea().width() / steps.size();
+        QFont f = FX->labelsFont();
+        f.setPointSize(7);
+        const QFontMetricsF fm(f);
+        qreal widest = 0;
+        for (const QString& s : steps) widest = std::max(widest, fm.horizontalAdvance(s));
+        const int angle = widest + 4 <= share ? 0 : -90;
+        if (FX->labelsAngle() != angle) FX->setLabelsAngle(angle);
+    }
+    // Whether every label fits its share of the axis as drawn (the test's view of "readable").
+    bool LabelsFit() const {
+        const QStringList steps = FX->categories();
+        if (steps.isEmpty()) return true;
+        const qreal share = FChart->plotArea().width() / steps.size();
+        const QFontMetricsF fm(FX->labelsFont());
+        for (const QString& s : steps) {
+            const qreal across = FX->labelsAngle() == 0 ? fm.horizontalAdvance(s) : fm.height();
+            if (across > share) return false;
+        }
+        return true;
+    }
 
     QChartView* View = nullptr;
     QList<qreal> Values;
@@ -129,11 +175,13 @@ private:
     QStackedBarSeries* FSeries = nullptr;
     QBarCategoryAxis* FX = nullptr;
     QValueAxis* FY = nullptr;
+    QString FTitle;
 };
 
 TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aParent, Qt::Window), FKonf(aKonf) {
     setObjectName(QStringLiteral("frmStatistik"));
     setWindowTitle(QStringLiteral("Statistik"));
+    // The size it was designed at, no more than its screen allows (setVisible).
     resize(1120, 760);
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
@@ -221,7 +269,36 @@ TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aPar
     Refresh();
 }
 
-TfrmStatistik::~TfrmStatistik() = default;
+TfrmStatistik::~TfrmStatistik() { StoreWindowPlacement(*this, RegistryPaths::StatistikKey()); }
+
+void TfrmStatistik::setVisible(bool aVisible) {
+    if (aVisible && !FPlaced) {
+        // Before the first show: where the user left it, else beside the
+        // conference, at most 90 % of the screen either way.
+        FPlaced = true;
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!RestoreWindowPlacement(*this, RegistryPaths::StatistikKey())) {
+            if (screen) resize(FittingSize(size(), screen->availableGeometry()));
+            if (owner) PlaceBeside(*this, *owner);
+        }
+        if (const QScreen* on = this->screen(); on && !isMaximized()) resize(FittingSize(size(), on->availableGeometry()));
+        KeepOnScreen(*this);
+    }
+    QWidget::setVisible(aVisible);
+}
+
+QSize TfrmStatistik::FittingSize(const QSize& aWanted, const QRect& aAvailable) {
+    return aWanted.boundedTo(QSize(aAvailable.width() * 9 / 10, aAvailable.height() * 9 / 10));
+}
+
+bool TfrmStatistik::ChartLabelsFit(int aFach) const {
+    return aFach >= 0 && aFach < ChartCount() && FCharts[size_t(aFach)]->LabelsFit();
+}
+
+QString TfrmStatistik::ChartToolTip(int aFach, int aStep) const {
+    return aFach >= 0 && aFach < ChartCount() ? FCharts[size_t(aFach)]->BarToolTip(aStep) : QString();
+}
 
 void TfrmStatistik::ScheduleRefresh() {
     if (!FTimer->isActive()) FTimer->start();
@@ -248,14 +325,15 @@ void TfrmStatistik::showCharts() {
         delete FCharts.back()->View;  // with its chart
         FCharts.pop_back();
     }
-    constexpr int kProZeile = 4;
-    while (FCharts.size() < faecher.size()) {
-        auto c = std::make_unique<TStatistikChart>(FChartArea);
-        const int i = int(FCharts.size());
-        FChartGrid->addWidget(c->View, i / kProZeile, i % kProZeile);
-        FCharts.push_back(std::move(c));
-    }
     const bool voll = cbSkala->isChecked();
+    while (FCharts.size() < faecher.size()) FCharts.push_back(std::make_unique<TStatistikChart>(FChartArea));
+    // Six bars fit four charts to a row; the full scale's sixteen want twice the width.
+    const int proZeile = voll ? 2 : 4;
+    for (size_t i = 0; i < FCharts.size(); ++i) {
+        FChartGrid->removeWidget(FCharts[i]->View);
+        FChartGrid->addWidget(FCharts[i]->View, int(i) / proZeile, int(i) % proZeile);
+    }
+    for (int c = 0; c < 4; ++c) FChartGrid->setColumnStretch(c, c < proZeile ? 1 : 0);
     for (size_t i = 0; i < faecher.size(); ++i) {
         const TFachStatistik& f = faecher[i];
         QStringList steps;
