@@ -138,6 +138,13 @@ QString escapedForExcel(const QString& text) {
     return r.replace(escape, QStringLiteral("_x005F_\\1"));
 }
 
+// A cell's line breaks as the workbook's: a line feed. A carriage return
+// would be kept as "_x000D_", which readers show as it stands.
+QString lineFeedsOnly(const QString& text) {
+    if (!text.contains(QLatin1Char('\r'))) return text;
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 // The fixed cells' and the grid lines' colours as RGB values.
 constexpr lxw_color_t kBtnFace = 0xF0F0F0;
 constexpr lxw_color_t kGrau = 0x808080;
@@ -243,7 +250,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             const TKonfCell& cell = t.Cell(c, r);
             const bool grade = r > 0 && k.Rules().IsGradeColumn(c);
             // Headings and the body cells other than names and grades take two lines.
-            const QString text = shownText(cell.Text, c > 0 && !grade);
+            const QString text = shownText(lineFeedsOnly(cell.Text), c > 0 && !grade);
             TCellLook look;
             if (r == 0) {
                 look.Bold = true;

@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QToolTip>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +30,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// The narrowest the window gets to stand beside the conference, and what a window frame may add at a side.
+constexpr int kNarrowest = 640, kFrameAllowance = 12;
+constexpr qreal kLabelPadding = 4;
+
 // Numbers in the window as a German reader writes them.
 QString deutsch(const std::optional<double>& v) { return TKonfStatistik::Zahl(v).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
@@ -96,14 +102,14 @@ public:
         });
     }
 
-    void Show(const QString& title, const QStringList& steps, const QList<qreal>& counts, const QList<bool>& deficit) {
+    void Show(const QString& subject, const QString& title, const QStringList& steps, const QList<qreal>& counts, const QList<bool>& deficit) {
         FChart->setTitle(title);
         if (FX->categories() != steps) {
             FX->clear();
             FX->append(steps);
             FitLabels();
         }
-        FTitle = title;
+        FSubject = subject;
         QList<qreal> normal, red;
         qreal top = 0;
         for (qsizetype i = 0; i < counts.size(); ++i) {
@@ -122,37 +128,34 @@ public:
         FY->setTickCount(max / step + 1);
     }
     QStringList Categories() const { return FX->categories(); }
-    // "2+: 3 Noten" for the bar at aIndex, with the subject.
+    // "D – 2+: 3 Noten" for the bar at aIndex.
     QString BarToolTip(int aIndex) const {
         const QStringList steps = FX->categories();
         if (aIndex < 0 || aIndex >= steps.size()) return QString();
         const int n = int(Values.value(aIndex));
-        return QStringLiteral("%1 – %2: %3 %4").arg(FTitle, steps.at(aIndex)).arg(n).arg(n == 1 ? QStringLiteral("Note") : QStringLiteral("Noten"));
+        return QStringLiteral("%1 – %2: %3 %4").arg(FSubject, steps.at(aIndex)).arg(n).arg(n == 1 ? QStringLiteral("Note") : QStringLiteral("Noten"));
     }
-    // Each step's label whole under its bar: upright when a label is wider
-    // than its bar's share of the axis, upright and smaller below that.
+    // Each step's label whole under its bar: across when the widest label fits
+    // its bar's share of the axis, else upright (a label's height is far less).
     void FitLabels() {
         const QStringList steps = FX->categories();
         if (steps.isEmpty()) return;
         const qreal share = FChart->plotArea().width() / steps.size();
-        QFont f = FX->labelsFont();
-        f.setPointSize(7);
-        const QFontMetricsF fm(f);
+        const QFontMetricsF fm(FX->labelsFont());
         qreal widest = 0;
         for (const QString& s : steps) widest = std::max(widest, fm.horizontalAdvance(s));
-        const int angle = widest + 4 <= share ? 0 : -90;
+        // The axis keeps a padding of four pixels on either side of a label.
+        const int angle = widest + 2 * kLabelPadding <= share ? 0 : -90;
         if (FX->labelsAngle() != angle) FX->setLabelsAngle(angle);
     }
-    // Whether every label fits its share of the axis as drawn (the test's view of "readable").
+    // Whether the chart, as drawn now, shows every step's label whole: the
+    // axis cuts a label that does not fit to "…".
     bool LabelsFit() const {
-        const QStringList steps = FX->categories();
-        if (steps.isEmpty()) return true;
-        const qreal share = FChart->plotArea().width() / steps.size();
-        const QFontMetricsF fm(FX->labelsFont());
-        for (const QString& s : steps) {
-            const qreal across = FX->labelsAngle() == 0 ? fm.horizontalAdvance(s) : fm.height();
-            if (across > share) return false;
-        }
+        QStringList shown;
+        for (const QGraphicsItem* item : View->scene()->items())
+            if (const auto* t = dynamic_cast<const QGraphicsTextItem*>(item); t && t->isVisible()) shown << t->toPlainText();
+        for (const QString& s : FX->categories())
+            if (!shown.contains(s)) return false;
         return true;
     }
 
@@ -175,7 +178,7 @@ private:
     QStackedBarSeries* FSeries = nullptr;
     QBarCategoryAxis* FX = nullptr;
     QValueAxis* FY = nullptr;
-    QString FTitle;
+    QString FSubject;
 };
 
 TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aParent, Qt::Window), FKonf(aKonf) {
@@ -273,16 +276,36 @@ TfrmStatistik::~TfrmStatistik() { StoreWindowPlacement(*this, RegistryPaths::Sta
 
 void TfrmStatistik::setVisible(bool aVisible) {
     if (aVisible && !FPlaced) {
-        // Before the first show: where the user left it, else beside the
-        // conference, at most 90 % of the screen either way.
+        // Before the first show: where the user left it (on the screen), else
+        // beside the conference at no more than 90 % of its screen.
         FPlaced = true;
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-        if (!RestoreWindowPlacement(*this, RegistryPaths::StatistikKey())) {
-            if (screen) resize(FittingSize(size(), screen->availableGeometry()));
-            if (owner) PlaceBeside(*this, *owner);
+        if (!RestoreWindowPlacement(*this, RegistryPaths::StatistikKey()) && screen) {
+            const QRect area = screen->availableGeometry();
+            QSize wanted = FittingSize(size(), area);
+            if (!owner) {
+                resize(wanted);
+            } else {
+                // Beside the conference, narrower when the room there is still of use (a
+                // frame's few pixels kept free). Without such room it lies over the
+                // conference's right part at the screen's right edge, the names and first
+                // subjects (the conference's first third) left in sight.
+                const QRect o = owner->frameGeometry();
+                const int room = std::max(area.right() - o.right(), o.left() - area.left()) - 2 * kFrameAllowance;
+                const int useful = std::max(kNarrowest, minimumSizeHint().width());
+                if (wanted.width() <= room || room >= useful) {
+                    wanted.setWidth(std::min(wanted.width(), room));
+                    resize(wanted);
+                    PlaceBeside(*this, *owner);
+                } else {
+                    const int keep = o.left() + o.width() / 3;
+                    wanted.setWidth(std::max(useful, std::min(wanted.width(), area.right() - keep - 2 * kFrameAllowance)));
+                    resize(wanted);
+                    move(area.right() + 1 - wanted.width() - 2 * kFrameAllowance, o.top() + 40);
+                }
+            }
         }
-        if (const QScreen* on = this->screen(); on && !isMaximized()) resize(FittingSize(size(), on->availableGeometry()));
         KeepOnScreen(*this);
     }
     QWidget::setVisible(aVisible);
@@ -351,7 +374,7 @@ void TfrmStatistik::showCharts() {
             }
         }
         const QString title = QStringLiteral("%1  (Ø %2)").arg(f.Fach, f.Mittel ? deutsch(f.Mittel) : QStringLiteral("–"));
-        FCharts[i]->Show(title, steps, counts, deficit);
+        FCharts[i]->Show(f.Fach, title, steps, counts, deficit);
     }
 }
 

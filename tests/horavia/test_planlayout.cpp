@@ -47,7 +47,8 @@ protected:
         return path();
     }
     // What is wrong with a window as it stands: off the screen (title bar
-    // included), staying on top, texts cut.
+    // included), texts cut; a plan window also when it stays on top of
+    // everything (its dialogs may, they belong to it).
     QStringList problems(const QWidget& w) {
         QStringList p = LayoutProblems(w);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -57,7 +58,8 @@ protected:
                      .arg(w.frameGeometry().y())
                      .arg(w.frameGeometry().width())
                      .arg(w.frameGeometry().height());
-        if (w.windowFlags() & Qt::WindowStaysOnTopHint) p << QStringLiteral("bleibt über allen Fenstern");
+        if (qobject_cast<const TPlanDlg*>(&w) && (w.windowFlags() & Qt::WindowStaysOnTopHint))
+            p << QStringLiteral("bleibt über allen Fenstern");
         return p;
     }
     TPlanAnzeige anzeige{context, QString()};

@@ -159,10 +159,12 @@ TEST_F(KonfOutputsTest, RemarksEndWhereTheirTextEndsInEveryOutput) {
                                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                                     "for row in ws.iter_rows(values_only=True):\n"
                                     "    for v in row:\n"
-                                    "        if isinstance(v, str) and v.startswith(('Sie arbeitet', 'Lernt gern')): print(repr(v))\n",
+                                    "        if isinstance(v, str) and ('arbeitet' in v or 'Lernt' in v): print(repr(v))\n",
                                     xlsx);
-    // The workbook wraps the text where the grid does; no "_x000D_", nothing after the last word.
+    // The workbook wraps the text where the grid does; a line break is a line feed (no "_x000D_"),
+    // nothing follows the last word.
     EXPECT_FALSE(fromXlsx.contains("_x000D_")) << fromXlsx.toStdString();
+    EXPECT_FALSE(fromXlsx.contains("\\r")) << fromXlsx.toStdString();
     for (const QString& line : fromXlsx.split('\n', Qt::SkipEmptyParts))
         EXPECT_TRUE(line.endsWith("mit.'") || line.endsWith("gern.'")) << line.toStdString();
     EXPECT_EQ(fromXlsx.split('\n', Qt::SkipEmptyParts).size(), 2) << fromXlsx.toStdString();

@@ -527,7 +527,9 @@ TEST_F(StatistikTest, AnAverageOverTheGradeValuesIsTheStatisticsMean) {
         const QStringList got = lines.at(int(i)).split(';');
         EXPECT_EQ(got.value(0), f.Punkte ? f.Fach + " (Punkte)" : f.Fach);
         EXPECT_EQ(got.value(1).isEmpty(), !f.Mittel.has_value()) << f.Fach.toStdString();
-        if (f.Mittel) EXPECT_NEAR(got.value(1).toDouble(), *f.Mittel, 1e-9) << f.Fach.toStdString();
+        if (f.Mittel) {
+            EXPECT_NEAR(got.value(1).toDouble(), *f.Mittel, 1e-9) << f.Fach.toStdString();
+        }
         withMean += f.Mittel.has_value();
     }
     EXPECT_GE(withMean, 3);

@@ -98,22 +98,40 @@ TEST_F(WindowLayoutTest, TheStatisticsWindowFitsTheLaptopScreenAndKeepsItsPlace)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(area.width(), 1366);  // the screen of layout_screen.json
     konf.show();
-    konf.setGeometry(area.left() + 10, area.top() + 30, 420, 500);
+    konf.move(area.left(), area.top());
+    QCoreApplication::processEvents();
+    QWidget small;  // an owner that leaves room beside it
+    small.setGeometry(area.left() + 10, area.top() + 30, 420, 500);
+    small.show();
     QCoreApplication::processEvents();
     TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
     k.InitZareduvad();
     k.LoadSettings();
     ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
 
+    {
+        TfrmStatistik beside(k, &small);
+        beside.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(beside.frameGeometry())) << beside.frameGeometry().x() << "," << beside.frameGeometry().y();
+        EXPECT_GT(beside.geometry().left(), small.frameGeometry().right()) << "beside its owner, not over it";
+        const QStringList problems = LayoutProblems(beside);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    }
+    freshRegistry();  // as if it had never been open
+
     QRect left;
     {
+        // The conference leaves no room beside it on this screen: the statistics lie over its
+        // right part, its names and first subjects in sight.
         TfrmStatistik stat(k, &konf);
         stat.show();
         QCoreApplication::processEvents();
         EXPECT_LE(stat.width(), area.width() * 9 / 10);
         EXPECT_LE(stat.height(), area.height() * 9 / 10);
         EXPECT_TRUE(area.contains(stat.frameGeometry())) << stat.frameGeometry().x() << "," << stat.frameGeometry().y();
-        EXPECT_GE(stat.frameGeometry().left(), konf.frameGeometry().right()) << "beside the conference, not over it";
+        EXPECT_GE(stat.frameGeometry().left(), konf.frameGeometry().left() + konf.frameGeometry().width() / 3)
+            << stat.frameGeometry().left() << " " << konf.frameGeometry().left() << "+" << konf.frameGeometry().width();
         const QStringList problems = LayoutProblems(stat);
         EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 
