@@ -399,7 +399,8 @@ int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FI
         try {
             SaveKonfCsv(k.Table(), out, encoding == QStringLiteral("utf-8") ? TCsvEncoding::Utf8 : TCsvEncoding::Windows1252);
         } catch (const ECsvEncodingError& e) {
-            throw TValueError{e.Message() + QStringLiteral(" Mit --encoding utf-8 wird die Datei vollständig geschrieben.")};
+            throw TValueError{QStringLiteral("Die CSV-Datei %1 wurde nicht geschrieben: ").arg(out) + e.Message() +
+                              QStringLiteral(" Mit --encoding utf-8 wird sie vollständig geschrieben.")};
         }
     }
     return 0;

@@ -73,6 +73,7 @@ TEST_F(KonfOutputsTest, CsvRefusesWhatWindows1252CannotHoldAndWritesItWholeInUtf
     const QString ansi = fresh("07a_ansi.csv");
     auto r = RunConferenceCommand(args("export") << "--format" << "csv" << "--out" << ansi);
     EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.startsWith("Die CSV-Datei " + ansi + " wurde nicht geschrieben: ")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("Yılmaz, Ayşe")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("in der Spalte Name")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("\"ı\" (U+0131)")) << r.Err.toStdString();
