@@ -10,6 +10,8 @@
 #include "Wpdb.h"
 #include "uOptions.h"
 
+#include <QMap>
+#include <QSet>
 #include <algorithm>
 
 using namespace PlanView;
@@ -132,7 +134,7 @@ void drawPage(const TPlanContext& ctx, TReportPage& page, const TPage& p, int nu
         const double top = kGridTop + kHeaderRow + (r - 1) * rowHeight;
         const QRectF label(kMargin, top, kPeriodColumn, rowHeight);
         b.box(label, header);
-        b.textIn(label, PeriodLabel(r, o), headFont, Qt::AlignHCenter);
+        b.textIn(label, PeriodLabel(r), headFont, Qt::AlignHCenter);
         for (int d = 1; d <= s.Days; ++d) {
             const QRectF cellRect(kMargin + kPeriodColumn + (d - 1) * dayWidth, top, dayWidth, rowHeight);
             const TPlanCell& cell = p.Plan.cell(r, d);
@@ -182,7 +184,22 @@ TReportDocument Document(const TPlanContext& ctx, const QList<TPage>& aPages, co
     doc.Orientation = QPageLayout::Landscape;
     doc.Pages.resize(size_t(aPages.size()));
     for (int i = 0; i < aPages.size(); ++i) drawPage(ctx, doc.Pages[size_t(i)], aPages[i], i + 1, int(aPages.size()), aDate);
+    doc.Title = Title(ctx, aPages);
+    if (const TWplFile* file = ctx.File()) doc.Author = SchoolName(file->Schuldaten());
     return doc;
+}
+
+QString Title(const TPlanContext& ctx, const QList<TPage>& aPages) {
+    if (aPages.size() == 1) {
+        const TPage& p = aPages.first();
+        static const QMap<TKueart, QString> kOwner{{leh, QStringLiteral("Lehrer")}, {kla, QStringLiteral("Klasse")}, {rau, QStringLiteral("Raum")}};
+        QString t = QStringLiteral("Stundenplan %1 %2").arg(kOwner.value(KueArtOf(p.Plan.Kuerzel)), KuerzelName(ctx, p.Plan.Kuerzel).trimmed());
+        if (p.Variant > 0) t += QStringLiteral(" (Variante %1)").arg(p.Variant);
+        return t;
+    }
+    QSet<TKueart> kinds;
+    for (const TPage& p : aPages) kinds.insert(KueArtOf(p.Plan.Kuerzel));
+    return kinds.size() == 1 ? KindPlural(*kinds.begin()) : QStringLiteral("Stundenpläne");
 }
 
 QString Heading(const TPlanContext& ctx, const TPage& aPage) {

@@ -30,6 +30,9 @@ TPage LoadPage(TPlanContext& ctx, int aKuerzel, int aVariant);
 // The pages in the given order, printed on aDate.
 TReportDocument Document(const TPlanContext& ctx, const QList<TPage>& aPages, const QDate& aDate);
 
+// The title of their PDF file: "Stundenplan Klasse 05a" for one plan (with the
+// variant when one is named), "Klassenpläne" for several of a kind.
+QString Title(const TPlanContext& ctx, const QList<TPage>& aPages);
 // "Klassenplan: 5a", with the variant when one is named.
 QString Heading(const TPlanContext& ctx, const TPage& aPage);
 // The school's name from its school data, the lines joined.

@@ -55,7 +55,7 @@ QColor CellColor(const TPlanCell& cell, const TVeltraplanOptions& o) {
 
 QColor HeaderColor(const TVeltraplanOptions& o) { return ColorFromTColor(o.optPlanRahmenColor); }
 
-QString PeriodLabel(int p, const TVeltraplanOptions& o) { return QString::number(o.AktStunde(p)); }
+QString PeriodLabel(int p) { return QString::number(p); }
 
 QString KindHeading(TKueart aArt) {
     switch (aArt) {

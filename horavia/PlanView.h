@@ -43,9 +43,11 @@ QString CellText(const TPlanContext& ctx, TKueart aArt, const TPlanCell& cell, c
 QColor CellColor(const TPlanCell& cell, const TVeltraplanOptions& o);
 QColor HeaderColor(const TVeltraplanOptions& o);
 
-// The label of period row p (from 1) on paper: counted from the school's first period
-// (ErsteStd), as the XML export numbers periods. The window keeps its row numbers 1 to n.
-QString PeriodLabel(int p, const TVeltraplanOptions& o);
+// The label of period row p (from 1) wherever a person reads it: the window's
+// rows, the printed plan and the HTML page all count 1 to n, as the HTML export
+// writes them. Only the XML export's Stunde attribute counts from the
+// settings' first period (ErsteStd); it is data for other programs.
+QString PeriodLabel(int p);
 // The window's and the page's heading before the name: "Klassenplan:", "Lehrerplan:", "Raumplan:".
 QString KindHeading(TKueart aArt);
 

@@ -15,11 +15,14 @@
 #include "frmRaumfrei.h"
 #include "uOptions.h"
 #include "uPlandatei.h"
+#include "TWplFile.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -111,8 +114,8 @@ private:
 
 TPlanDlg::TPlanDlg(QWidget* AOwner, TPlanAnzeige& aAnzeige, TKueart Art, int Kue) : QDialog(AOwner), FAnzeige(aAnzeige) {
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+    // A normal window: one that stayed on top would cover its own preview, printer and file dialogs.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(false);
     FKuerzelMenu = new QMenu(this);
     FKuerzelMenu->setObjectName(QStringLiteral("KuerzelMenu"));
@@ -250,7 +253,9 @@ void TPlanDlg::FormShow() {
     for (int c = 0; c < PlanGrid->ColCount(); ++c) cw += PlanGrid->ColWidths(c) + lw;
     for (int r = 0; r < PlanGrid->RowCount(); ++r) ch += PlanGrid->RowHeights(r) + lw;
     resize(std::max(cw, minimumWidth()), std::max(ch, minimumHeight()));
-    for (int r = 1; r < PlanGrid->RowCount(); ++r) PlanGrid->SetCells(0, r, QString::number(r));
+    // Grown to its shown size, it still lies wholly on its screen, title bar included.
+    KeepOnScreen(*this);
+    for (int r = 1; r < PlanGrid->RowCount(); ++r) PlanGrid->SetCells(0, r, PeriodLabel(r));
     FillGrid(FKue);
     TkvDataLink& link = WplNavigator1->DataLink();
     link.SetActive(true);
@@ -302,6 +307,7 @@ void TPlanDlg::FillGrid(int aIndex) {
     for (int r = 1; r <= s.Periods; ++r)
         for (int d = 1; d <= s.Days; ++d) PlanGrid->SetCells(d, r, CellText(Context(), FArt, FPlan.cell(r, d), s, o));
     if (aIndex >= 0 && aIndex < KueIndexCount) JvComboEdit1->setText(Context().KueNames[size_t(aIndex)].toString());
+    setWindowTitle(PlanName());
     UpdateNavigator();
 }
 
@@ -422,7 +428,18 @@ void TPlanDlg::mnLoadplan(QObject* Sender) {
     SetKuerzel(Sender->property(kMenuTag).toInt());
 }
 
-void TPlanDlg::JvCaptionButton1Click() { FInfoDialog1->Execute(); }
+QString TPlanDlg::PlanName() const {
+    return KindHeading(FArt).chopped(1) + QLatin1Char(' ') + KuerzelName(Context(), FKue).trimmed();
+}
+
+void TPlanDlg::JvCaptionButton1Click() {
+    const TWplFile* file = Context().File();
+    FInfoDialog1->Caption = file ? QStringLiteral("Info über ") + QFileInfo(file->DataFilename()).fileName() : QString();
+    FInfoDialog1->Execute();
+}
+
+// The choice of what to print and the printer dialog say what is printed.
+const QString kPrintTitle = QStringLiteral("Stundenplan drucken");
 
 void TPlanDlg::btnDruckenClick() {
     TPlanContext& ctx = Context();
@@ -431,13 +448,13 @@ void TPlanDlg::btnDruckenClick() {
     TPrintChoice choice;
     choice.Ranges << QStringLiteral("Nur diesen Plan (%1)").arg(PlanPrint::Heading(ctx, current))
                   << QStringLiteral("Alle %1 (%2 Seiten)").arg(PlanPrint::KindPlural(FArt)).arg(all.size());
-    if (!Dialogs::instance().PrintDialog(QStringLiteral("Stundenplan drucken"), choice)) return;
+    if (!Dialogs::instance().PrintDialog(kPrintTitle, choice)) return;
     QList<PlanPrint::TPage> pages;
     QString name;
     if (choice.Range == 0) {
         // The plan as the window shows it.
         pages << current;
-        name = KindHeading(FArt).chopped(1) + QLatin1Char(' ') + KuerzelName(ctx, FKue);
+        name = PlanName();
     } else {
         // Every plan read as the window reads one, the window's variant left as it was.
         const int variant = ctx.CurrentVariant;
@@ -456,10 +473,11 @@ void TPlanDlg::btnDruckenClick() {
     case TPrintTarget::Preview: {
         TReportPreview preview(this, doc);
         preview.DocumentName = name;
+        preview.PrintTitle = kPrintTitle;
         preview.exec();
         break;
     }
-    case TPrintTarget::Printer: ReportRenderer::PrintWithDialog(doc, this); break;
+    case TPrintTarget::Printer: ReportRenderer::PrintWithDialog(doc, this, kPrintTitle); break;
     case TPrintTarget::Pdf: {
         const QString file = AskSaveFileName(QStringLiteral("Als PDF speichern"),
                                              QDir::home().filePath(SafeFileName(name) + QStringLiteral(".pdf")),

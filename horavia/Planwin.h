@@ -31,6 +31,8 @@ public:
     const TStdPlan& Plan() const { return FPlan; }
     QMenu* KuerzelMenu() const { return FKuerzelMenu; }
     TInfoDialog* InfoDialog1() const { return FInfoDialog1; }
+    // What the window shows, as its title names it: "Klassenplan 05a", "Lehrerplan DOR".
+    QString PlanName() const;
 
     // Event handlers, public so the tests can drive them as the user would.
     void WplNavigator1Click(TNavigateBtn Button);

@@ -27,7 +27,11 @@ const TReport::TRule* TReport::Rule(const QString& aName) const {
 }
 
 const TReportDocument& TReport::Document() {
-    if (!FDocument) FDocument = std::make_unique<TReportDocument>(TReportLayouter(*this).Run());
+    if (!FDocument) {
+        FDocument = std::make_unique<TReportDocument>(TReportLayouter(*this).Run());
+        FDocument->Title = Title;
+        FDocument->Author = Author;
+    }
     return *FDocument;
 }
 

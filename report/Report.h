@@ -28,6 +28,9 @@ public:
     QWidget* PreviewParent = nullptr;
     // The name a PDF of the report is proposed under (without folder and suffix).
     QString DocumentName;
+    // The title and author its PDF files carry ("Zeugniskonferenz 07a 2024/25.2", the school).
+    QString Title;
+    QString Author;
     // The layout its owner starts with; the designer offers to return to it.
     std::optional<TReportLayout> DefaultLayout;
     // Pages its owner draws itself after the laid-out records (a page of figures):

@@ -4,6 +4,7 @@
 
 #include <QPageLayout>
 #include <QSizeF>
+#include <QString>
 #include <vector>
 
 class TReportDocument {
@@ -12,6 +13,9 @@ public:
     QSizeF PaperSize;
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     std::vector<TReportPage> Pages;
+    // The title and author a PDF of it carries in its document information.
+    QString Title;
+    QString Author;
     // The draw commands of all pages that are of a class.
     int CountOf(const QString& aClassName) const {
         int n = 0;

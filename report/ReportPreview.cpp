@@ -129,4 +129,4 @@ bool TReportPreview::SaveAsPdf() {
     return true;
 }
 
-void TReportPreview::PrintDocument() { ReportRenderer::PrintWithDialog(FDoc, this); }
+void TReportPreview::PrintDocument() { ReportRenderer::PrintWithDialog(FDoc, this, PrintTitle); }

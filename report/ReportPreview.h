@@ -24,6 +24,8 @@ public:
     // The confirmation shown after the last "Als PDF speichern…" ("Gespeichert: <Datei>").
     QString LastPdfConfirmation;
     QString DocumentName;
+    // The title of the printer dialog its "Drucken…" opens.
+    QString PrintTitle = QStringLiteral("Bericht drucken");
     void PrintDocument();
 
     QToolButton* btnDrucken;

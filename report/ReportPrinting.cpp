@@ -14,11 +14,11 @@ void Print(const TReportDocument& aDoc, QPrinter& aPrinter) {
     Render(aDoc, aPrinter);
 }
 
-bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent) {
+bool PrintWithDialog(const TReportDocument& aDoc, QWidget* aParent, const QString& aTitle) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PageLayout(aDoc));
     QPrintDialog dialog(&printer, aParent);
-    dialog.setWindowTitle(QStringLiteral("Bericht drucken"));
+    dialog.setWindowTitle(aTitle);
     if (dialog.exec() != QDialog::Accepted) return false;
     Print(aDoc, printer);
     return true;

@@ -3,10 +3,12 @@
 #include "DrawLine.h"
 #include "DrawShape.h"
 #include "Exceptions.h"
+#include "PdfInfo.h"
 #include "ReportUnits.h"
 #include "SafeFile.h"
 #include "myDrawCheckBox.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -158,13 +160,18 @@ void Render(const TReportDocument& aDoc, QPagedPaintDevice& aDevice) {
 void WritePdf(const TReportDocument& aDoc, const QString& aFileName) {
     SafeFile file(aFileName);
     if (!file.open(QIODevice::WriteOnly)) throw EInOutError(file.errorString());
+    const TPdfInfo info{aDoc.Title, aDoc.Author, PdfInfo::CreatorName()};
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("Veltra"));
+        writer.setTitle(info.Title);
+        writer.setCreator(info.Creator);
         Render(aDoc, writer);
     }
-    if (!file.commit()) throw EInOutError(file.errorString());
+    if (file.write(PdfInfo::WithInfo(pdf, info)) < 0 || !file.commit()) throw EInOutError(file.errorString());
 }
 
 QImage PageImage(const TReportDocument& aDoc, int aPage, double aDpi) {

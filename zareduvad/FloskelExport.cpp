@@ -15,17 +15,10 @@ void checkFloskeln(const QList<TFloskel>& aFloskeln, bool aPhraseFile) {
         for (const QString& part : {f.Kuerzel, f.Text}) {
             if (part.contains(QLatin1Char('\n')) || part.contains(QLatin1Char('\r')))
                 throw EInOutError(QStringLiteral("Die Floskel %1 enthält einen Zeilenumbruch; die Datei hat eine Zeile je Floskel.").arg(name));
-            if (Codec1252::decode(Codec1252::encode(part)) != part) {
-                for (qsizetype i = 0; i < part.size(); ++i) {
-                    const qsizetype n = part.at(i).isHighSurrogate() && i + 1 < part.size() ? 2 : 1;
-                    const QString ch = part.mid(i, n);
-                    if (Codec1252::decode(Codec1252::encode(ch)) != ch)
-                        throw EInOutError(QStringLiteral("Die Floskel %1 enthält das Zeichen \"%2\" (U+%3), das Windows-1252 nicht kennt.")
-                                              .arg(name, ch)
-                                              .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0')));
-                    i += n - 1;
-                }
-            }
+            if (const QString ch = Codec1252::firstForeign(part); !ch.isEmpty())
+                throw EInOutError(QStringLiteral("Die Floskel %1 enthält das Zeichen \"%2\" (U+%3), das Windows-1252 nicht kennt.")
+                                      .arg(name, ch)
+                                      .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0')));
         }
         if (aPhraseFile && f.Kuerzel.contains(QLatin1Char('=')))
             throw EInOutError(QStringLiteral("Der Schlüssel der Floskel %1 enthält \"=\", das in der Floskeldatei Schlüssel und Text trennt.").arg(name));

@@ -2,6 +2,7 @@
 
 #include "Konferenz.h"
 #include "KvUtils.h"
+#include "RemarkText.h"
 #include "kvStrUtils.h"
 
 #include <QRegularExpression>
@@ -293,7 +294,7 @@ bool TKonfEntryRules::SetRemark(int aCol, int aRow, const QString& aText) {
     QVector<TKonfRemark>* list = FKonf.RemarkList(aCol);
     if (!list || aRow < 1 || aRow > list->size() || !FKonf.Table().Contains(aCol, aRow)) return false;
     (*list)[aRow - 1] = {aText, true};
-    FKonf.Model().SetText(aCol, aRow, RtfToText(aText));
+    FKonf.Model().SetText(aCol, aRow, RemarkCellText(aText));
     return true;
 }
 

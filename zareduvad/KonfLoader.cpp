@@ -4,6 +4,7 @@
 #include "Konferenz.h"
 #include "KvUtils.h"
 #include "Registry.h"
+#include "RemarkText.h"
 #include "SysUtils.h"
 #include "kvStrUtils.h"
 
@@ -490,9 +491,9 @@ void TKonfLoader::FillGrid() {
             table.Cell(5, row).Text = s.SV_Verant;
             table.Cell(FKonf.FColumns.Vers(), row).Text = s.VersetzungKrz;
             table.Cell(FKonf.FColumns.Abschluss(), row).Text = s.Abschluss;
-            table.Cell(FKonf.FColumns.Bem(), row).Text = RtfToText(s.ZeugnisBem);
-            table.Cell(FKonf.FColumns.AUE(), row).Text = RtfToText(p.LELS);
-            table.Cell(FKonf.FColumns.ASV(), row).Text = RtfToText(p.ASV);
+            table.Cell(FKonf.FColumns.Bem(), row).Text = RemarkCellText(s.ZeugnisBem);
+            table.Cell(FKonf.FColumns.AUE(), row).Text = RemarkCellText(p.LELS);
+            table.Cell(FKonf.FColumns.ASV(), row).Text = RemarkCellText(p.ASV);
         }
         FKonf.FBemerkungen.push_back({p.Section ? p.Section->ZeugnisBem : QString(), false});
         FKonf.FAUE.push_back({p.LELS, false});

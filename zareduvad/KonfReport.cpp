@@ -1,6 +1,7 @@
 #include "KonfReport.h"
 
 #include "Exceptions.h"
+#include "KonfOutput.h"
 #include "KonfSettings.h"
 #include "KonfStatistik.h"
 #include "Konferenz.h"
@@ -482,6 +483,7 @@ void TKonfReport::SaveTemplate(const QString& aFileName) {
 TReport& TKonfReport::Prepare(const QString& aDevice) {
     FReport.DocumentName = QStringLiteral("Leistungsübersicht %1 %2")
                                .arg(FKlasseText ? FKlasseText() : FKonf.Klasse(), SchoolYearText(FKonf.Jahr(), FKonf.Abschnitt()));
+    SetKonfPdfInfo(FReport, FKonf);
     FReport.Reset();
     FReport.ClosePipelines();
     FReport.DeviceType = aDevice;

@@ -167,6 +167,7 @@ TKonfStatistik TKonfStatistik::Compute(const TKonferenz& k, const TVersetzungsRe
         kurswahl[size_t(i)] = f.Fach.startsWith(QStringLiteral("WP")) || f.Fach.startsWith(QStringLiteral("AGGT")) ||
                               f.Fach.startsWith(QStringLiteral("ZUV"));
         werte[size_t(i)].reserve(size_t(std::max(rows - 1, 0)));
+        f.Werte.assign(size_t(std::max(rows, 0)), std::nullopt);
     }
 
     double klassenSumme = 0;
@@ -197,6 +198,7 @@ TKonfStatistik TKonfStatistik::Compute(const TKonferenz& k, const TVersetzungsRe
                 ++f.Verteilung[size_t(w.Ganz)];
                 ++f.SkalaAnzahl[size_t(w.Stufe)];
                 werte[size_t(i)].push_back(w.Zahl);
+                f.Werte[size_t(r)] = w.Zahl;
                 ++p.Noten;
                 // A pupil's grades on one scale: in points display a learning area counts as its points.
                 summe += (s.Punkte && f.Lernbereich) ? zahl(GradeToPoints(QString::number(w.Ganz + 1))) : w.Zahl;

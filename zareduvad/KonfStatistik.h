@@ -37,6 +37,8 @@ struct TFachStatistik {
     std::vector<int> SkalaAnzahl;
     std::optional<double> Mittel;  // on the column's scale
     std::optional<double> Median;
+    // Per table row the value the mean counts ("2+" is 1.7, points as they are), empty where it counts none.
+    std::vector<std::optional<double>> Werte;
     int Defizite = 0;       // the grid's deficit rule, completed subjects included
     int Fehlend = 0;        // a result without a grade
     int Abgeschlossen = 0;  // grades of completed subjects ("*")

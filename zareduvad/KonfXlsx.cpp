@@ -138,6 +138,13 @@ QString escapedForExcel(const QString& text) {
     return r.replace(escape, QStringLiteral("_x005F_\\1"));
 }
 
+// A cell's line breaks as the workbook's: a line feed. A carriage return
+// would be kept as "_x000D_", which readers show as it stands.
+QString lineFeedsOnly(const QString& text) {
+    if (!text.contains(QLatin1Char('\r'))) return text;
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 // The fixed cells' and the grid lines' colours as RGB values.
 constexpr lxw_color_t kBtnFace = 0xF0F0F0;
 constexpr lxw_color_t kGrau = 0x808080;
@@ -243,7 +250,7 @@ void writeSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFon
             const TKonfCell& cell = t.Cell(c, r);
             const bool grade = r > 0 && k.Rules().IsGradeColumn(c);
             // Headings and the body cells other than names and grades take two lines.
-            const QString text = shownText(cell.Text, c > 0 && !grade);
+            const QString text = shownText(lineFeedsOnly(cell.Text), c > 0 && !grade);
             TCellLook look;
             if (r == 0) {
                 look.Bold = true;
@@ -400,6 +407,52 @@ void writeStatistikSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, c
     b.check(L.worksheet_set_header(ws, header.constData()));
     if (!b.error().isEmpty()) throw EInOutError(b.error());
 }
+
+// The sheet "Notenwerte": the grades of the class sheet as the numbers the
+// statistics count ("2+" is 1.7, points as they are), row for row and subject
+// for subject, so that a spreadsheet's AVERAGE over a column gives the
+// statistics' mean. Cells the mean does not count (missing, completed, pseudo
+// grades) stay empty.
+void writeNotenwerteSheet(const TLxw& L, lxw_workbook* wb, const TKonferenz& k, const QFont& font) {
+    TXlsxBuilder b(L, wb, font);
+    lxw_worksheet* ws = L.workbook_add_worksheet(wb, "Notenwerte");
+    if (!ws) throw EInOutError(QStringLiteral("Das Tabellenblatt \"Notenwerte\" kann nicht angelegt werden."));
+    const TKonfStatistik s = TKonfStatistik::Compute(k, TVersetzungsRegel::From(k.Settings));
+    const TKonfTable& t = k.Table();
+    TCellLook heading;
+    heading.Bold = true;
+    heading.Fill = kBtnFace;
+    TCellLook name;
+    name.Fill = kBtnFace;
+    const TCellLook plain;
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font), fmBold(bold);
+    auto write = [&](int r, int c, const QString& text, const TCellLook& look) {
+        const QByteArray utf8 = escapedForExcel(text).toUtf8();
+        b.check(L.worksheet_write_string(ws, r, c, utf8.constData(), b.format(look)), r, c);
+    };
+    write(0, 0, t.Text(0, 0), heading);
+    int nameWidth = fmBold.horizontalAdvance(t.Text(0, 0)) + 15;
+    for (int r = 1; r < t.RowCount(); ++r) {
+        write(r, 0, t.Text(0, r), name);
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(t.Text(0, r)) + 15);
+    }
+    for (size_t i = 0; i < s.Faecher.size(); ++i) {
+        const TFachStatistik& f = s.Faecher[i];
+        const int c = int(i) + 1;
+        write(0, c, f.Punkte ? f.Fach + QStringLiteral(" (Punkte)") : f.Fach, heading);
+        for (size_t r = 1; r < f.Werte.size(); ++r)
+            if (f.Werte[r]) b.check(L.worksheet_write_number(ws, int(r), c, *f.Werte[r], b.format(plain)), int(r), c);
+        const int width = fmBold.horizontalAdvance(t.Text(f.Spalte, 0)) + 25;
+        b.check(L.worksheet_set_column_pixels_opt(ws, c, c, std::max(width, 45), nullptr, nullptr));
+    }
+    b.check(L.worksheet_set_column_pixels_opt(ws, 0, 0, nameWidth, nullptr, nullptr));
+    L.worksheet_freeze_panes(ws, 1, 1);
+    const QByteArray header = (QStringLiteral("&L") + headerText(QStringLiteral("Notenwerte – ") + k.Caption())).toUtf8();
+    b.check(L.worksheet_set_header(ws, header.constData()));
+    if (!b.error().isEmpty()) throw EInOutError(b.error());
+}
 }  // namespace
 
 void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont& aFont, const QVector<int>& aColWidths) {
@@ -423,6 +476,7 @@ void SaveKonfXlsx(const TKonferenz& aKonf, const QString& aFileName, const QFont
     try {
         writeSheet(L, wb, aKonf, aFont, aColWidths);
         writeStatistikSheet(L, wb, aKonf, aFont);
+        writeNotenwerteSheet(L, wb, aKonf, aFont);
     } catch (const Exception& e) {
         L.lxw_workbook_free(wb);
         throw EInOutError(failed.arg(aFileName, e.Message()));

@@ -3,7 +3,8 @@
 // sheet, the headings in row 1, the name column and the heading row frozen,
 // texts the grid draws on two lines wrapped there, the grid's column widths,
 // deficit grades red and subject cells without a result grey; a second sheet
-// "Statistik" holds the figures of the statistics window.
+// "Statistik" holds the figures of the statistics window, a third
+// "Notenwerte" the grades as the numbers the statistics count.
 #include <QFont>
 #include <QString>
 #include <QVector>

@@ -57,3 +57,5 @@ QString RemarkAsOnOk(const QString& aText, const QString& aName, const QString& 
     lines.SetText(aAutoErsetzen ? ReplacePlaceholdersIn(aText, aName, aVorname, aGeschlecht) : aText);
     return lines.Text();
 }
+
+QString RemarkCellText(const QString& aStored) { return DropTrailingBreaks(RtfToText(aStored)); }

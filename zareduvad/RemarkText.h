@@ -15,3 +15,7 @@ QString ReplacePlaceholdersIn(const QString& aText, const QString& aName, const 
 // each line followed by CR LF.
 QString RemarkAsOnOk(const QString& aText, const QString& aName, const QString& aVorname, int aGeschlecht,
                      bool aAutoErsetzen = true);
+// The text a cell (and every output of the table) shows for a stored remark:
+// RTF as plain text, without the line breaks that end it (the editor stores
+// each line followed by CR LF); inner breaks stay.
+QString RemarkCellText(const QString& aStored);

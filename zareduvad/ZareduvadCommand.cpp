@@ -1,7 +1,6 @@
 #include "ZareduvadCommand.h"
 
 #include "CommandLine.h"
-#include "CsvCell.h"
 #include "Console.h"
 #include "Exceptions.h"
 #include "EinzelSchueler.h"
@@ -25,6 +24,7 @@ QString ZareduvadCommandUsage() {
     return QStringLiteral(
         "Aufruf: veltra conference export --db VERBINDUNG --intern VERBINDUNG --school N --class KLASSE\n"
         "                                 --section ABSCHNITT --format cells|csv|xlsx --out DATEI [OPTIONEN]\n"
+        "                                 [--encoding windows-1252|utf-8]\n"
         "        veltra conference edit   (Optionen wie export) [--set \"Z,S=WERT\" ...] [--mahnung Z,S ...]\n"
         "                                 [--save]\n"
         "        veltra conference edit   … [--remark \"Z,S=TEXT\" ...]\n"
@@ -69,6 +69,10 @@ QString ZareduvadCommandUsage() {
         "                       jede Spalte so breit wie ihr längster Text, dazu das Blatt \"Statistik\";\n"
         "                       (stats) csv: Fächer, Schüler und Klasse als CSV-Datei; json: dieselben\n"
         "                       Zahlen als JSON\n"
+        "  --encoding windows-1252|utf-8\n"
+        "                       (csv der Tabelle) Zeichensatz der CSV-Datei: windows-1252 (Vorgabe)\n"
+        "                       bricht mit Schüler, Spalte und Zeichen ab, wenn ein Zeichen darin\n"
+        "                       fehlt; utf-8 (mit Byte-Order-Mark) schreibt jedes Zeichen\n"
         "  --out DATEI          Ausgabedatei\n"
         "  --overwrite          eine vorhandene Ausgabedatei ersetzen\n"
         "  --set \"Z,S=WERT\"     (edit) WERT in Zeile Z, Spalte S eintragen und die Zelle verlassen;\n"
@@ -145,8 +149,10 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
     const QStringList jobOptions = pupil   ? QStringList{QStringLiteral("--row"), QStringLiteral("--page"), QStringLiteral("--out")}
                                    : print ? QStringList{QStringLiteral("--pdf")}
                                            : QStringList{QStringLiteral("--format"), QStringLiteral("--out")};
+    const bool table = !pupil && !print && job != QStringLiteral("stats");
     TCommandLine cl;
     for (const QString& o : single + jobOptions) cl.AddOption(o);
+    if (table) cl.AddOption(QStringLiteral("--encoding"));
     cl.AddRepeatable(QStringLiteral("--option")).AddFlag(QStringLiteral("--points")).AddFlag(QStringLiteral("--overwrite"));
     if (print) cl.AddOption(QStringLiteral("--template"));
     if (edit)
@@ -162,7 +168,7 @@ TArgs parseArgs(int argc, char** argv, const QString& job) {
     TArgs a;
     a.Job = job;
     a.Edit = edit;
-    for (const QString& o : single + jobOptions + QStringList{QStringLiteral("--template")})
+    for (const QString& o : single + jobOptions + QStringList{QStringLiteral("--template"), QStringLiteral("--encoding")})
         if (cl.Has(o)) a.Values.insert(o, cl.Value(o));
     a.Options = cl.Values(QStringLiteral("--option"));
     a.Points = cl.Has(QStringLiteral("--points"));
@@ -284,6 +290,11 @@ int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FI
     if (a.Job != QStringLiteral("pupil") && !print && !stats && format != QStringLiteral("cells") &&
         format != QStringLiteral("csv") && format != QStringLiteral("xlsx"))
         throw EUsageError(QStringLiteral("Unbekanntes Format \"%1\" (cells, csv oder xlsx).").arg(format));
+    const QString encoding = a.Values.value(QStringLiteral("--encoding"), QStringLiteral("windows-1252")).toLower();
+    if (encoding != QStringLiteral("windows-1252") && encoding != QStringLiteral("utf-8"))
+        throw EUsageError(QStringLiteral("Unbekannte Kodierung \"%1\" (windows-1252 oder utf-8).").arg(a.Values.value(QStringLiteral("--encoding"))));
+    if (a.Values.contains(QStringLiteral("--encoding")) && format != QStringLiteral("csv"))
+        throw EUsageError(QStringLiteral("--encoding gilt nur für --format csv."));
     static const QStringList pages{QStringLiteral("aa"), QStringLiteral("sek1"), QStringLiteral("sek2")};
     const QString page = a.Values.value(QStringLiteral("--page"));
     if (a.Job == QStringLiteral("pupil") && !pages.contains(page))
@@ -385,8 +396,12 @@ int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FI
         // No window, so no widths of a grid: every column fits its texts.
         SaveKonfXlsx(k, out, KonfGridFont(k.Settings, designedGridFont()));
     } else {
-        const TKonfTable& t = k.Table();
-        SaveCellsToCsv(t.RowCount(), t.ColCount(), [&t](int r, int c) { return t.Text(c, r); }, out);
+        try {
+            SaveKonfCsv(k.Table(), out, encoding == QStringLiteral("utf-8") ? TCsvEncoding::Utf8 : TCsvEncoding::Windows1252);
+        } catch (const ECsvEncodingError& e) {
+            throw TValueError{QStringLiteral("Die CSV-Datei %1 wurde nicht geschrieben: ").arg(out) + e.Message() +
+                              QStringLiteral(" Mit --encoding utf-8 wird sie vollständig geschrieben.")};
+        }
     }
     return 0;
 }

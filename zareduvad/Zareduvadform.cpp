@@ -279,13 +279,8 @@ void TfrmZareduvad::ShowSchuelerWin(int aRow) {
 
 void TfrmZareduvad::btnStatistikClick() {
     if (!FStatistikWin) {
+        // It places itself: where it was last, else beside the table.
         FStatistikWin = std::make_unique<TfrmStatistik>(*FKonf, this);
-        // Beside the table, not over it.
-        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
-        if (screen.isValid() && at.x() + FStatistikWin->width() > screen.right())
-            at.setX(std::max(screen.left(), screen.right() - FStatistikWin->width()));
-        FStatistikWin->move(at);
     } else {
         FStatistikWin->Refresh();
     }

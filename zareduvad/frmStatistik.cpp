@@ -2,12 +2,20 @@
 
 #include "Konferenz.h"
 #include "KvUtils.h"
+#include "RegistryPaths.h"
+#include "WindowPlacement.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolTip>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +30,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// The narrowest the window gets to stand beside the conference, and what a window frame may add at a side.
+constexpr int kNarrowest = 640, kFrameAllowance = 12;
+constexpr qreal kLabelPadding = 4;
+
 // Numbers in the window as a German reader writes them.
 QString deutsch(const std::optional<double>& v) { return TKonfStatistik::Zahl(v).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
@@ -81,16 +93,23 @@ public:
         View = new QChartView(FChart, parent);
         View->setRenderHint(QPainter::Antialiasing);
         View->setMinimumSize(200, 170);
+        // The labels are fitted whenever the chart's plot area changes its size.
+        QObject::connect(FChart, &QChart::plotAreaChanged, View, [this] { FitLabels(); });
+        // The bar under the mouse says which step it is and how many.
+        QObject::connect(FSeries, &QStackedBarSeries::hovered, View, [this](bool on, int index, QBarSet*) {
+            if (on) QToolTip::showText(QCursor::pos(), BarToolTip(index), View);
+            else QToolTip::hideText();
+        });
     }
 
-    void Show(const QString& title, const QStringList& steps, const QList<qreal>& counts, const QList<bool>& deficit) {
+    void Show(const QString& subject, const QString& title, const QStringList& steps, const QList<qreal>& counts, const QList<bool>& deficit) {
         FChart->setTitle(title);
         if (FX->categories() != steps) {
             FX->clear();
             FX->append(steps);
-            // Sixteen steps fit under a small chart only upright.
-            FX->setLabelsAngle(steps.size() > 8 ? -90 : 0);
+            FitLabels();
         }
+        FSubject = subject;
         QList<qreal> normal, red;
         qreal top = 0;
         for (qsizetype i = 0; i < counts.size(); ++i) {
@@ -109,6 +128,36 @@ public:
         FY->setTickCount(max / step + 1);
     }
     QStringList Categories() const { return FX->categories(); }
+    // "D – 2+: 3 Noten" for the bar at aIndex.
+    QString BarToolTip(int aIndex) const {
+        const QStringList steps = FX->categories();
+        if (aIndex < 0 || aIndex >= steps.size()) return QString();
+        const int n = int(Values.value(aIndex));
+        return QStringLiteral("%1 – %2: %3 %4").arg(FSubject, steps.at(aIndex)).arg(n).arg(n == 1 ? QStringLiteral("Note") : QStringLiteral("Noten"));
+    }
+    // Each step's label whole under its bar: across when the widest label fits
+    // its bar's share of the axis, else upright (a label's height is far less).
+    void FitLabels() {
+        const QStringList steps = FX->categories();
+        if (steps.isEmpty()) return;
+        const qreal share = FChart->plotArea().width() / steps.size();
+        const QFontMetricsF fm(FX->labelsFont());
+        qreal widest = 0;
+        for (const QString& s : steps) widest = std::max(widest, fm.horizontalAdvance(s));
+        // The axis keeps a padding of four pixels on either side of a label.
+        const int angle = widest + 2 * kLabelPadding <= share ? 0 : -90;
+        if (FX->labelsAngle() != angle) FX->setLabelsAngle(angle);
+    }
+    // Whether the chart, as drawn now, shows every step's label whole: the
+    // axis cuts a label that does not fit to "…".
+    bool LabelsFit() const {
+        QStringList shown;
+        for (const QGraphicsItem* item : View->scene()->items())
+            if (const auto* t = dynamic_cast<const QGraphicsTextItem*>(item); t && t->isVisible()) shown << t->toPlainText();
+        for (const QString& s : FX->categories())
+            if (!shown.contains(s)) return false;
+        return true;
+    }
 
     QChartView* View = nullptr;
     QList<qreal> Values;
@@ -129,11 +178,13 @@ private:
     QStackedBarSeries* FSeries = nullptr;
     QBarCategoryAxis* FX = nullptr;
     QValueAxis* FY = nullptr;
+    QString FSubject;
 };
 
 TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aParent, Qt::Window), FKonf(aKonf) {
     setObjectName(QStringLiteral("frmStatistik"));
     setWindowTitle(QStringLiteral("Statistik"));
+    // The size it was designed at, no more than its screen allows (setVisible).
     resize(1120, 760);
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
@@ -221,7 +272,56 @@ TfrmStatistik::TfrmStatistik(TKonferenz& aKonf, QWidget* aParent) : QWidget(aPar
     Refresh();
 }
 
-TfrmStatistik::~TfrmStatistik() = default;
+TfrmStatistik::~TfrmStatistik() { StoreWindowPlacement(*this, RegistryPaths::StatistikKey()); }
+
+void TfrmStatistik::setVisible(bool aVisible) {
+    if (aVisible && !FPlaced) {
+        // Before the first show: where the user left it (on the screen), else
+        // beside the conference at no more than 90 % of its screen.
+        FPlaced = true;
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!RestoreWindowPlacement(*this, RegistryPaths::StatistikKey()) && screen) {
+            const QRect area = screen->availableGeometry();
+            QSize wanted = FittingSize(size(), area);
+            if (!owner) {
+                resize(wanted);
+            } else {
+                // Beside the conference, narrower when the room there is still of use (a
+                // frame's few pixels kept free). Without such room it lies over the
+                // conference's right part at the screen's right edge, the names and first
+                // subjects (the conference's first third) left in sight.
+                const QRect o = owner->frameGeometry();
+                const int room = std::max(area.right() - o.right(), o.left() - area.left()) - 2 * kFrameAllowance;
+                const int useful = std::max(kNarrowest, minimumSizeHint().width());
+                if (wanted.width() <= room || room >= useful) {
+                    wanted.setWidth(std::min(wanted.width(), room));
+                    resize(wanted);
+                    PlaceBeside(*this, *owner);
+                } else {
+                    const int keep = o.left() + o.width() / 3;
+                    wanted.setWidth(std::max(useful, std::min(wanted.width(), area.right() - keep - 2 * kFrameAllowance)));
+                    resize(wanted);
+                    move(area.right() + 1 - wanted.width() - 2 * kFrameAllowance, o.top() + 40);
+                }
+            }
+        }
+        KeepOnScreen(*this);
+    }
+    QWidget::setVisible(aVisible);
+}
+
+QSize TfrmStatistik::FittingSize(const QSize& aWanted, const QRect& aAvailable) {
+    return aWanted.boundedTo(QSize(aAvailable.width() * 9 / 10, aAvailable.height() * 9 / 10));
+}
+
+bool TfrmStatistik::ChartLabelsFit(int aFach) const {
+    return aFach >= 0 && aFach < ChartCount() && FCharts[size_t(aFach)]->LabelsFit();
+}
+
+QString TfrmStatistik::ChartToolTip(int aFach, int aStep) const {
+    return aFach >= 0 && aFach < ChartCount() ? FCharts[size_t(aFach)]->BarToolTip(aStep) : QString();
+}
 
 void TfrmStatistik::ScheduleRefresh() {
     if (!FTimer->isActive()) FTimer->start();
@@ -248,14 +348,15 @@ void TfrmStatistik::showCharts() {
         delete FCharts.back()->View;  // with its chart
         FCharts.pop_back();
     }
-    constexpr int kProZeile = 4;
-    while (FCharts.size() < faecher.size()) {
-        auto c = std::make_unique<TStatistikChart>(FChartArea);
-        const int i = int(FCharts.size());
-        FChartGrid->addWidget(c->View, i / kProZeile, i % kProZeile);
-        FCharts.push_back(std::move(c));
-    }
     const bool voll = cbSkala->isChecked();
+    while (FCharts.size() < faecher.size()) FCharts.push_back(std::make_unique<TStatistikChart>(FChartArea));
+    // Six bars fit four charts to a row; the full scale's sixteen want twice the width.
+    const int proZeile = voll ? 2 : 4;
+    for (size_t i = 0; i < FCharts.size(); ++i) {
+        FChartGrid->removeWidget(FCharts[i]->View);
+        FChartGrid->addWidget(FCharts[i]->View, int(i) / proZeile, int(i) % proZeile);
+    }
+    for (int c = 0; c < 4; ++c) FChartGrid->setColumnStretch(c, c < proZeile ? 1 : 0);
     for (size_t i = 0; i < faecher.size(); ++i) {
         const TFachStatistik& f = faecher[i];
         QStringList steps;
@@ -273,7 +374,7 @@ void TfrmStatistik::showCharts() {
             }
         }
         const QString title = QStringLiteral("%1  (Ø %2)").arg(f.Fach, f.Mittel ? deutsch(f.Mittel) : QStringLiteral("–"));
-        FCharts[i]->Show(title, steps, counts, deficit);
+        FCharts[i]->Show(f.Fach, title, steps, counts, deficit);
     }
 }
 

@@ -44,6 +44,14 @@ public:
     // The bars of a chart as shown: one value per step of its scale.
     QList<qreal> ChartValues(int aFach) const;
     QStringList ChartCategories(int aFach) const;
+    // Whether every bar's label of a chart stands whole under its bar, as drawn now.
+    bool ChartLabelsFit(int aFach) const;
+    // The tooltip of a bar: subject, step and count.
+    QString ChartToolTip(int aFach, int aStep) const;
+    // aWanted, no larger than 90 % of the screen's available area.
+    static QSize FittingSize(const QSize& aWanted, const QRect& aAvailable);
+
+    void setVisible(bool aVisible) override;
 
 private:
     void showFigures();
@@ -56,4 +64,5 @@ private:
     QWidget* FChartArea = nullptr;
     QGridLayout* FChartGrid = nullptr;
     std::vector<std::unique_ptr<TStatistikChart>> FCharts;
+    bool FPlaced = false;
 };

@@ -307,7 +307,15 @@ QString RtfToText(const QString& aRtf) {
     if (!aRtf.startsWith(QLatin1String("{\\rtf"))) return aRtf;
     QString work;
     if (!cleanRtf(aRtf, work)) return aRtf;
-    return RtfReader(work).document();
+    // A document ends its last paragraph with \par: that break ends the text,
+    // it is no empty line after it. Inner breaks stay.
+    return DropTrailingBreaks(RtfReader(work).document());
+}
+
+QString DropTrailingBreaks(const QString& aText) {
+    qsizetype n = aText.size();
+    while (n > 0 && (aText.at(n - 1) == QLatin1Char('\r') || aText.at(n - 1) == QLatin1Char('\n'))) --n;
+    return aText.left(n);
 }
 
 // ---- stream strings ---------------------------------------------------------

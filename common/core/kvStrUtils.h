@@ -35,7 +35,11 @@ public:
 // Characters from aPos up to the next separator; aPos moves past it.
 QString ExtractToken(const QString& aText, int& aPos, QChar aSeparator);
 QString GetField(const QString& aText, const QString& aSeparator, int aField);
+// The plain text of an RTF document, without the line breaks that end it;
+// anything else is returned unchanged.
 QString RtfToText(const QString& aRtf);
+// aText without the line breaks (CR, LF) at its end.
+QString DropTrailingBreaks(const QString& aText);
 // The key by which names sort in German dictionary order: case folded, umlauts
 // and accented letters as their base letter, "ß" as "ss". Keys compare as plain
 // strings, so an order built on them is the same on every engine and locale.

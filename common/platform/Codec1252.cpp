@@ -79,4 +79,15 @@ QString decode(const QByteArray& bytes) {
     return out;
 }
 
+QString firstForeign(const QString& text) {
+    if (decode(encode(text)) == text) return QString();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (decode(encode(ch)) != ch) return ch;
+        i += n - 1;
+    }
+    return QString();
+}
+
 }  // namespace Codec1252

@@ -11,4 +11,7 @@ QByteArray encode(const QString& text);
 void encodeAppend(QStringView text, QByteArray& out);
 // The five bytes the code page leaves undefined map to U+0081 etc., as on Windows.
 QString decode(const QByteArray& bytes);
+// The first character of text the code page cannot hold (a surrogate pair
+// whole), empty when encode keeps all of it. Writers refuse rather than write "?".
+QString firstForeign(const QString& text);
 }

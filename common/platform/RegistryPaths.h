@@ -18,6 +18,8 @@ inline QString ZareduvadDialogKey() { return QStringLiteral("Software\\Veltra200
 inline QString ReportDesignerKey() { return QStringLiteral("software\\veltra2000\\Plugins\\RBuilder"); }
 // The place and size of the conference's single-pupil window.
 inline QString EinzelleistungKey() { return QStringLiteral("Software\\Zareduvadmodul\\Einzelleistung"); }
+// The place and size of the conference's statistics window.
+inline QString StatistikKey() { return QStringLiteral("Software\\Zareduvadmodul\\Statistik"); }
 // The stored database password, under the product key in its older spelling.
 inline QString DatabasePasswordKey() { return QStringLiteral("\\Software\\VelTRA2000"); }
 

@@ -23,6 +23,7 @@ bool TInfoDialog::Execute() {
     dlg.SetApplication(Hauptanwendung);
     dlg.InfoFilename = InfoFilename;
     dlg.WebAdresse = WebAdresse;
+    if (!Caption.isEmpty()) dlg.setWindowTitle(Caption);
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -29,6 +29,8 @@ public:
     QString Hauptanwendung = QStringLiteral("Veltra-XRL-PlugIn");
     QString InfoFilename;
     QString WebAdresse;
+    // The window's title; empty: the information window's own ("Info über ...").
+    QString Caption;
     // The flavour of the library that shows the window (its update check).
     TKvUtilsFlavor Flavor = TKvUtilsFlavor::Classic;
 

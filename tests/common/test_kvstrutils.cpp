@@ -182,7 +182,8 @@ TEST(Rtf, ConvertsDocumentsAndReturnsBrokenInputUnchanged) {
     };
     const QString fontDoc = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Gute Mitarbeit\\par\r\n}";
     const Case cases[] = {
-        {"font table and size", fontDoc, "Gute Mitarbeit\r\n"},
+        {"font table and size, the closing paragraph dropped", fontDoc, "Gute Mitarbeit"},
+        {"inner breaks kept, trailing line and paragraphs dropped", "{\\rtf1 Er arbeitet\\par gut mit.\\line\\par\\par }", "Er arbeitet\r\ngut mit."},
         {"one closing brace too many", fontDoc + "}", fontDoc + "}"},
         {"unclosed", "{\\rtf1 abc", "{\\rtf1 abc"},
         {"no rtf", "Nur Text", "Nur Text"},

@@ -511,7 +511,7 @@ TEST(PlanCommand, PrintWritesOnePagePerPlanInCatalogueOrder) {
         QStringList present, absent;  // words of the first page
     };
     const Case cases[] = {
-        {{"--kind", "klasse", "--all"}, {"Klassenplan: 5a", "Klassenplan: 5b"}, {"MUE", "SCH", "Samstag", "0", "3"}, {"4"}},
+        {{"--kind", "klasse", "--all"}, {"Klassenplan: 5a", "Klassenplan: 5b"}, {"MUE", "SCH", "Samstag", "1", "4"}, {"0"}},
         {{"--class", "5a", "--variant", "2"}, {"Klassenplan: 5a (Variante 2)"}, {"SCH"}, {"MUE"}},
         {{"--teacher", "MUE"}, {"Lehrerplan: MUE"}, {"Montag"}, {"5a"}},  // the file holds class plans only
         {{"--room", " R1 "}, {"Raumplan: R1"}, {"Montag"}, {"MUE"}},

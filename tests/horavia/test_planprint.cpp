@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 
@@ -160,10 +161,22 @@ protected:
         return anzeige.PlanListe().Lookup(art);
     }
 
+    // The period labels the page must show: 1 to n, as the window's rows and the HTML page number them.
     QStringList periodLabels() const {
         QStringList labels;
         const TSettings s = Settings(context.Options());
-        for (int p = 1; p <= s.Periods; ++p) labels << QString::number(context.Options().ErsteStd + p - 1);
+        for (int p = 1; p <= s.Periods; ++p) labels << QString::number(p);
+        return labels;
+    }
+    // The period labels of the HTML page of a plan, in row order.
+    QStringList htmlPeriodLabels(const TStdPlan& aPlan) {
+        TStdPlan plan = aPlan;
+        plan.ExportToHTML(context, tempDir());
+        QStringList labels;
+        static const QRegularExpression row(QStringLiteral("^<td bgcolor=\"silver\">\\s*(\\d+)</td>\r?$"),
+                                            QRegularExpression::MultilineOption);
+        for (auto it = row.globalMatch(QString::fromLatin1(readFile(plan.HtmlFileName(context, tempDir())))); it.hasNext();)
+            labels << it.next().captured(1);
         return labels;
     }
 
@@ -202,7 +215,12 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
         ReportRenderer::WritePdf(PlanPrint::Document(context, {PlanPrint::LoadPage(context, w->Kuerzel(), 0)}, QDate(2026, 12, 14)), pdf);
         const std::vector<TWord> words = pdf_probe::Words(pdf);
         const TSettings s = Settings(o);
-        const TPrintedGrid grid = ReadGrid(words, 1, s.Days, periodLabels());
+        // One numbering of the periods: the window's rows, the page's and the HTML page's, whatever the first period.
+        QStringList windowLabels;
+        for (int p = 1; p <= s.Periods; ++p) windowLabels << w->PlanGrid->Cells(0, p);
+        EXPECT_EQ(windowLabels, periodLabels());
+        EXPECT_EQ(htmlPeriodLabels(w->Plan()), windowLabels);
+        const TPrintedGrid grid = ReadGrid(words, 1, s.Days, windowLabels);
         ASSERT_EQ(grid.RowY.size(), s.Periods);
         EXPECT_EQ(pdf_probe::Info(pdf).Pages, 1);
         EXPECT_FALSE(pdf_probe::Find(words, c.name, 1).empty());
@@ -232,6 +250,11 @@ TEST_F(PlanPrintTest, ThePageMatchesTheWindowCellForCell) {
             }()).join(' ');
             for (const char* text : {"Klassenplan: 5a", "Gymnasium am See", "Gedruckt am 14.12.2026", "Seite 1 von 1", "gesperrte Stunde"})
                 EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text;
+            // The document information names the plan and the school.
+            const pdf_probe::TInfo info = pdf_probe::Info(pdf);
+            EXPECT_EQ(info.Title, "Stundenplan Klasse 5a");
+            EXPECT_EQ(info.Author, "Gymnasium am See");
+            EXPECT_TRUE(info.Creator.startsWith("Veltra ")) << info.Creator.toStdString();
             SaveScreenshot(QPixmap::fromImage(pdf_probe::PageImage(pdf, 1, 60)), "planprint_5a");
         }
     }

@@ -111,7 +111,8 @@ TEST_F(PlanWinTest, EntryLoadsOnceShowsOnceAndRetargetsAfterALoad) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(anzeige.PlanWindowVisible);
-    EXPECT_EQ(w->windowTitle(), "VelTRAPlan - Stundenplaninformation");
+    EXPECT_EQ(w->windowTitle(), "Klassenplan 5a");
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(w->Label1->text(), "Klassenplan:");
     EXPECT_EQ(w->JvComboEdit1->text(), "5a");
     EXPECT_EQ(w->Kuerzel(), K5A);
@@ -134,6 +135,7 @@ TEST_F(PlanWinTest, EntryLoadsOnceShowsOnceAndRetargetsAfterALoad) {
     anzeige.KlassenPlanZeigen(file, "6a", false);
     EXPECT_EQ(w->Kuerzel(), K6A);
     EXPECT_EQ(anzeige.PlanListe().Count(), 1);
+    EXPECT_EQ(w->windowTitle(), "Klassenplan 6a");
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join("|").toStdString();
     Screenshot(*w, "planwin_klasse_6a");
 }

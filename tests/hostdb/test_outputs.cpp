@@ -51,7 +51,8 @@ protected:
     static QList<TWriter> writers() {
         return {
             {"export cells", conference("export") << "--format" << "cells" << "--out" << "OUT", true},
-            {"export csv", conference("export") << "--format" << "csv" << "--out" << "OUT", true},
+            // The demo's names need UTF-8 (Windows-1252 refuses "Ayşe").
+            {"export csv", conference("export") << "--format" << "csv" << "--encoding" << "utf-8" << "--out" << "OUT", true},
             {"export xlsx", conference("export") << "--format" << "xlsx" << "--out" << "OUT", false},
             {"print", conference("print") << "--pdf" << "OUT", false},
             {"pupil", conference("pupil") << "--row" << "1" << "--page" << "aa" << "--out" << "OUT", true},

@@ -81,7 +81,7 @@ check '[ $rc -eq 0 ]' "veltra demo: $(cat "$work/err")"
 run plan info "$demo/stundenplan.wpl"
 check '[ $rc -eq 0 ] && [ -s "$work/out" ]' "veltra plan info: $(cat "$work/err")"
 run conference export --db "Data Source=$demo/veltra.db" --intern "Data Source=$demo/intern.db" --school 156789 \
-  --class 05a --section 2024/25.2 --format csv --out "$work/konferenz.csv"
+  --class 05a --section 2024/25.2 --format csv --encoding utf-8 --out "$work/konferenz.csv"
 check '[ $rc -eq 0 ] && [ "$(wc -l < "$work/konferenz.csv")" -gt 5 ]' "veltra conference export: $(cat "$work/err")"
 run eq10 --help
 check '[ $rc -eq 0 ]' "veltra eq10 --help: $(cat "$work/err")"

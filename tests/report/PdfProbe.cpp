@@ -23,6 +23,14 @@ TInfo Info(const QString& aPdf) {
     TInfo info;
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(text);
     if (pages.hasMatch()) info.Pages = pages.captured(1).toInt();
+    auto field = [&text](const char* name) {
+        const auto m = QRegularExpression(QStringLiteral("^%1:[ \\t]*(.*)$").arg(QLatin1String(name)), QRegularExpression::MultilineOption)
+                           .match(text);
+        return m.hasMatch() ? m.captured(1).trimmed() : QString();
+    };
+    info.Title = field("Title");
+    info.Author = field("Author");
+    info.Creator = field("Creator");
     const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(text);
     if (size.hasMatch()) {
         info.WidthPt = size.captured(1).toDouble();

@@ -9,6 +9,7 @@ namespace pdf_probe {
 struct TInfo {
     int Pages = 0;
     double WidthPt = 0, HeightPt = 0;  // first page
+    QString Title, Author, Creator;    // the document information, as pdfinfo reads it
 };
 struct TWord {
     int Page = 0;  // from 1

@@ -566,7 +566,9 @@ TEST_F(RemarkEditorTest, AnRtfRemarkComesBackAsPlainTextOnOkOnly) {
     EXPECT_EQ(ed->Text, rtf);
 
     open(rtf);
+    // The text ends with its last line: no empty line follows it.
     ed->Editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(ed->Editor, Qt::Key_Return);
     QTest::keyClicks(ed->Editor, "Ende");
     QTest::mouseClick(ed->btnOk, Qt::LeftButton);
     EXPECT_EQ(ed->result(), QDialog::Accepted);

@@ -483,11 +483,58 @@ TEST_F(StatistikTest, ExcelWorkbookHasTheStatisticsSheet) {
     ASSERT_TRUE(p.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(lines.value(0), "Klasse 07s|Statistik");
+    EXPECT_EQ(lines.value(0), "Klasse 07s|Statistik|Notenwerte");
     EXPECT_EQ(lines.value(1), "Fach;Skala;Noten;1;2;3;4;5;6;Mittel;Median;Defizite;Fehlend;Abgeschlossen;Pseudonoten");
     EXPECT_EQ(lines.value(4), "D;Noten;4;0;1;1;1;1;0;3.35;3.35;1;0;0;0");
     EXPECT_TRUE(lines.contains("2;02. Bau, Bea;5;4.66;4;2;BI, D, E, LB-GW;10;2;Versetzung gefährdet")) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("07s;4;20;3.53;7;3;6;1;1;21;3;3")) << lines.join('\n').toStdString();
+}
+
+// The class sheet keeps the grades as text ("2+"); the sheet "Notenwerte" holds
+// them as the numbers the statistics count, so that a spreadsheet's AVERAGE
+// over a subject's column is the statistics' mean.
+TEST_F(StatistikTest, AnAverageOverTheGradeValuesIsTheStatisticsMean) {
+    const QString out = QDir(tempDir()).filePath("07s_werte.xlsx");
+    const auto run = RunConferenceCommand({"export", "--db", hostConn, "--intern", internConn, "--school", "300", "--class", "07s",
+                                           "--section", "2024/25.1", "--format", "xlsx", "--out", out, "--overwrite"});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    QProcess p;
+    // openpyxl computes no formulas: AVERAGE's rule (numbers only, empty cells left out) in Python.
+    p.start("/usr/bin/python3", {"-c",
+                        "import sys, openpyxl\n"
+                        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                        "ws = wb['Notenwerte']\n"
+                        "cls = wb.worksheets[0]\n"
+                        "rows = list(ws.iter_rows(values_only=True))\n"
+                        "for c, name in enumerate(rows[0][1:], start=1):\n"
+                        "    vals = [r[c] for r in rows[1:] if isinstance(r[c], (int, float))]\n"
+                        "    print('%s;%s' % (name, repr(sum(vals) / len(vals)) if vals else ''))\n"
+                        "print('tendenzen=%d' % sum(1 for r in cls.iter_rows(values_only=True) for v in r\n"
+                        "                           if isinstance(v, str) and len(v) == 2 and v[0] in '12345' and v[1] in '+-'))\n",
+                        out});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    TKonferenz k(hostConn, internConn, tempDir(), kSchule);
+    k.InitZareduvad();
+    k.LoadSettings();
+    ASSERT_TRUE(k.LoadKlasse("07s", 2024, 1));
+    const TKonfStatistik s = TKonfStatistik::Compute(k, TVersetzungsRegel::From(k.Settings));
+    ASSERT_EQ(lines.size(), int(s.Faecher.size()) + 1) << lines.join('\n').toStdString();
+    int withMean = 0;
+    for (size_t i = 0; i < s.Faecher.size(); ++i) {
+        const TFachStatistik& f = s.Faecher[i];
+        const QStringList got = lines.at(int(i)).split(';');
+        EXPECT_EQ(got.value(0), f.Punkte ? f.Fach + " (Punkte)" : f.Fach);
+        EXPECT_EQ(got.value(1).isEmpty(), !f.Mittel.has_value()) << f.Fach.toStdString();
+        if (f.Mittel) {
+            EXPECT_NEAR(got.value(1).toDouble(), *f.Mittel, 1e-9) << f.Fach.toStdString();
+        }
+        withMean += f.Mittel.has_value();
+    }
+    EXPECT_GE(withMean, 3);
+    // The class sheet's grades are still the texts the grid shows.
+    EXPECT_NE(lines.last(), "tendenzen=0");
 }
 
 // --- the window --------------------------------------------------------------------

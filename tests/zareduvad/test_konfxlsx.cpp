@@ -168,7 +168,7 @@ TEST_F(KonfXlsxTest, CommandWritesTheTableAsTheGridShowsIt) {
     const TXlsx x = readXlsx(dir + "/07a.xlsx");
     ASSERT_TRUE(x.Read);
     EXPECT_EQ(x.SheetName, "Klasse 07a");
-    EXPECT_EQ(x.SheetNames, (QStringList{"Klasse 07a", "Statistik"}));
+    EXPECT_EQ(x.SheetNames, (QStringList{"Klasse 07a", "Statistik", "Notenwerte"}));
 
     // Every text of the table at its place, the same as the other formats write.
     int texts = 0;

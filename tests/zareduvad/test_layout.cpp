@@ -23,6 +23,7 @@
 #include "frmInfo.h"
 #include "frmKonfOptions.h"
 #include "frmLoadInfo.h"
+#include "frmStatistik.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -87,6 +88,89 @@ TEST_F(WindowLayoutTest, EveryWindowFitsTheScreenAndShowsItsTextsWhole) {
         check(preview, "vorschau");
     }
 }
+// The statistics window on the laptop's screen: no larger than 90 % of it,
+// beside the conference when there is room, wholly on the screen; in the full
+// scale every bar's label stands whole under its bar and its tooltip names it.
+// Where the user leaves it, it opens again; a place off the screen is not taken.
+TEST_F(WindowLayoutTest, TheStatisticsWindowFitsTheLaptopScreenAndKeepsItsPlace) {
+    TfrmZareduvad konf(nullptr, hostConn, internConn, tempDir(), "libzareduvad.so", kZareduvadRegBasis,
+                       konf_testing::kSchule, konf_testing::DrawCommands());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area.width(), 1366);  // the screen of layout_screen.json
+    konf.show();
+    konf.move(area.left(), area.top());
+    QCoreApplication::processEvents();
+    QWidget small;  // an owner that leaves room beside it
+    small.setGeometry(area.left() + 10, area.top() + 30, 420, 500);
+    small.show();
+    QCoreApplication::processEvents();
+    TKonferenz k(hostConn, internConn, tempDir(), konf_testing::kSchule);
+    k.InitZareduvad();
+    k.LoadSettings();
+    ASSERT_TRUE(k.LoadKlasse("07a", 2024, 1));
+
+    {
+        TfrmStatistik beside(k, &small);
+        beside.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(beside.frameGeometry())) << beside.frameGeometry().x() << "," << beside.frameGeometry().y();
+        EXPECT_GT(beside.geometry().left(), small.frameGeometry().right()) << "beside its owner, not over it";
+        const QStringList problems = LayoutProblems(beside);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    }
+    freshRegistry();  // as if it had never been open
+
+    QRect left;
+    {
+        // The conference leaves no room beside it on this screen: the statistics lie over its
+        // right part, its names and first subjects in sight.
+        TfrmStatistik stat(k, &konf);
+        stat.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(stat.width(), area.width() * 9 / 10);
+        EXPECT_LE(stat.height(), area.height() * 9 / 10);
+        EXPECT_TRUE(area.contains(stat.frameGeometry())) << stat.frameGeometry().x() << "," << stat.frameGeometry().y();
+        EXPECT_GE(stat.frameGeometry().left(), konf.frameGeometry().left() + konf.frameGeometry().width() / 3)
+            << stat.frameGeometry().left() << " " << konf.frameGeometry().left() << "+" << konf.frameGeometry().width();
+        const QStringList problems = LayoutProblems(stat);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+
+        stat.cbSkala->setChecked(true);
+        QCoreApplication::processEvents();
+        Screenshot(stat, "layout_statistik_volle_skala");
+        ASSERT_GT(stat.ChartCount(), 3);
+        for (int i = 0; i < stat.ChartCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(stat.ChartLabelsFit(i)) << stat.ChartCategories(i).join(' ').toStdString();
+        }
+        const QStringList steps = stat.ChartCategories(0);
+        ASSERT_EQ(steps.size(), 16);
+        EXPECT_TRUE(stat.ChartToolTip(0, 3).contains(" – 2+: ")) << stat.ChartToolTip(0, 3).toStdString();
+
+        stat.move(area.left() + 60, area.top() + 80);
+        stat.resize(900, 560);
+        QCoreApplication::processEvents();
+        left = stat.normalGeometry();
+    }  // closed: its place is kept
+    {
+        TfrmStatistik again(k, &konf);
+        again.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(again.normalGeometry(), left);
+    }
+    {
+        // A place left on a larger screen: it opens on this one instead.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Zareduvadmodul\\Statistik", true));
+        reg.WriteInteger("Left", 2400);
+        reg.WriteInteger("Top", 900);
+    }
+    TfrmStatistik moved(k, &konf);
+    moved.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(moved.frameGeometry())) << moved.frameGeometry().x() << "," << moved.frameGeometry().y();
+}
+
 // A stored place that reaches past the screen's edge (the window was moved there on
 // a larger screen) is pulled back whole onto the screen; a window larger than the
 // screen is made to fit.
