@@ -4,6 +4,11 @@
 #include "KvUtils.h"
 #include "SysUtils.h"
 
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 using TPupil = TKonferenz::TPupil;
 
@@ -519,7 +524,12 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten() {
             if (FKonf.OnProgressEnd) FKonf.OnProgressEnd();
             const bool lostToAnother =
                 abort.SqlState == sqlstate::DeadlockDetected || abort.SqlState == sqlstate::SerializationFailure;
-            if (lostToAnother && attempt == 1) continue;
+            if (lostToAnother && attempt == 1) {
+                // A moment for the other save to take the rows it waited for: an
+                // immediate second try could take them first and meet it again.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100 + QRandomGenerator::global()->bounded(200)));
+                continue;
+            }
             TKonfSaveResult aborted;
             aborted.Aborted = abort.SqlState == sqlstate::LockNotAvailable
                                   ? QStringLiteral("Die Daten sind gerade von einem anderen Benutzer gesperrt; es wurde nichts gespeichert.")

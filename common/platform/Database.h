@@ -120,8 +120,8 @@ public:
     // Runs a statement that returns no rows; the result is the number of affected rows.
     int Execute(const QString& sql);
 
-    // Each statement on PostgreSQL may run at most this long (0: no bound, the
-    // default); set on an open connection it applies at once, else from the open.
+    // Each statement on PostgreSQL may run at most this long (0, the default: the
+    // server's setting); set on an open connection it applies at once, else from the open.
     // SQLite has no such bound: its readers never wait for writers.
     void SetStatementTimeout(int ms);
 

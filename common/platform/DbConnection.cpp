@@ -104,7 +104,8 @@ void TADOConnection::Open() {
         }
         q = QSqlQuery();
         try {
-            applyStatementTimeout();
+            // Without a bound of its own the session keeps the server's setting.
+            if (FStatementTimeoutMs > 0) applyStatementTimeout();
         } catch (const EDatabaseError& e) {
             dropConnection();
             throw EDatabaseError(cannotOpen + e.Message(), e.Statement(), e.SqlState());
@@ -120,7 +121,8 @@ void TADOConnection::SetStatementTimeout(int ms) {
 
 void TADOConnection::applyStatementTimeout() {
     if (FParams.Engine != TDbEngine::PostgreSQL) return;
-    const QString setting = QStringLiteral("SET statement_timeout = %1").arg(FStatementTimeoutMs);
+    const QString setting = FStatementTimeoutMs > 0 ? QStringLiteral("SET statement_timeout = %1").arg(FStatementTimeoutMs)
+                                                    : QStringLiteral("RESET statement_timeout");
     QSqlQuery q(FDb);
     if (!q.exec(setting))
         throw EDatabaseError(QStringLiteral("Die Einstellung statement_timeout wird von der Datenbank %1 nicht angenommen: ")

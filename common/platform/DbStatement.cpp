@@ -49,7 +49,7 @@ QString engineMessage(const QSqlError& error) {
     // in English: a German sentence first, the engine's first line after it.
     static const TKnown saidFirst[] = {
         {"55P03", "Die Daten sind von einem anderen Benutzer gesperrt"},
-        {"40P01", "Gegenseitige Sperre mit einem anderen Benutzer (Verklemmung)"},
+        {"40P01", "Gegenseitige Sperre mit einem anderen Benutzer"},
         {"40001", "Die Änderung überschneidet sich mit der eines anderen Benutzers"},
         {"25006", "Die Verbindung darf die Datenbank nur lesen"},
         {"23505", "Der Schlüsselwert ist schon vergeben"},

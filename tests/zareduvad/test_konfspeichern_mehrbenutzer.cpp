@@ -24,6 +24,7 @@
 #include <csignal>
 #include <poll.h>
 #include <functional>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +298,7 @@ TEST_F(KonfMehrbenutzerTest, ASaveEndedByADeadlockIsRunOnceMore) {
                     if (::write(held[1], "h", 1) != 1) ::_exit(2);
                     other.Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='6' WHERE ID=5101");
                     other.RollbackTrans();
+                    if (::write(held[1], "d", 1) != 1) ::_exit(2);
                 }
             } catch (const Exception& e) {
                 std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
@@ -306,16 +308,25 @@ TEST_F(KonfMehrbenutzerTest, ASaveEndedByADeadlockIsRunOnceMore) {
         }
         ::close(go[0]);
         ::close(held[1]);
-        int rowOfTry = 0, started = 0;
-        k->OnProgressStart = [&](int, const QString&, TKonfProgress) { rowOfTry = 0; };
+        int rowOfTry = 0, started = 0, ended = 0;
+        const auto answer = [&](char expected) {
+            char ch = 0;
+            pollfd fd{held[0], POLLIN, 0};
+            if (::poll(&fd, 1, 20000) != 1 || ::read(held[0], &ch, 1) != 1 || ch != expected)
+                ADD_FAILURE() << "Die andere Sitzung antwortet nicht.";
+        };
+        k->OnProgressStart = [&](int, const QString&, TKonfProgress) {
+            rowOfTry = 0;
+            // The next try begins once the other session has ended its transaction: on a
+            // busy machine it could otherwise take Adler's M first and deadlock once more.
+            for (; ended < started; ++ended) answer('d');
+        };
         k->OnProgressStep = [&] {
             // After Adler's row of a try, while the other session has deadlocks to give.
             if (++rowOfTry != 1 || started == c.Deadlocks) return;
             ++started;
-            char ch = 'g';
-            pollfd answer{held[0], POLLIN, 0};
-            if (::write(go[1], &ch, 1) != 1 || ::poll(&answer, 1, 20000) != 1 || ::read(held[0], &ch, 1) != 1)
-                ADD_FAILURE() << "Die andere Sitzung antwortet nicht.";
+            if (::write(go[1], "g", 1) != 1) ADD_FAILURE() << "Die andere Sitzung antwortet nicht.";
+            answer('h');
         };
         const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
         int status = 0;
@@ -406,19 +417,29 @@ QString copyInto(const QString& file, const QString& folder) {
     return QStringLiteral("Data Source=") + target;
 }
 
+// A read-only file (SQLite) or a server that lets this session only read
+// (PostgreSQL): one German sentence, the engine's text after it, exit 1.
 TEST_F(KonfMehrbenutzerTest, AReadOnlyDatabaseGivesOneMessageAndExit1) {
-    if (db_testing::usePostgres()) GTEST_SKIP() << "Eine schreibgeschützte Datei gibt es nur bei SQLite.";
-    TSmallDisk disk("4m");
-    if (!disk.Mounted()) GTEST_SKIP() << "Kein tmpfs einzuhängen (mount braucht Root-Rechte): " << std::strerror(errno);
-    host = copyInto(hostFile(), disk.Path());
-    ASSERT_TRUE(disk.ReadOnly()) << std::strerror(errno);
+    std::optional<TSmallDisk> disk;
+    QString said;
+    if (db_testing::usePostgres()) {
+        TADOConnection admin(host);
+        admin.Execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(ParseConnectionString(host).Database));
+        said = QStringLiteral(": Die Verbindung darf die Datenbank nur lesen (cannot execute UPDATE in a read-only transaction)");
+    } else {
+        disk.emplace("4m");
+        if (!disk->Mounted()) GTEST_SKIP() << "Kein tmpfs einzuhängen (mount braucht Root-Rechte): " << std::strerror(errno);
+        host = copyInto(hostFile(), disk->Path());
+        ASSERT_TRUE(disk->ReadOnly()) << std::strerror(errno);
+        said = QStringLiteral("schreibgeschützt");
+    }
     const QStringList before = everything();
     const auto r = edit({"--set", "3,11=1", "--set", "1,15=4", "--set", "1,1=3", "--save"});
     EXPECT_EQ(r.Code, 1);
     const QStringList lines = r.Err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << r.Err.toStdString();
-    EXPECT_TRUE(lines.first().startsWith("Es wurde nichts gespeichert: ")) << r.Err.toStdString();
-    EXPECT_TRUE(lines.first().contains("schreibgeschützt")) << r.Err.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("Es wurde nichts gespeichert: Fehler beim ")) << r.Err.toStdString();
+    EXPECT_TRUE(lines.first().contains(said)) << r.Err.toStdString();
     EXPECT_EQ(everything(), before);
 }
 
