@@ -579,8 +579,9 @@ TEST_F(DatabaseTest, AWriteTransactionWaitsForAHeldLockOnlyUpToTheBound) {
     if (conn->InTransaction()) conn->RollbackTrans();
     holder.RollbackTrans();
     // The bound is the transaction's: afterwards the session waits as before.
-    if (db_testing::usePostgres())
+    if (db_testing::usePostgres()) {
         EXPECT_EQ(RunStatement(*conn, QStringLiteral("SHOW lock_timeout")).Rows.value(0).value(0).toString(), "0");
+    }
 }
 
 // The failures callers act on carry their SQLSTATE on both engines, and the engine's
