@@ -95,6 +95,10 @@ QString TKonfLoader::leistungenSQL(const QList<int>& aSections) const {
 
 void TKonfLoader::InitZareduvad() {
     TdmKonf& d = FKonf.dm();
+    // A load that cannot finish (a stuck server, a table locked for a schema
+    // change) ends with a message rather than a window that never comes back.
+    d.conVeltra.SetStatementTimeout(kDbStatementTimeoutMs);
+    d.conIntern.SetStatementTimeout(kDbStatementTimeoutMs);
     d.conVeltra.Open(FKonf.FDBConn);
     PrepareQueries(QStringLiteral("11"), 2007, 1);
     d.qrySchuelerZuweisungen.SetSQL(FStatements.Zuweisungen());

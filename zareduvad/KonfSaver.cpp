@@ -4,6 +4,11 @@
 #include "KvUtils.h"
 #include "SysUtils.h"
 
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 using TPupil = TKonferenz::TPupil;
 
@@ -89,6 +94,7 @@ QString subjectTitle(const TKonferenz& k, const QString& aFachkrz) {
 // A failure that is not one of a row: the whole transaction is gone or must go.
 struct TSaveAbort {
     QString Reason;
+    QString SqlState;
 };
 }  // namespace
 
@@ -135,7 +141,6 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
         QVector<TRemarkWrite> Remarks;
     };
     std::vector<TRowWork> work;
-    bool remarkRecordsToMake = false;
 
     for (int row = 1; row <= rows; ++row) {
         TPupil* p = FKonf.pupilOfRow(row);
@@ -234,7 +239,6 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
             const TKonfRemark& remark = list->value(row - 1);
             if (!remark.Changed || remark.Text == loaded) continue;
             w.Remarks << TRemarkWrite{column, remark.Text, loaded, row - 1};
-            if (p->RemarkId == 0) remarkRecordsToMake = true;
         }
 
         // Course levels and grades.
@@ -436,43 +440,49 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
         }
     };
 
+    // A new remark key is taken at the insert, as the highest plus one; when
+    // another save took that key meanwhile the insert is refused as a duplicate
+    // and the next free one is taken. No lock is held for it but the new row's,
+    // so a save making remark records never waits for a table while holding rows.
     const auto ensureRemarkRecord = [&](TRowWork& w) {
         TPupil& p = *w.Pupil;
         if (p.RemarkId != 0) return;
         const int a = p.Section->ID;
-        const TStatementResult found = statements.Run(QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
-            {{QStringLiteral("a"), a}, {QStringLiteral("schule"), FKonf.FSchulnr}});
-        if (!found.Rows.isEmpty()) {
-            // Another user made it meanwhile: its texts are compared like any other.
-            p.RemarkId = found.Rows.first().value(0).toInt();
-            return;
+        for (int attempt = 1;; ++attempt) {
+            const TStatementResult found = statements.Run(QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
+                {{QStringLiteral("a"), a}, {QStringLiteral("schule"), FKonf.FSchulnr}});
+            if (!found.Rows.isEmpty()) {
+                // Another user made it meanwhile: its texts are compared like any other.
+                p.RemarkId = found.Rows.first().value(0).toInt();
+                return;
+            }
+            const TStatementResult max = statements.Run(QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
+            const int id = (max.Rows.isEmpty() || max.Rows.first().value(0).isNull() ? 0 : max.Rows.first().value(0).toInt()) + 1;
+            try {
+                inSavepoint([&] {
+                    statements.Run(QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(:id,:a,:schule)"),
+                                   {{QStringLiteral("id"), id}, {QStringLiteral("a"), a}, {QStringLiteral("schule"), FKonf.FSchulnr}});
+                });
+                p.RemarkId = id;
+                return;
+            } catch (const ETransactionEnded&) {
+                throw;
+            } catch (const EDatabaseError& e) {
+                // Each refusal means another save committed a key meanwhile: a few
+                // tries suffice unless something else keeps refusing the key.
+                if (e.SqlState() != sqlstate::UniqueViolation || attempt == 20) throw;
+            }
         }
-        // The key range is locked for this transaction (see below), so the next key is ours.
-        const TStatementResult max = statements.Run(QStringLiteral("SELECT MAX(ID) FROM SchuelerLD_PSFachBem"));
-        const int id = (max.Rows.isEmpty() || max.Rows.first().value(0).isNull() ? 0 : max.Rows.first().value(0).toInt()) + 1;
-        inSavepoint([&] {
-            statements.Run(QStringLiteral("INSERT INTO SchuelerLD_PSFachBem (ID,Abschnitt_Id,SchulnrEigner) VALUES(:id,:a,:schule)"),
-                         {{QStringLiteral("id"), id}, {QStringLiteral("a"), a}, {QStringLiteral("schule"), FKonf.FSchulnr}});
-        });
-        p.RemarkId = id;
-        applied.push_back([] {});
     };
 
-    // One step per pupil with something to write.
-    if (FKonf.OnProgressStart)
-        FKonf.OnProgressStart(int(work.size()), FKonf.FPupils.empty() ? FKonf.FKlasse : FKonf.FPupils.front().Klasse, TKonfProgress::Speichern);
-    QVector<std::pair<TPupil*, int>> remarkIdsBefore;
-    for (TPupil& p : FKonf.FPupils) remarkIdsBefore << std::pair{&p, p.RemarkId};
-    try {
+    // Writes the gathered work in one transaction, up to its commit; a failure
+    // of the whole is raised as TSaveAbort with the transaction still to roll back.
+    const auto writeAll = [&] {
         if (!work.empty()) {
             try {
                 con.BeginWriteTrans();
-                if (remarkRecordsToMake && con.Engine() == TDbEngine::PostgreSQL)
-                    // New remark keys are taken as the highest plus one: no other save takes
-                    // one until this transaction ends (SQLite's write lock does the same).
-                    con.Execute(QStringLiteral("LOCK TABLE SchuelerLD_PSFachBem IN SHARE ROW EXCLUSIVE MODE"));
             } catch (const EDatabaseError& e) {
-                throw TSaveAbort{e.Message()};
+                throw TSaveAbort{e.Message(), e.SqlState()};
             }
         }
         for (TRowWork& w : work) {
@@ -526,7 +536,7 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
                     writeFields(w, st);
                 }
             } catch (const ETransactionEnded& e) {
-                throw TSaveAbort{e.Message()};
+                throw TSaveAbort{e.Message(), e.SqlState()};
             } catch (const EDatabaseError& e) {
                 result.Fehler << failureText(w, doing + QStringLiteral(": ") + e.Message());
             }
@@ -536,22 +546,52 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
             try {
                 con.CommitTrans();
             } catch (const EDatabaseError& e) {
-                throw TSaveAbort{e.Message()};
+                throw TSaveAbort{e.Message(), e.SqlState()};
             }
         }
-    } catch (const TSaveAbort& abort) {
-        if (con.InTransaction()) {
-            try {
-                con.RollbackTrans();
-            } catch (const EDatabaseError&) {
-                // The server has dropped the transaction with the connection.
+    };
+
+    QVector<std::pair<TPupil*, int>> remarkIdsBefore;
+    for (TPupil& p : FKonf.FPupils) remarkIdsBefore << std::pair{&p, p.RemarkId};
+    // A save PostgreSQL ended for a deadlock or a serialization failure is run once
+    // more from its start: everything of the first try was rolled back, and nothing
+    // of it applied (that happens after the commit).
+    for (int attempt = 1;; ++attempt) {
+        result.Konflikte.clear();
+        result.Fehler.clear();
+        applied.clear();
+        changes = 0;
+        pupilsWritten.clear();
+        // One step per pupil with something to write.
+        if (FKonf.OnProgressStart)
+            FKonf.OnProgressStart(int(work.size()), FKonf.FPupils.empty() ? FKonf.FKlasse : FKonf.FPupils.front().Klasse, TKonfProgress::Speichern);
+        try {
+            writeAll();
+        } catch (const TSaveAbort& abort) {
+            if (con.InTransaction()) {
+                try {
+                    con.RollbackTrans();
+                } catch (const EDatabaseError&) {
+                    // The server has dropped the transaction with the connection.
+                }
             }
+            for (const auto& [p, id] : remarkIdsBefore) p->RemarkId = id;
+            if (FKonf.OnProgressEnd) FKonf.OnProgressEnd();
+            const bool lostToAnother =
+                abort.SqlState == sqlstate::DeadlockDetected || abort.SqlState == sqlstate::SerializationFailure;
+            if (lostToAnother && attempt == 1) {
+                // A moment for the other save to take the rows it waited for: an
+                // immediate second try could take them first and meet it again.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100 + QRandomGenerator::global()->bounded(200)));
+                continue;
+            }
+            TKonfSaveResult aborted;
+            aborted.Aborted = abort.SqlState == sqlstate::LockNotAvailable
+                                  ? QStringLiteral("Die Daten sind gerade von einem anderen Benutzer gesperrt; es wurde nichts gespeichert.")
+                                  : QStringLiteral("Es wurde nichts gespeichert: ") + abort.Reason;
+            return aborted;
         }
-        for (const auto& [p, id] : remarkIdsBefore) p->RemarkId = id;
-        if (FKonf.OnProgressEnd) FKonf.OnProgressEnd();
-        TKonfSaveResult aborted;
-        aborted.Aborted = QStringLiteral("Es wurde nichts gespeichert: ") + abort.Reason;
-        return aborted;
+        break;
     }
     if (FKonf.OnProgressEnd) FKonf.OnProgressEnd();
     for (const auto& apply : applied) apply();

@@ -38,6 +38,25 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// How long a writer waits for a lock another connection holds before it gives
+// up: SQLite's busy timeout and, on PostgreSQL, the lock_timeout of a write
+// transaction (BeginWriteTrans).
+inline constexpr int kDbLockWaitMs = 5000;
+// How long one statement may run on PostgreSQL where a caller asks for a bound
+// (SetStatementTimeout): the loaders, so that a stuck server or an exclusive lock
+// ends a load with a message instead of a window that never comes back.
+inline constexpr int kDbStatementTimeoutMs = 30000;
+
+// The SQLSTATEs callers act on (EDatabaseError::SqlState). SQLite's busy and
+// locked give LockNotAvailable, its unique and primary-key failures UniqueViolation.
+namespace sqlstate {
+inline const QString LockNotAvailable = QStringLiteral("55P03");
+inline const QString DeadlockDetected = QStringLiteral("40P01");
+inline const QString SerializationFailure = QStringLiteral("40001");
+inline const QString UniqueViolation = QStringLiteral("23505");
+inline const QString QueryCanceled = QStringLiteral("57014");
+}  // namespace sqlstate
+
 // The one quoting helper: the text in single quotes, inner single quotes doubled.
 QString QuotedStr(const QString& text);
 
@@ -101,10 +120,17 @@ public:
     // Runs a statement that returns no rows; the result is the number of affected rows.
     int Execute(const QString& sql);
 
+    // Each statement on PostgreSQL may run at most this long (0, the default: the
+    // server's setting); set on an open connection it applies at once, else from the open.
+    // SQLite has no such bound: its readers never wait for writers.
+    void SetStatementTimeout(int ms);
+
     void BeginTrans();
-    // A transaction that will write: on SQLite it takes the write lock at once
-    // (BEGIN IMMEDIATE), so another writer is waited for up to the busy timeout
-    // instead of failing at the first write.
+    // A transaction that will write; it waits at most kDbLockWaitMs for a lock
+    // another connection holds, then fails with sqlstate::LockNotAvailable
+    // (ETransactionEnded). SQLite takes the write lock at once (BEGIN IMMEDIATE),
+    // so another writer is waited for up to the busy timeout instead of failing at
+    // the first write; PostgreSQL sets lock_timeout for this transaction.
     void BeginWriteTrans();
     // A failed commit raises ETransactionEnded;
     // when the engine still holds the transaction, InTransaction stays true.
@@ -130,12 +156,15 @@ signals:
 private:
     void dropConnection();
     bool transactionOpenOnSqlite();
+    // Sets the session's statement_timeout (PostgreSQL); raises EDatabaseError.
+    void applyStatementTimeout();
 
     QString FConnectionString;
     TConnectionParams FParams;
     QString FName;
     QSqlDatabase FDb;
     bool FInTransaction = false;
+    int FStatementTimeoutMs = 0;
 };
 
 // A named parameter of a query or command.

@@ -36,6 +36,9 @@ const TParameter* findParam(const std::vector<TParameter>& params, const QString
 // Parameter list of a statement text, keeping the values of names that stay.
 std::vector<TParameter> paramsFor(const QString& sql, const std::vector<TParameter>& old);
 TParameter& paramByName(std::vector<TParameter>& params, const QString& name);
+// The SQLSTATE of an engine error (EDatabaseError::SqlState): PostgreSQL's own,
+// for SQLite the codes of namespace sqlstate its failures stand for.
+QString sqlState(const QSqlError& error, bool postgres);
 // Whether an engine error took the open transaction with it.
 bool endsTransaction(const QSqlError& error, bool postgres);
 // Prepares and runs the statement on q, binding the parameters by name.

@@ -75,7 +75,7 @@ void TADOConnection::Open() {
     if (FParams.Engine == TDbEngine::SQLite) {
         FDb.setDatabaseName(FParams.FileName);
         // Several users (host and plug-ins) share the file: wait for locks instead of failing.
-        FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDbLockWaitMs));
     } else {
         FDb.setHostName(FParams.Host);
         FDb.setPort(FParams.Port);
@@ -118,7 +118,33 @@ void TADOConnection::Open() {
                                                              "nicht angenommen: ") + message,
                                  setting);
         }
+        q = QSqlQuery();
+        try {
+            // Without a bound of its own the session keeps the server's setting.
+            if (FStatementTimeoutMs > 0) applyStatementTimeout();
+        } catch (const EDatabaseError& e) {
+            dropConnection();
+            throw EDatabaseError(cannotOpen + e.Message(), e.Statement(), e.SqlState());
+        }
     }
+}
+
+void TADOConnection::SetStatementTimeout(int ms) {
+    if (ms == FStatementTimeoutMs) return;
+    FStatementTimeoutMs = ms;
+    if (Connected()) applyStatementTimeout();
+}
+
+void TADOConnection::applyStatementTimeout() {
+    if (FParams.Engine != TDbEngine::PostgreSQL) return;
+    const QString setting = FStatementTimeoutMs > 0 ? QStringLiteral("SET statement_timeout = %1").arg(FStatementTimeoutMs)
+                                                    : QStringLiteral("RESET statement_timeout");
+    QSqlQuery q(FDb);
+    if (!q.exec(setting))
+        throw EDatabaseError(QStringLiteral("Die Einstellung statement_timeout wird von der Datenbank %1 nicht angenommen: ")
+                                     .arg(databaseLabel(FParams)) +
+                                 engineMessage(q.lastError()),
+                             setting, sqlState(q.lastError(), true));
 }
 
 void TADOConnection::dropConnection() {
@@ -177,6 +203,19 @@ void TADOConnection::BeginTrans() {
 void TADOConnection::BeginWriteTrans() {
     if (Database().driver()->dbmsType() != QSqlDriver::SQLite) {
         BeginTrans();
+        // A row another session holds (an open transaction left idle holds it for
+        // ever) is waited for as long as SQLite waits for the write lock, no longer.
+        const QString setting = QStringLiteral("SET LOCAL lock_timeout = %1").arg(kDbLockWaitMs);
+        QSqlQuery q(FDb);
+        if (!q.exec(setting)) {
+            const QSqlError error = q.lastError();
+            q = QSqlQuery();
+            FDb.rollback();
+            FInTransaction = false;
+            throw ETransactionEnded(QStringLiteral("Fehler beim Beginnen einer Transaktion in der Datenbank %1: ").arg(DisplayName()) +
+                                        engineMessage(error),
+                                    setting, sqlState(error, true));
+        }
         return;
     }
     // A deferred transaction that reads first is refused at its first write while
@@ -186,7 +225,7 @@ void TADOConnection::BeginWriteTrans() {
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw ETransactionEnded(QStringLiteral("Fehler beim Beginnen einer Transaktion in der Datenbank %1: ").arg(DisplayName()) +
                                     engineMessage(q.lastError()),
-                                QStringLiteral("BEGIN IMMEDIATE"));
+                                QStringLiteral("BEGIN IMMEDIATE"), sqlState(q.lastError(), false));
     FInTransaction = true;
 }
 
@@ -199,7 +238,7 @@ void TADOConnection::CommitTrans() {
         if (FParams.Engine != TDbEngine::SQLite || !transactionOpenOnSqlite()) FInTransaction = false;
         throw ETransactionEnded(QStringLiteral("Fehler beim Abschließen der Transaktion in der Datenbank %1: ").arg(DisplayName()) +
                                     engineMessage(error),
-                                QStringLiteral("COMMIT"));
+                                QStringLiteral("COMMIT"), sqlState(error, FParams.Engine == TDbEngine::PostgreSQL));
     }
     FInTransaction = false;
 }

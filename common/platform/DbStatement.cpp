@@ -45,7 +45,46 @@ QString engineMessage(const QSqlError& error) {
     const QString lower = text.toLower();
     for (const TKnown& k : known)
         if (lower.contains(QLatin1String(k.Engine))) return QString::fromUtf8(k.Said);
+    // Failures whose engine text names what matters (the constraint, the table) but
+    // in English: a German sentence first, the engine's first line after it.
+    static const TKnown saidFirst[] = {
+        {"55P03", "Die Daten sind von einem anderen Benutzer gesperrt"},
+        {"40P01", "Gegenseitige Sperre mit einem anderen Benutzer"},
+        {"40001", "Die Änderung überschneidet sich mit der eines anderen Benutzers"},
+        {"25006", "Die Verbindung darf die Datenbank nur lesen"},
+        {"23505", "Der Schlüsselwert ist schon vergeben"},
+        {"57014", "Die Anweisung wurde vom Datenbankserver abgebrochen"},
+    };
+    // PostgreSQL's SQLSTATE has five characters, SQLite's codes are numbers below 10000.
+    QString code = error.nativeErrorCode();
+    if (code.size() != 5 && lower.contains(QLatin1String("unique constraint failed"))) code = sqlstate::UniqueViolation;
+    for (const TKnown& k : saidFirst) {
+        if (code != QLatin1String(k.Engine)) continue;
+        QString first = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (first.startsWith(QLatin1String("ERROR:"))) first = first.mid(6).trimmed();
+        return QString::fromUtf8(k.Said) + QStringLiteral(" (") + first + QLatin1Char(')');
+    }
     return text;
+}
+
+QString sqlState(const QSqlError& error, bool postgres) {
+    const QString code = error.nativeErrorCode();
+    if (postgres) return code.size() == 5 ? code : QString();
+    bool ok = false;
+    const int extended = code.toInt(&ok);
+    if (!ok) return {};
+    switch (extended & 0xff) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return sqlstate::LockNotAvailable;
+    case 19:  // SQLITE_CONSTRAINT: UNIQUE (2067) and PRIMARYKEY (1555), or the text without extended codes
+        if (extended == 2067 || extended == 1555 ||
+            (extended == 19 && error.databaseText().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)))
+            return sqlstate::UniqueViolation;
+        return {};
+    default:
+        return {};
+    }
 }
 
 // The German context of a failed statement, then the engine's own text.
@@ -130,7 +169,8 @@ bool endsTransaction(const QSqlError& error, bool postgres) {
         // 57 operator intervention (shutdown), 58 system error.
         if (code.size() != 5) return true;
         static const QStringList classes{"08", "25", "40", "53", "57", "58", "XX"};
-        return classes.contains(code.left(2));
+        // A lock wait that ran out (lock_timeout) ends it too, as SQLite's busy does.
+        return classes.contains(code.left(2)) || code == sqlstate::LockNotAvailable;
     }
     bool ok = false;
     const int primary = code.toInt(&ok) & 0xff;
@@ -169,9 +209,10 @@ bool execPrepared(QSqlQuery& q, const TParsedStatement& parsed, const QString& s
 
 [[noreturn]] void throwStatementError(const QSqlQuery& q, const QString& sql, const QString& label) {
     const QString message = statementError(label, sql, engineMessage(q.lastError()));
-    if (endsTransaction(q.lastError(), q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL))
-        throw ETransactionEnded(message, sql);
-    throw EDatabaseError(message, sql);
+    const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    const QString state = sqlState(q.lastError(), postgres);
+    if (endsTransaction(q.lastError(), postgres)) throw ETransactionEnded(message, sql, state);
+    throw EDatabaseError(message, sql, state);
 }
 
 // Prepares and runs the statement on q, binding the parameters by name.

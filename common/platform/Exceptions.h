@@ -37,12 +37,16 @@ class EUsageError : public Exception { using Exception::Exception; };
 // The database engine's message together with the statement that failed.
 class EDatabaseError : public Exception {
 public:
-    EDatabaseError(QString message, QString statement = {})
-        : Exception(std::move(message)), FStatement(std::move(statement)) {}
+    EDatabaseError(QString message, QString statement = {}, QString sqlState = {})
+        : Exception(std::move(message)), FStatement(std::move(statement)), FSqlState(std::move(sqlState)) {}
     const QString& Statement() const noexcept { return FStatement; }
+    // The engine's SQLSTATE ("40P01"); for SQLite the same codes for the failures callers
+    // act on (see Database.h, namespace sqlstate). Empty when the engine gave none.
+    const QString& SqlState() const noexcept { return FSqlState; }
 
 private:
     QString FStatement;
+    QString FSqlState;
 };
 
 // A broken internal rule, with the unit and line where it was checked.

@@ -3,6 +3,7 @@
 #include "TestSupportCore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -573,6 +574,79 @@ TEST_F(DatabaseTest, ALostConnectionEndsTheTransaction) {
     q.SetSQL(QStringLiteral("SELECT Sortierung FROM Faecher ORDER BY ID"));
     q.Open();
     EXPECT_EQ(names(q, QStringLiteral("Sortierung")), QStringList({"10", "20", "30"}));
+}
+
+// A write transaction waits for a lock another connection holds no longer than
+// the bound, then fails as a whole with the lock's SQLSTATE and a German sentence.
+TEST_F(DatabaseTest, AWriteTransactionWaitsForAHeldLockOnlyUpToTheBound) {
+    TADOConnection holder(conn->ConnectionString());
+    holder.BeginTrans();
+    holder.Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 11 WHERE ID = 1"));
+    QElapsedTimer t;
+    t.start();
+    try {
+        // SQLite fails at the start (the write lock), PostgreSQL at the held row.
+        conn->BeginWriteTrans();
+        conn->Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 12 WHERE ID = 1"));
+        ADD_FAILURE() << "Die gesperrte Zeile wurde geschrieben.";
+    } catch (const ETransactionEnded& e) {
+        EXPECT_EQ(e.SqlState(), sqlstate::LockNotAvailable);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("gesperrt"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fehler beim "))) << e.Message().toStdString();
+    }
+    const qint64 waited = t.elapsed();
+    EXPECT_GE(waited, kDbLockWaitMs - 500);
+    EXPECT_LT(waited, kDbLockWaitMs + 5000);
+    if (conn->InTransaction()) conn->RollbackTrans();
+    holder.RollbackTrans();
+    // The bound is the transaction's: afterwards the session waits as before.
+    if (db_testing::usePostgres()) {
+        EXPECT_EQ(RunStatement(*conn, QStringLiteral("SHOW lock_timeout")).Rows.value(0).value(0).toString(), "0");
+    }
+}
+
+// The failures callers act on carry their SQLSTATE on both engines, and the engine's
+// English text comes after a German sentence.
+TEST_F(DatabaseTest, FailuresCarryTheirSqlStateAndAGermanSentenceFirst) {
+    try {
+        conn->Execute(QStringLiteral("INSERT INTO Faecher VALUES (1, 'X', 1)"));
+        ADD_FAILURE() << "Der doppelte Schlüssel wurde angenommen.";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.SqlState(), sqlstate::UniqueViolation);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral(": Der Schlüsselwert ist schon vergeben ("))) << e.Message().toStdString();
+    }
+    if (!db_testing::usePostgres()) return;
+    conn->BeginTrans();
+    conn->Execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+    try {
+        conn->Execute(QStringLiteral("UPDATE Faecher SET Sortierung = 1"));
+        ADD_FAILURE() << "Die Änderung in einer Nur-Lese-Transaktion wurde angenommen.";
+    } catch (const ETransactionEnded& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral(": Die Verbindung darf die Datenbank nur lesen (cannot execute UPDATE")))
+            << e.Message().toStdString();
+    }
+    conn->RollbackTrans();
+}
+
+// A statement bound set before the open holds from the open on (PostgreSQL; SQLite has none).
+TEST_F(DatabaseTest, AStatementRunningLongerThanItsBoundIsCancelled) {
+    if (!db_testing::usePostgres()) GTEST_SKIP() << "Nur PostgreSQL bricht lange Anweisungen ab.";
+    TADOConnection bounded;
+    bounded.SetStatementTimeout(300);
+    bounded.Open(conn->ConnectionString());
+    QElapsedTimer t;
+    t.start();
+    try {
+        RunStatement(bounded, QStringLiteral("SELECT pg_sleep(5)"));
+        ADD_FAILURE() << "Die Anweisung lief ohne Grenze.";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.SqlState(), sqlstate::QueryCanceled);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("vom Datenbankserver abgebrochen"))) << e.Message().toStdString();
+    }
+    EXPECT_LT(t.elapsed(), 3000);
+    // Reopened, the connection keeps its bound.
+    bounded.Close();
+    EXPECT_EQ(RunStatement(bounded, QStringLiteral("SHOW statement_timeout")).Rows.value(0).value(0).toString(), "300ms");
 }
 
 TEST_F(DatabaseTest, AQueryWithAConnectionStringOfItsOwn) {

@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <functional>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +203,154 @@ TEST_F(KonfMehrbenutzerTest, NewRemarkKeysAtTheSameMomentDoNotCollide) {
     EXPECT_EQ(rows("SELECT COUNT(DISTINCT ID), COUNT(*) FROM SchuelerLD_PSFachBem"), QStringList({"3|3"}));
 }
 
+// Two users save different values of one class at the same moment, round after
+// round: one makes a remark record and changes a pupil's hours, the other changes
+// the same pupil's other hours and writes that pupil's existing remark record.
+// Both keep every change (no save may lock the remark table while holding rows).
+TEST_F(KonfMehrbenutzerTest, TwoUsersOneMakingARemarkRecordBothKeepTheirChanges) {
+    auto probe = load();
+    ASSERT_TRUE(probe);
+    const int aue = probe->AUECol(), asv = probe->ASVCol();
+    probe.reset();
+    TADOConnection con(host);
+    for (int round = 0; round < 50; ++round) {
+        const QString n = QString::number(round), hours = QString::number(40 + round),
+                      unexcused = QString::number(1 + round % 9);
+        const auto maker = [&, this]() -> int {
+            auto k = load();
+            if (!k) return 3;
+            k->Rules().SetRemark(aue, 1, "Adler " + n);  // Adler has no remark record
+            k->Rules().TextChanged(1, 3, hours);         // Zander's hours
+            return saveInChild(*k);
+        };
+        const auto writer = [&, this]() -> int {
+            auto k = load();
+            if (!k) return 3;
+            k->Rules().TextChanged(2, 3, unexcused);     // Zander's unexcused hours
+            k->Rules().SetRemark(asv, 3, "Zander " + n);  // in Zander's existing record
+            return saveInChild(*k);
+        };
+        ASSERT_EQ(together({maker, writer}), std::vector<int>({0, 0})) << "Runde " << round;
+        ASSERT_EQ(rows("SELECT SumFehlstd, SumFehlstdU FROM SchuelerLernabschnittsdaten WHERE ID=1001"),
+                  QStringList({hours + "|" + unexcused}))
+            << "Runde " << round;
+        ASSERT_EQ(rows("SELECT LELS FROM SchuelerLD_PSFachBem WHERE Abschnitt_ID=1002"), QStringList({"Adler " + n})) << "Runde " << round;
+        ASSERT_EQ(rows("SELECT ASV FROM SchuelerLD_PSFachBem WHERE Abschnitt_ID=1001"), QStringList({"Zander " + n})) << "Runde " << round;
+        // The next round makes Adler's record anew.
+        con.Execute(QStringLiteral("DELETE FROM SchuelerLD_PSFachBem WHERE Abschnitt_ID=1002"));
+    }
+}
+
+// Another session holds a row the save writes, in a transaction it leaves open:
+// the save gives up after the lock wait, says so and writes nothing, also not
+// the row it wrote before.
+TEST_F(KonfMehrbenutzerTest, ARowHeldByAnotherSessionEndsTheSaveWithinTheBound) {
+    const QStringList before = everything();
+    TADOConnection holder(host);
+    holder.BeginTrans();
+    holder.Execute(QStringLiteral("UPDATE SchuelerLeistungsdaten SET Warnung=Warnung WHERE ID=5001"));  // Zander's D
+    QElapsedTimer t;
+    t.start();
+    const auto r = edit({"--set", "1,15=4", "--set", "3,11=1", "--save"});
+    const qint64 waited = t.elapsed();
+    holder.RollbackTrans();
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.trimmed(), "Die Daten sind gerade von einem anderen Benutzer gesperrt; es wurde nichts gespeichert.");
+    EXPECT_GE(waited, kDbLockWaitMs - 500);
+    EXPECT_LT(waited, kDbLockWaitMs + 10000);
+    EXPECT_EQ(everything(), before);
+}
+
+// A save PostgreSQL ends to break a deadlock is run once more, unseen, and
+// completes; when the second try meets a deadlock too, the save ends with one
+// German sentence and nothing written.
+TEST_F(KonfMehrbenutzerTest, ASaveEndedByADeadlockIsRunOnceMore) {
+    if (!db_testing::usePostgres()) GTEST_SKIP() << "Verklemmungen löst nur PostgreSQL auf.";
+    struct TCase {
+        int Deadlocks;
+        const char* Adler;   // M, row 1: written before the other session's row
+        const char* Zander;  // D, row 3: the row the other session holds
+    };
+    for (const TCase c : {TCase{1, "3", "4"}, TCase{2, "1", "6"}}) {
+        SCOPED_TRACE(c.Deadlocks);
+        const QStringList before = everything();
+        auto k = load();
+        ASSERT_TRUE(k);
+        k->Rules().TextChanged(15, 1, c.Adler);
+        k->Rules().TextChanged(11, 3, c.Zander);
+        int go[2], held[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(held), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(held[0]);
+            // Takes Zander's D while the save holds Adler's M, then asks for Adler's M. It
+            // waits longer than the save before looking for a deadlock: the save is ended.
+            try {
+                TADOConnection other(host);
+                char ch = 0;
+                for (int i = 0; i < c.Deadlocks; ++i) {
+                    if (::read(go[0], &ch, 1) != 1) ::_exit(2);
+                    other.BeginTrans();
+                    other.Execute("SET LOCAL deadlock_timeout = '30s'");
+                    other.Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='6' WHERE ID=5001");
+                    if (::write(held[1], "h", 1) != 1) ::_exit(2);
+                    other.Execute("UPDATE SchuelerLeistungsdaten SET NotenKrz='6' WHERE ID=5101");
+                    other.RollbackTrans();
+                    if (::write(held[1], "d", 1) != 1) ::_exit(2);
+                }
+            } catch (const Exception& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(held[1]);
+        int rowOfTry = 0, started = 0, ended = 0;
+        const auto answer = [&](char expected) {
+            char ch = 0;
+            pollfd fd{held[0], POLLIN, 0};
+            if (::poll(&fd, 1, 20000) != 1 || ::read(held[0], &ch, 1) != 1 || ch != expected)
+                ADD_FAILURE() << "Die andere Sitzung antwortet nicht.";
+        };
+        k->OnProgressStart = [&](int, const QString&, TKonfProgress) {
+            rowOfTry = 0;
+            // The next try begins once the other session has ended its transaction: on a
+            // busy machine it could otherwise take Adler's M first and deadlock once more.
+            for (; ended < started; ++ended) answer('d');
+        };
+        k->OnProgressStep = [&] {
+            // After Adler's row of a try, while the other session has deadlocks to give.
+            if (++rowOfTry != 1 || started == c.Deadlocks) return;
+            ++started;
+            if (::write(go[1], "g", 1) != 1) ADD_FAILURE() << "Die andere Sitzung antwortet nicht.";
+            answer('h');
+        };
+        const TKonfSaveResult saved = k->Saver().SaveLeistungsdaten();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(go[1]);
+        ::close(held[0]);
+        EXPECT_EQ(started, c.Deadlocks);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (c.Deadlocks == 1) {
+            EXPECT_TRUE(saved.Complete()) << saved.Messages().join('\n').toStdString();
+            // Counted once: the two grades and Zander's warning mark, which the entry without "!" takes away.
+            EXPECT_EQ(saved.Summary(), "Gespeichert: 2 Schüler, 3 Änderungen");
+            EXPECT_EQ(rows("SELECT ID, NotenKrz, Warnung FROM SchuelerLeistungsdaten WHERE ID IN (5001, 5101) ORDER BY ID"),
+                      QStringList({QStringLiteral("5001|%1|-").arg(c.Zander), QStringLiteral("5101|%1|-").arg(c.Adler)}));
+        } else {
+            EXPECT_EQ(saved.Messages().size(), 1);
+            EXPECT_TRUE(saved.Aborted.startsWith("Es wurde nichts gespeichert: Fehler beim Schreiben in die Datenbank "))
+                << saved.Aborted.toStdString();
+            EXPECT_TRUE(saved.Aborted.contains("Gegenseitige Sperre mit einem anderen Benutzer")) << saved.Aborted.toStdString();
+            EXPECT_EQ(everything(), before);
+        }
+    }
+}
+
 // Another writer holds SQLite's write lock for 2 s: the save waits for it and succeeds.
 TEST_F(KonfMehrbenutzerTest, TheSaveWaitsForAWriterHoldingTheLock) {
     if (db_testing::usePostgres()) GTEST_SKIP() << "Die Schreibsperre der ganzen Datei gibt es nur bei SQLite.";
@@ -267,19 +417,29 @@ QString copyInto(const QString& file, const QString& folder) {
     return QStringLiteral("Data Source=") + target;
 }
 
+// A read-only file (SQLite) or a server that lets this session only read
+// (PostgreSQL): one German sentence, the engine's text after it, exit 1.
 TEST_F(KonfMehrbenutzerTest, AReadOnlyDatabaseGivesOneMessageAndExit1) {
-    if (db_testing::usePostgres()) GTEST_SKIP() << "Eine schreibgeschützte Datei gibt es nur bei SQLite.";
-    TSmallDisk disk("4m");
-    if (!disk.Mounted()) GTEST_SKIP() << "Kein tmpfs einzuhängen (mount braucht Root-Rechte): " << std::strerror(errno);
-    host = copyInto(hostFile(), disk.Path());
-    ASSERT_TRUE(disk.ReadOnly()) << std::strerror(errno);
+    std::optional<TSmallDisk> disk;
+    QString said;
+    if (db_testing::usePostgres()) {
+        TADOConnection admin(host);
+        admin.Execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(ParseConnectionString(host).Database));
+        said = QStringLiteral(": Die Verbindung darf die Datenbank nur lesen (cannot execute UPDATE in a read-only transaction)");
+    } else {
+        disk.emplace("4m");
+        if (!disk->Mounted()) GTEST_SKIP() << "Kein tmpfs einzuhängen (mount braucht Root-Rechte): " << std::strerror(errno);
+        host = copyInto(hostFile(), disk->Path());
+        ASSERT_TRUE(disk->ReadOnly()) << std::strerror(errno);
+        said = QStringLiteral("schreibgeschützt");
+    }
     const QStringList before = everything();
     const auto r = edit({"--set", "3,11=1", "--set", "1,15=4", "--set", "1,1=3", "--save"});
     EXPECT_EQ(r.Code, 1);
     const QStringList lines = r.Err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << r.Err.toStdString();
-    EXPECT_TRUE(lines.first().startsWith("Es wurde nichts gespeichert: ")) << r.Err.toStdString();
-    EXPECT_TRUE(lines.first().contains("schreibgeschützt")) << r.Err.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("Es wurde nichts gespeichert: Fehler beim ")) << r.Err.toStdString();
+    EXPECT_TRUE(lines.first().contains(said)) << r.Err.toStdString();
     EXPECT_EQ(everything(), before);
 }
 
