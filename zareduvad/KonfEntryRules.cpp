@@ -293,6 +293,13 @@ bool TKonfEntryRules::ToggleMahnung(int aCol, int aRow) {
 bool TKonfEntryRules::SetRemark(int aCol, int aRow, const QString& aText) {
     QVector<TKonfRemark>* list = FKonf.RemarkList(aCol);
     if (!list || aRow < 1 || aRow > list->size() || !FKonf.Table().Contains(aCol, aRow)) return false;
+    if (aText.size() > MaxRemarkLength) {
+        if (FKonf.OnInfo)
+            FKonf.OnInfo(QStringLiteral("Die Bemerkung ist zu lang: %1 Zeichen, erlaubt sind höchstens %2.")
+                             .arg(aText.size())
+                             .arg(MaxRemarkLength));
+        return false;
+    }
     (*list)[aRow - 1] = {aText, true};
     FKonf.Model().SetText(aCol, aRow, RemarkCellText(aText));
     return true;

@@ -44,6 +44,9 @@ public:
 
     // The most absence hours a cell takes.
     static constexpr int MaxHours = 9999;
+    // The longest remark taken: the schema's remark columns are unbounded text, and
+    // layout and printing must stay quick.
+    static constexpr int MaxRemarkLength = 4000;
     // Checks a value for a cell; refused values are told through OnInfo when aMessages.
     bool CheckCellValue(const QString& aValue, int aCol, int aRow, bool aMessages) const;
     // Absence hours typed as total (aTotal) or unexcused, beside the other count
@@ -69,7 +72,8 @@ public:
     bool ToggleMahnung(int aCol, int aRow);
     // A remark of a row (column BemCol, AUECol or ASVCol) as the remark editor
     // hands it back: the list entry and the cell take the text, the entry is marked
-    // changed. False for another column or row.
+    // changed. False for another column or row, and for a text longer than
+    // MaxRemarkLength (told through OnInfo).
     bool SetRemark(int aCol, int aRow, const QString& aText);
     // A grade cell's text that is drawn as a deficit: "4-", "5…" or "6…" after one
     // leading mark, points converted to grades first.

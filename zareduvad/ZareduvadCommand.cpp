@@ -1,5 +1,7 @@
 #include "ZareduvadCommand.h"
 
+#include <algorithm>
+
 #include "CommandLine.h"
 #include "Console.h"
 #include "Exceptions.h"
@@ -251,7 +253,8 @@ bool applyEdits(TKonferenz& k, const QList<TEdit>& edits, std::FILE* err) {
             const TKonferenz::TPupil* p = nullptr;
             for (const TKonferenz::TPupil& candidate : k.Pupils())
                 if (candidate.Id == t.Tag(0, e.Row)) p = &candidate;
-            k.Rules().SetRemark(e.Col, e.Row, p ? RemarkAsOnOk(e.Value, p->Name, p->Vorname, p->Geschlecht) : e.Value);
+            if (!k.Rules().SetRemark(e.Col, e.Row, p ? RemarkAsOnOk(e.Value, p->Name, p->Vorname, p->Geschlecht) : e.Value))
+                return false;  // too long: the reason went to stderr
             continue;
         }
         if (e.Mahnung) {
@@ -341,6 +344,18 @@ int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FI
     int year = 0, part = 0;
     ParseSchoolYearText(section, year, part);
     if (!k.LoadKlasse(a.Values.value(QStringLiteral("--class")), year, part)) return 1;
+    if (k.FaecherOverride && !k.FaecherOverride->isEmpty()) {
+        // A choice that names none of the class's subjects would export a table without subjects.
+        QStringList taught;
+        for (const TKonferenz::TPupil& p : k.Pupils())
+            for (const TKonferenz::TPupil::TResult& r : p.Results)
+                if (!r.Fachkrz.isEmpty() && !taught.contains(r.Fachkrz)) taught << r.Fachkrz;
+        const QStringList asked = k.FaecherOverride->split(QLatin1Char('#'), Qt::SkipEmptyParts);
+        const bool any = std::any_of(asked.begin(), asked.end(), [&](const QString& f) { return taught.contains(f); });
+        if (!any)
+            throw TValueError{QStringLiteral("--faecher \"%1\" nennt keines der Fächer der Klasse %2 (%3).")
+                                  .arg(*k.FaecherOverride, k.Klasse(), taught.join(QStringLiteral(", ")))};
+    }
     if (!applyEdits(k, a.Edits, err)) return 1;
     if (a.Save) {
         // Exit 0 only when everything asked for is in the database.

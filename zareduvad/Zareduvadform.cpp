@@ -556,7 +556,9 @@ void TfrmZareduvad::DataGrid1EditButtonClick() {
         editor.FloskelTabelle = FKonf->Floskeln().List();
         editor.AutoErsetzen = true;
         // Only a text taken with OK counts as changed: the save compares it with what was loaded.
-        if (editor.exec() == QDialog::Accepted) FKonf->Rules().SetRemark(c, r, editor.Text);
+        // A text refused (too long) comes back into the editor to be shortened.
+        while (editor.exec() == QDialog::Accepted && !FKonf->Rules().SetRemark(c, r, editor.Text)) {
+        }
         DataGrid1->InvalidateEditor();
         return;
     }

@@ -234,6 +234,11 @@ TEST_F(KonfSaveTest, RefusedValuesAndCellsSaveNothing) {
         {{"--set", "9,9=1"}, "Die Zelle 9,9 gibt es nicht"},
         {{"--mahnung", "3,23"}, "keine Note, die eine Mahnung tragen kann"},
         {{"--set", "3,27=XYZ"}, "Der Abschluss \"XYZ\" steht nicht in der Liste des Schülers (FOR, HA9)."},
+        // A remark longer than printing can bear is refused, not cut.
+        {{"--set", "3,1=2", "--remark", QStringLiteral("3,28=") + QString(4001, QLatin1Char('x'))},
+         "Die Bemerkung ist zu lang: 4003 Zeichen, erlaubt sind höchstens 4000."},  // with the line break the editor ends it with
+        // A subject choice that names none of the class's subjects gives no table without subjects.
+        {{"--faecher", "#xyz#", "--set", "3,1=2"}, "--faecher \"#xyz#\" nennt keines der Fächer der Klasse 07a ("},
     };
     for (const Case& c : cases) {
         const auto r = edit(QStringList{"--section", "2024/25.1"} + c.args + QStringList{"--save"});
@@ -241,6 +246,9 @@ TEST_F(KonfSaveTest, RefusedValuesAndCellsSaveNothing) {
         EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.message))) << r.Err.toStdString();
     }
     EXPECT_EQ(grades(), before);
+    EXPECT_EQ(sections().value(0).section('|', 1, 1), "12");  // Zander's hours: nothing of a refused run was saved
+    // A remark of exactly the bound (its closing line break included) is taken.
+    EXPECT_EQ(edit({"--section", "2024/25.1", "--remark", QStringLiteral("3,28=") + QString(3998, QLatin1Char('y')), "--save"}).Code, 0);
     // A qualification from the pupil's list is taken.
     EXPECT_EQ(edit({"--section", "2024/25.1", "--set", "3,27=FOR", "--save"}).Code, 0);
     EXPECT_EQ(sections().value(0).section('|', 6, 6), "FOR");

@@ -603,7 +603,7 @@ TEST_F(ZareduvadEditTest, RemarksThroughTheRemarkEditorAndThePhraseTable) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(editor.count(), 1);
     EXPECT_EQ(shownName, "Ben Adler");
-    EXPECT_EQ(f->DataGrid1->Cells(bem, 1), "Ben hilft anderen.\r\n");
+    EXPECT_EQ(f->DataGrid1->Cells(bem, 1), "Ben hilft anderen.");  // the cell ends where the text ends
     dialogs->answer(mrOk);  // Meier
     f->btnSpeichern->click();
     dialogs->shown.clear();
