@@ -91,6 +91,9 @@ QString subjectTitle(const TKonferenz& k, const QString& aFachkrz) {
     return name.isEmpty() ? aFachkrz : name;
 }
 
+// The advisory lock space of remark records being made (PostgreSQL), keyed by section.
+constexpr int kRemarkRecordLockSpace = 0x5645;  // "VE"
+
 // A failure that is not one of a row: the whole transaction is gone or must go.
 struct TSaveAbort {
     QString Reason;
@@ -448,6 +451,12 @@ TKonfSaveResult TKonfSaver::SaveLeistungsdaten(const TKonfSaveScope* aScope) {
         TPupil& p = *w.Pupil;
         if (p.RemarkId != 0) return;
         const int a = p.Section->ID;
+        // Two saves making the record of one section at once would make two: on
+        // PostgreSQL the first holds the section until its commit (SQLite's write lock
+        // does the same). A deadlock this may cause is the retried kind.
+        if (!sqlite)
+            statements.Run(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(:space AS integer), CAST(:a AS integer))"),
+                           {{QStringLiteral("space"), kRemarkRecordLockSpace}, {QStringLiteral("a"), a}});
         for (int attempt = 1;; ++attempt) {
             const TStatementResult found = statements.Run(QStringLiteral("SELECT ID FROM SchuelerLD_PSFachBem WHERE Abschnitt_Id=:a AND SchulnrEigner=:schule ORDER BY ID"),
                 {{QStringLiteral("a"), a}, {QStringLiteral("schule"), FKonf.FSchulnr}});

@@ -352,7 +352,7 @@ int runExport(const TArgs& a, const TDrawCommandRegistry& aDrawCommands, std::FI
                 if (!r.Fachkrz.isEmpty() && !taught.contains(r.Fachkrz)) taught << r.Fachkrz;
         const QStringList asked = k.FaecherOverride->split(QLatin1Char('#'), Qt::SkipEmptyParts);
         const bool any = std::any_of(asked.begin(), asked.end(), [&](const QString& f) { return taught.contains(f); });
-        if (!any)
+        if (!asked.isEmpty() && !any)
             throw TValueError{QStringLiteral("--faecher \"%1\" nennt keines der Fächer der Klasse %2 (%3).")
                                   .arg(*k.FaecherOverride, k.Klasse(), taught.join(QStringLiteral(", ")))};
     }

@@ -704,6 +704,11 @@ TEST(PlanCommand, AnExportKilledAtRandomMomentsIsMendedByTheNextRun) {
 // Only a missing file "is not there": a folder on the way that may not be entered says so.
 TEST(PlanCommand, AFileBehindAClosedFolderIsNotCalledMissing) {
     if (geteuid() != 0) GTEST_SKIP() << "nur als root lässt sich als anderer Benutzer prüfen";
+    // The other user must reach the program and its plug-ins (a checkout in a private folder hides them).
+    QProcess reach;
+    reach.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-r", VELTRA_BIN_DIR "/libhoravia.so"});
+    if (!reach.waitForFinished(60000) || reach.exitCode() != 0)
+        GTEST_SKIP() << "der Build-Ordner ist für andere Benutzer nicht lesbar";
     const QString dir = freshFolder("verschlossen");
     const QString file = makeSchool("verschlossen/plan.wpl");
     ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include "Database.h"
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -368,11 +369,20 @@ TEST_F(KonfXlsxTest, ExistingFileIsReplacedOnlyWithOverwrite) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "Die Datei " + dir + "/fehlt/07a.xlsx kann nicht geschrieben werden: " + systemText(ENOENT) + "\n");
 
-    // More than a cell of a workbook holds: the library refuses it after the
+    // More than a cell of a workbook holds (a remark another program stored; entry
+    // takes no more than 4000 characters): the library refuses it after the
     // temporary file was made, which goes again.
-    QStringList tooLong = base("xlsx", dir + "/lang.xlsx");
-    tooLong[0] = "edit";
-    r = konf_testing::RunConferenceCommand(tooLong << "--remark" << "3,28=" + QString(32768, 'x'));
+    const auto setRemark = [&](const QString& text) {
+        TADOConnection con(hostConn);
+        TADOCommand cmd(&con);
+        cmd.SetCommandText("UPDATE SchuelerLernabschnittsdaten SET ZeugnisBem=:T WHERE ID=1001");
+        cmd.ParamByName("T").SetValue(text);
+        cmd.Execute();
+    };
+    const QString stored = konf_testing::Rows(hostConn, "SELECT ZeugnisBem FROM SchuelerLernabschnittsdaten WHERE ID=1001").value(0);
+    setRemark(QString(32768, 'x'));
+    r = konf_testing::RunConferenceCommand(base("xlsx", dir + "/lang.xlsx"));
+    setRemark(stored);
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "Die Datei " + dir + "/lang.xlsx kann nicht geschrieben werden: Zelle 3,28: " +
                          QString::fromUtf8("Ein Text ist länger als die 32767 Zeichen einer Excel-Zelle\n"));
