@@ -50,8 +50,13 @@ void TADOConnection::Open() {
     if (Connected()) return;
     FParams = ParseConnectionString(FConnectionString);
     const QString driver = FParams.Engine == TDbEngine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
-    if (!QSqlDatabase::isDriverAvailable(driver))
-        throw EDatabaseError(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.").arg(driver));
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        // Debian ships each Qt database driver as a package of its own: name the one to install.
+        const QString package = FParams.Engine == TDbEngine::SQLite ? QStringLiteral("libqt6sql6-sqlite") : QStringLiteral("libqt6sql6-psql");
+        throw EDatabaseError(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert; er kommt mit dem Paket %2 "
+                                            "(sudo apt install %2).")
+                                 .arg(driver, package));
+    }
     if (FParams.Engine == TDbEngine::SQLite) {
         // Opening must never create an empty database in place of a missing one,
         // and what is there but no file says what it is instead.

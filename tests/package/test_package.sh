@@ -56,6 +56,11 @@ strays="$(cd "$root" && find . -type f \( -iname '*test*' -o -path './usr/bin/*'
 check '[ -z "$strays" ]' "fremde Dateien im Paket: $strays"
 check 'grep -qx "Name=Veltra" "$root/usr/share/applications/veltra.desktop"' "Menüeintrag ohne Name=Veltra"
 check 'grep -q "^Categories=.*Education" "$root/usr/share/applications/veltra.desktop"' "Menüeintrag ohne Kategorie Education"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  # One main category, no warning of the freedesktop checker.
+  desktop_check=$(desktop-file-validate "$root/usr/share/applications/veltra.desktop" 2>&1)
+  check '[ -z "$desktop_check" ]' "desktop-file-validate: $desktop_check"
+fi
 man_page="$(zcat "$root/usr/share/man/man1/veltra.1.gz")"
 for c in conference plan eq10 db demo; do
   check '[[ "$man_page" == *".SS veltra $c"* ]]' "Handbuchseite ohne den Befehl $c"

@@ -276,6 +276,10 @@ TEST_F(EinzelSchuelerTest, HandBackNeverOverwritesAColleagueAndNothingIsDroppedU
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->isActiveWindow() || QGuiApplication::platformName() == "offscreen");
     TkvDataGrid* g = w->kvDataGrid1;
+    // Ctrl+Tab in the grid switches the pages (the grid keeps Tab for nothing of its own here).
+    QTest::keyClick(g, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 1);
+    w->PageControl1->setCurrentIndex(0);
     auto rowOf = [&](int result) {
         for (int r = 1; r < g->RowCount(); ++r)
             if (g->Objects(0, r).toInt() == result) return r;
