@@ -620,6 +620,8 @@ void TfrmZareduvad::FillGrid() {
     setupColumns();
     // Standard widths first; the class's stored widths below take their place.
     SetColumnWidths(FKonf->Settings.Spaltenbreite);
+    for (int c = TKonfColumns::LE; c <= TKonfColumns::SV; ++c)
+        if (DataGrid1->ColWidths(c) > 0) setColumnWidth(c, std::max(FKonf->Settings.Spaltenbreite, 25));
     setColumnWidth(FKonf->VersCol(), FKonf->Settings.Spaltenbreite);
     setColumnWidth(FKonf->AbschlCol(), 120);
     for (int c : {FKonf->BemCol(), FKonf->AUECol(), FKonf->ASVCol()}) setColumnWidth(c, 100);
